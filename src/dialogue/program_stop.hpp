@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ocultacoes {
+
+/// The ways the program ends from deep inside a computation or a read: the
+/// elements-file error, the altitude stop and the end of input. Thrown as an
+/// exception so that it unwinds to the driver, which writes `lines` (each one
+/// a whole line) and returns `exitCode`; the terminal is restored on the way.
+struct ProgramStop {
+  int exitCode;                    // exit status of the program
+  std::vector<std::string> lines;  // lines still to be written, in order
+};
+
+}  // namespace ocultacoes

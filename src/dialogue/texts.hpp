@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string_view>
+
+/// Every fixed text of the program, exactly as it is shown: lines, prompts
+/// (the console adds "? "), report templates and values. Leading and trailing
+/// blanks are part of each text. Nothing else in the code spells these.
+namespace ocultacoes::texts {
+
+// Title block, at the top of every screen.
+inline constexpr std::string_view kTitleLine = "     CIRCUNSTANCIAS LOCAIS DE OCULTACOES PELA LUA";
+inline constexpr std::string_view kCreditLine = "     Autor: ocultacoes " OCULTACOES_VERSION;
+
+// Driver.
+inline constexpr std::string_view kFilePrompt = "     Nome do arquivo";
+inline constexpr std::string_view kAnotherCasePrompt = "           Outro caso (S ou N)";
+inline constexpr std::string_view kContinueAnswer = "S";
+
+// Elements file.
+inline constexpr std::string_view kFileSuffix = ".DAT";
+inline constexpr std::string_view kTitlePrefix = "     ";
+inline constexpr std::string_view kErrorWord = "Error";
+
+// Path classification and case menu.
+inline constexpr std::string_view kMinAxisDistance =
+    "     Dist Min eixo sombra centro da Terra=##.### Req. terrestres";
+inline constexpr std::string_view kNoOccultationAnywhere =
+    "      Nao ocorre ocultacao desde nenhum ponto da Terra";
+inline constexpr std::string_view kSouthernOnly = "      So existe o limite Sul da faixa de totalidade";
+inline constexpr std::string_view kSouthernOnlyPrompt = "      Opcoes: 0 (Contatos); -1 (Limite S)";
+inline constexpr std::string_view kNorthernOnly = "      So existe o limite Norte da faixa de totalidade";
+inline constexpr std::string_view kNorthernOnlyPrompt = "      Opcoes: 0 (Contatos); 1 (Limite N)";
+inline constexpr std::string_view kBothLimits = "     Existem ambos limites para a faixa de totalidade";
+inline constexpr std::string_view kBothLimitsPrompt = "     Opcoes: 0 (Contatos); -1 (Limite S), 1 (Limite N)";
+
+// Observer dialogue.
+inline constexpr std::string_view kCityPrompt = "     Cidade";
+inline constexpr std::string_view kLatitudePrompt = "     Latitude (g,m,s)(S neg) ";
+inline constexpr std::string_view kLongitudePrompt = "     Longitude (g,m,s)(W pos) ";
+inline constexpr std::string_view kHeightPrompt = "     Altitude (m) ";
+
+// Altitude stop.
+inline constexpr std::string_view kNoOccultationHere = "     Nao ocorre ocultacao desde o local";
+
+// Local circumstances report.
+inline constexpr std::string_view kSiteHeading = "     Circunstancias para as Coordenadas";
+inline constexpr std::string_view kSiteLine = "     Lat ###.#####   Long ####.#####   Alt ####";
+inline constexpr std::string_view kMinDistanceOcculted =
+    "     Distancia angular minima=###.#### raios lunares";
+inline constexpr std::string_view kDeltaTLine = "                     TT_-TU1= ##.# s";
+inline constexpr std::string_view kContactHeader = "Contato    TUC (h:m:s)     AP     AV      Alt ";
+inline constexpr std::string_view kContactLine =
+    "\\      \\    ##:##:##.#  ###.##  ###.##  ###.##   #.#####";
+inline constexpr std::string_view kDurationLine = "       Duracao da ocultacao = #h ##m ##.#s";
+inline constexpr std::string_view kNotObservable = "     Ocultacao nao observavel desde o local";
+inline constexpr std::string_view kMinDistanceMissed =
+    "     Distancia angular minima em raios lunares = ##.####";
+inline constexpr std::string_view kConjunctionLine = "     Conjuncao ocorre as ##:##:##.# TUC";
+inline constexpr std::string_view kAltitudeLine = "     Altura do astro = ###.##";
+inline constexpr std::string_view kConjunctionAngles = "     Conjuncao em AP = ###.## e AV= ###.##";
+inline constexpr std::string_view kContactNames[] = {"Imersao", " Maximo", "Emersao"};
+
+// Local report when a computation has no solution (nothing invented is shown).
+inline constexpr std::string_view kMaximumNotFound =
+    "     Sem solucao: o calculo do maximo nao converge desde o local";
+inline constexpr std::string_view kContactsNotFound =
+    "     Sem solucao: o calculo dos contatos nao converge desde o local";
+inline constexpr std::string_view kDistanceUndefined =
+    "     Sem solucao: a distancia ao eixo da sombra e indefinida";
+
+// Limit table.
+inline constexpr std::string_view kStartLongitudePrompt = "     Longitude inicial (g,m,s)";
+inline constexpr std::string_view kPointCountPrompt = "     Numero de pontos";
+inline constexpr std::string_view kStepPrompt = "     Incremento (g,m,s)";
+inline constexpr std::string_view kNorthernHeader = "     Long         TUC     Lat Lim Norte   AP     AV      Alt ";
+inline constexpr std::string_view kSouthernHeader = "     Long         TUC      Lat Lim Sul    AP     AV      Alt ";
+inline constexpr std::string_view kLimitRow =
+    "\\\\###:##:##     ##:##:##  \\\\###:##:##  ###.##  ###.##  ###.##";
+/// A longitude where the limit line has no point the solver can reach.
+inline constexpr std::string_view kLimitRowNoPoint = "\\\\###:##:##     sem ponto do limite nesta longitude";
+inline constexpr std::string_view kMinusSign = "-";
+inline constexpr std::string_view kNoSign = "";
+
+}  // namespace ocultacoes::texts
+
+// Free texts of the error line, after "Error N ", each followed by the file name.
+namespace ocultacoes::texts {
+inline constexpr std::string_view kErrorFileNotFound = "arquivo nao encontrado: ";
+inline constexpr std::string_view kErrorPathNotFound = "diretorio inexistente no caminho de ";
+inline constexpr std::string_view kErrorAccessDenied = "acesso negado ao arquivo ";
+inline constexpr std::string_view kErrorTooManyFiles = "arquivos abertos demais para abrir ";
+inline constexpr std::string_view kErrorCannotOpen = "nao foi possivel abrir o arquivo ";
+inline constexpr std::string_view kErrorDataEnded = "os dados terminam antes do fim dos elementos em ";
+}  // namespace ocultacoes::texts

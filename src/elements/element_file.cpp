@@ -1,0 +1,420 @@
+#include "elements/element_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "dialogue/program.hpp"
+#include "dialogue/texts.hpp"
+#include "elements/parse_number.hpp"
+
+namespace ocultacoes {
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+constexpr int kEnd = -1;
+constexpr std::size_t kMaxFieldLength = 255;
+
+/// How a field ended, which decides what else is consumed after it.
+enum class Delimiter { Comma, Space, Cr, Lf, ClosingQuote, None };
+
+/// One byte of look-ahead over a source; the data end for good at the first
+/// Ctrl-Z, and nothing after it is read.
+class Reader {
+ public:
+  explicit Reader(ByteSource& source) : source_(source) {}
+
+  int peek() {
+    if (!ahead_) {
+      int c = ended_ ? kEnd : source_.next();
+      if (c == kCtrlZ || c == kEnd) {
+        ended_ = true;
+        c = kEnd;
+      }
+      ahead_ = c;
+    }
+    return *ahead_;
+  }
+
+  int get() {
+    int c = peek();
+    ahead_.reset();
+    return c;
+  }
+
+  void skipSpaces() {
+    while (peek() == ' ') {
+      get();
+    }
+  }
+
+  void consume(Delimiter delimiter) {
+    switch (delimiter) {
+      case Delimiter::Comma:
+      case Delimiter::None:
+        return;
+      case Delimiter::Space:
+      case Delimiter::ClosingQuote:
+        while (peek() == ' ' || peek() == '\t') {
+          get();
+        }
+        if (peek() == ',') {
+          get();
+        } else if (peek() == '\r') {
+          get();
+          consume(Delimiter::Cr);
+        } else if (peek() == '\n') {
+          get();
+          consume(Delimiter::Lf);
+        }
+        return;
+      case Delimiter::Cr:
+        while (peek() == '\n') {
+          get();
+        }
+        return;
+      case Delimiter::Lf:
+        if (peek() == '\r' || peek() == '\n') {
+          get();
+          while (peek() == '\n') {
+            get();
+          }
+        }
+        return;
+    }
+  }
+
+ private:
+  ByteSource& source_;
+  std::optional<int> ahead_;
+  bool ended_ = false;
+};
+
+std::optional<Delimiter> lineDelimiter(int c) {
+  switch (c) {
+    case ',':
+      return Delimiter::Comma;
+    case '\r':
+      return Delimiter::Cr;
+    case '\n':
+      return Delimiter::Lf;
+    default:
+      return std::nullopt;
+  }
+}
+
+/// The title: quoted, or up to a comma or line end; none when the data end
+/// inside it.
+std::optional<std::string> readTitle(Reader& reader) {
+  reader.skipSpaces();
+  if (reader.peek() == kEnd) {
+    return std::nullopt;
+  }
+  std::string title;
+  Delimiter delimiter = Delimiter::None;
+  bool quoted = reader.peek() == '"';
+  if (quoted) {
+    reader.get();
+  }
+  while (title.size() < kMaxFieldLength) {
+    int c = reader.peek();
+    if (c == kEnd) {
+      return std::nullopt;
+    }
+    if (quoted && c == '"') {
+      reader.get();
+      delimiter = Delimiter::ClosingQuote;
+      break;
+    }
+    if (!quoted) {
+      if (std::optional<Delimiter> d = lineDelimiter(c)) {
+        reader.get();
+        delimiter = *d;
+        break;
+      }
+    }
+    title += static_cast<char>(reader.get());
+  }
+  reader.consume(delimiter);
+  return title;
+}
+
+/// One number field; none when the data end before it begins.
+std::optional<double> readNumber(Reader& reader) {
+  reader.skipSpaces();
+  if (reader.peek() == kEnd) {
+    return std::nullopt;
+  }
+  std::string text;
+  Delimiter delimiter = Delimiter::None;
+  while (text.size() < kMaxFieldLength) {
+    int c = reader.peek();
+    if (c == kEnd) {
+      break;
+    }
+    if (c == ' ') {
+      reader.get();
+      delimiter = Delimiter::Space;
+      break;
+    }
+    if (std::optional<Delimiter> d = lineDelimiter(c)) {
+      reader.get();
+      delimiter = *d;
+      break;
+    }
+    text += static_cast<char>(reader.get());
+  }
+  reader.consume(delimiter);
+  return parseNumber(text).value;
+}
+
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string_view data) : data_(data) {}
+  int next() override {
+    return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_++]) : kEnd;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+/// Buffered reads from an open file descriptor, which it closes.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  int next() override {
+    if (pos_ == size_) {
+      if (failed_) {
+        return kEnd;
+      }
+      ssize_t got = 0;
+      do {
+        got = ::read(fd_, buffer_, sizeof buffer_);
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        // A read error ends the data like the end of the file does.
+        failed_ = true;
+        return kEnd;
+      }
+      pos_ = 0;
+      size_ = static_cast<std::size_t>(got);
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+  }
+
+ private:
+  int fd_;
+  char buffer_[65536];
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  bool failed_ = false;
+};
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// The one entry of `directory` whose name matches `name` without regard to
+/// case, if there is exactly one.
+std::optional<std::string> uniqueCaseMatch(const std::string& directory, std::string_view name) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  int matches = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (equalIgnoringCase(entry->d_name, name)) {
+      ++matches;
+      found = entry->d_name;
+    }
+  }
+  ::closedir(dir);
+  return matches == 1 ? found : std::nullopt;
+}
+
+int errorForErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyFiles;
+    default:
+      return kErrorCannotOpen;
+  }
+}
+
+/// The path to open for `name`: the name itself when it exists, otherwise
+/// the path found by matching each component without regard to case. On
+/// failure, the error number of the first component that cannot be found.
+struct Resolution {
+  std::string path;
+  int error = 0;
+};
+
+Resolution resolveIgnoringCase(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0) {
+    return {name, 0};
+  }
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t slash = name.find('/', start);
+    if (slash == std::string::npos) {
+      slash = name.size();
+    }
+    components.push_back(name.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string path;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    bool last = i + 1 == components.size();
+    if (component.empty()) {
+      // A leading slash, or a doubled one.
+      if (path.empty() || path.back() != '/') {
+        path += '/';
+      }
+      continue;
+    }
+    std::string candidate = path + component;
+    if (::stat(candidate.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        return {candidate, errorForErrno(errno)};
+      }
+      std::optional<std::string> match = uniqueCaseMatch(path, component);
+      if (!match) {
+        return {candidate, last ? kErrorFileNotFound : kErrorPathNotFound};
+      }
+      candidate = path + *match;
+      if (::stat(candidate.c_str(), &info) != 0) {
+        return {candidate, last ? kErrorFileNotFound : kErrorPathNotFound};
+      }
+    }
+    if (!last && !S_ISDIR(info.st_mode)) {
+      return {candidate, kErrorPathNotFound};
+    }
+    path = last ? candidate : candidate + "/";
+  }
+  return {path, 0};
+}
+
+std::string_view errorText(int error) {
+  switch (error) {
+    case kErrorFileNotFound:
+      return texts::kErrorFileNotFound;
+    case kErrorPathNotFound:
+      return texts::kErrorPathNotFound;
+    case kErrorAccessDenied:
+      return texts::kErrorAccessDenied;
+    case kErrorTooManyFiles:
+      return texts::kErrorTooManyFiles;
+    case kErrorDataEnded:
+      return texts::kErrorDataEnded;
+    default:
+      return texts::kErrorCannotOpen;
+  }
+}
+
+[[noreturn]] void fail(int error, const std::string& name) {
+  stopWithError(error, std::string(errorText(error)) + name);
+}
+
+}  // namespace
+
+std::optional<ElementSet> parseElements(ByteSource& source) {
+  Reader reader(source);
+  std::optional<std::string> title = readTitle(reader);
+  if (!title) {
+    return std::nullopt;
+  }
+  ElementSet elements{};
+  elements.title = std::string(texts::kTitlePrefix) + *title;
+  double* fields[] = {&elements.T0, &elements.deltaT, &elements.L0, &elements.cone,
+                      &elements.x0, &elements.x1,     &elements.x2, &elements.y0,
+                      &elements.y1, &elements.y2,     &elements.d0, &elements.d1,
+                      &elements.mu0, &elements.mu1};
+  for (double* field : fields) {
+    std::optional<double> value = readNumber(reader);
+    if (!value) {
+      return std::nullopt;
+    }
+    *field = *value;
+  }
+  return elements;
+}
+
+std::optional<ElementSet> parseElements(std::string_view data) {
+  TextSource source(data);
+  return parseElements(source);
+}
+
+std::string elementFileName(std::string_view typed) {
+  std::string name(typed);
+  name += texts::kFileSuffix;
+  for (char& c : name) {
+    c = asciiUpper(c);
+  }
+  if (name.size() > kMaxFieldLength) {
+    name.resize(kMaxFieldLength);
+  }
+  return name;
+}
+
+ElementSet readElementFile(std::string_view typed) {
+  std::string name = elementFileName(typed);
+  Resolution resolution = resolveIgnoringCase(name);
+  if (resolution.error != 0) {
+    fail(resolution.error, name);
+  }
+  int fd = ::open(resolution.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(errorForErrno(errno), name);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fail(kErrorAccessDenied, name);
+  }
+  std::optional<ElementSet> elements;
+  {
+    FileSource source(fd);
+    elements = parseElements(source);
+  }
+  if (!elements) {
+    fail(kErrorDataEnded, name);
+  }
+  return *elements;
+}
+
+}  // namespace ocultacoes

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+
+#include "elements/element_set.hpp"
+
+namespace ocultacoes {
+
+/// Stopping tolerance of the limit solver, for both its steps (hours and
+/// degrees).
+inline constexpr double kLimitToleranceSteps = 1e-9;
+
+/// One point of a limit line.
+struct LimitPoint {
+  double t;              // instant, hours from T0 (TT)
+  double latitude;       // degrees, folded into -90..90
+  double positionAngle;  // AP of the final pass, degrees
+  double vertexAngle;    // AV of the final pass, degrees
+  double apparentAlt;    // apparent altitude of the final pass, degrees
+  int passes;            // evaluations made
+};
+
+/// The point of the northern (selector +1) or southern (-1) limit at a
+/// longitude (degrees, positive west), for a site at sea level: the
+/// latitude where m reaches the selector at the instant of closest approach.
+///
+/// Iterates time and latitude together from the in-out `t` and
+/// `latitude`: dphi = (s - m)/Dm with Dm = (T2 + T1) 0.064311/n,
+/// T1 = rho sin(phi') (b sin H + a cos H sin d), T2 = 0.99328 a rho cos(phi') cos d,
+/// and dt = -(a u + b v)/n^2, until both steps are below 1e-9, strictly; the
+/// steps of that last pass are not applied. The latitude is then folded.
+///
+/// Notes:
+/// 1. No value, and `t` and `latitude` unchanged, when the iteration does not
+///    stop within `kMaxSolverPasses` passes, meets a step that is not finite,
+///    or meets Dm = 0: the longitude has no point the solver can reach.
+std::optional<LimitPoint> solveLimitPoint(const ElementSet& elements, double longitudeDeg,
+                                          int selector, double& t, double& latitude);
+
+/// A latitude in degrees folded into -90..90: reduced to 0..360, then
+/// reflected about 90 when between 90 and 270, or moved by -360 from 270 on.
+double foldLatitude(double latitudeDeg);
+
+}  // namespace ocultacoes

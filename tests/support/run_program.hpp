@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace ocultacoes::testing {
+
+/// What one run of the built program gave.
+struct RunResult {
+  std::string output;  // everything written on standard output
+  int status;          // exit status, or 128 + signal
+};
+
+/// Runs the built program in `directory` with `input` on standard input
+/// (a pipe, not a terminal) and collects its standard output. The run is
+/// killed after `timeoutSeconds`, which shows as status 128 + SIGKILL.
+RunResult runProgram(const std::string& directory, const std::string& input,
+                     int timeoutSeconds = 10);
+
+/// Replaces the free tails of the credit line and of the error line with
+/// "*", as the reference transcripts have them.
+std::string maskFreeTexts(const std::string& output);
+
+/// Empty when equal; otherwise the first differing line of both.
+std::string firstDifference(const std::string& expected, const std::string& actual);
+
+/// The folder of the sources, and the built program.
+std::string sourceDir();
+std::string readFile(const std::string& path);
+
+}  // namespace ocultacoes::testing
