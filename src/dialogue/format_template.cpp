@@ -84,7 +84,9 @@ bool incrementDigits(std::string& digits) {
   return true;
 }
 
-std::string overflowForm(double v) { return "%" + plainNumber(v) + " "; }
+std::string overflowForm(double v) {
+  return "%" + plainNumber(v) + " ";
+}
 
 std::string renderNumber(double v, const Field& field) {
   if (!std::isfinite(v)) {

@@ -3,7 +3,9 @@
 namespace ocultacoes {
 namespace {
 
-bool isLineEnd(unsigned char byte) { return byte == '\r' || byte == '\n'; }
+bool isLineEnd(unsigned char byte) {
+  return byte == '\r' || byte == '\n';
+}
 
 }  // namespace
 

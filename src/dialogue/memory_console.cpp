@@ -5,7 +5,9 @@
 
 namespace ocultacoes {
 
-void MemoryConsole::clearScreen() { output_ += kFormFeed; }
+void MemoryConsole::clearScreen() {
+  output_ += kFormFeed;
+}
 
 void MemoryConsole::writeLine(std::string_view text) {
   output_ += text;

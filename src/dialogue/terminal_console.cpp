@@ -32,7 +32,9 @@ void restoreTerminal() {
   }
 }
 
-extern "C" void restoreAtExit() { restoreTerminal(); }
+extern "C" void restoreAtExit() {
+  restoreTerminal();
+}
 
 /// SIGINT, SIGTERM, SIGHUP: put the terminal back, then end as the signal
 /// would have ended the program.
@@ -88,7 +90,8 @@ void enterRawMode() {
 }  // namespace
 
 TerminalConsole::TerminalConsole()
-    : inputIsTerminal_(::isatty(STDIN_FILENO) != 0), outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
+    : inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
+      outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
   // A closed output shows up as EPIPE from write, handled in flush.
   std::signal(SIGPIPE, SIG_IGN);
   if (inputIsTerminal_) {

@@ -26,12 +26,16 @@ inline constexpr std::string_view kMinAxisDistance =
     "     Dist Min eixo sombra centro da Terra=##.### Req. terrestres";
 inline constexpr std::string_view kNoOccultationAnywhere =
     "      Nao ocorre ocultacao desde nenhum ponto da Terra";
-inline constexpr std::string_view kSouthernOnly = "      So existe o limite Sul da faixa de totalidade";
+inline constexpr std::string_view kSouthernOnly =
+    "      So existe o limite Sul da faixa de totalidade";
 inline constexpr std::string_view kSouthernOnlyPrompt = "      Opcoes: 0 (Contatos); -1 (Limite S)";
-inline constexpr std::string_view kNorthernOnly = "      So existe o limite Norte da faixa de totalidade";
+inline constexpr std::string_view kNorthernOnly =
+    "      So existe o limite Norte da faixa de totalidade";
 inline constexpr std::string_view kNorthernOnlyPrompt = "      Opcoes: 0 (Contatos); 1 (Limite N)";
-inline constexpr std::string_view kBothLimits = "     Existem ambos limites para a faixa de totalidade";
-inline constexpr std::string_view kBothLimitsPrompt = "     Opcoes: 0 (Contatos); -1 (Limite S), 1 (Limite N)";
+inline constexpr std::string_view kBothLimits =
+    "     Existem ambos limites para a faixa de totalidade";
+inline constexpr std::string_view kBothLimitsPrompt =
+    "     Opcoes: 0 (Contatos); -1 (Limite S), 1 (Limite N)";
 
 // Observer dialogue.
 inline constexpr std::string_view kCityPrompt = "     Cidade";
@@ -72,12 +76,15 @@ inline constexpr std::string_view kDistanceUndefined =
 inline constexpr std::string_view kStartLongitudePrompt = "     Longitude inicial (g,m,s)";
 inline constexpr std::string_view kPointCountPrompt = "     Numero de pontos";
 inline constexpr std::string_view kStepPrompt = "     Incremento (g,m,s)";
-inline constexpr std::string_view kNorthernHeader = "     Long         TUC     Lat Lim Norte   AP     AV      Alt ";
-inline constexpr std::string_view kSouthernHeader = "     Long         TUC      Lat Lim Sul    AP     AV      Alt ";
+inline constexpr std::string_view kNorthernHeader =
+    "     Long         TUC     Lat Lim Norte   AP     AV      Alt ";
+inline constexpr std::string_view kSouthernHeader =
+    "     Long         TUC      Lat Lim Sul    AP     AV      Alt ";
 inline constexpr std::string_view kLimitRow =
     "\\\\###:##:##     ##:##:##  \\\\###:##:##  ###.##  ###.##  ###.##";
 /// A longitude where the limit line has no point the solver can reach.
-inline constexpr std::string_view kLimitRowNoPoint = "\\\\###:##:##     sem ponto do limite nesta longitude";
+inline constexpr std::string_view kLimitRowNoPoint =
+    "\\\\###:##:##     sem ponto do limite nesta longitude";
 inline constexpr std::string_view kMinusSign = "-";
 inline constexpr std::string_view kNoSign = "";
 
@@ -90,5 +97,6 @@ inline constexpr std::string_view kErrorPathNotFound = "diretorio inexistente no
 inline constexpr std::string_view kErrorAccessDenied = "acesso negado ao arquivo ";
 inline constexpr std::string_view kErrorTooManyFiles = "arquivos abertos demais para abrir ";
 inline constexpr std::string_view kErrorCannotOpen = "nao foi possivel abrir o arquivo ";
-inline constexpr std::string_view kErrorDataEnded = "os dados terminam antes do fim dos elementos em ";
+inline constexpr std::string_view kErrorDataEnded =
+    "os dados terminam antes do fim dos elementos em ";
 }  // namespace ocultacoes::texts

@@ -221,7 +221,9 @@ class FileSource final : public ByteSource {
   bool failed_ = false;
 };
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -360,10 +362,9 @@ std::optional<ElementSet> parseElements(ByteSource& source) {
   }
   ElementSet elements{};
   elements.title = std::string(texts::kTitlePrefix) + *title;
-  double* fields[] = {&elements.T0, &elements.deltaT, &elements.L0, &elements.cone,
-                      &elements.x0, &elements.x1,     &elements.x2, &elements.y0,
-                      &elements.y1, &elements.y2,     &elements.d0, &elements.d1,
-                      &elements.mu0, &elements.mu1};
+  double* fields[] = {&elements.T0, &elements.deltaT, &elements.L0,  &elements.cone, &elements.x0,
+                      &elements.x1, &elements.x2,     &elements.y0,  &elements.y1,   &elements.y2,
+                      &elements.d0, &elements.d1,     &elements.mu0, &elements.mu1};
   for (double* field : fields) {
     std::optional<double> value = readNumber(reader);
     if (!value) {

@@ -11,7 +11,9 @@ constexpr int kMaxMantissaDigits = 18;
 constexpr int kMaxExponentDigitsValue = 324;
 constexpr int kMaxDecimalExponent = 306;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

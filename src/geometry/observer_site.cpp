@@ -27,8 +27,8 @@ ObserverSite siteFromGeodetic(double latitudeDeg, double longitudeDeg, double he
   site.reducedLat = std::atan(std::tan(site.latRad) * kAxisRatio);
   site.rhoSinPhi = std::sin(site.reducedLat) * kAxisRatio +
                    (std::sin(site.latRad) * heightMetres) / kEquatorialRadiusMetres;
-  site.rhoCosPhi = (std::cos(site.latRad) * heightMetres) / kEquatorialRadiusMetres +
-                   std::cos(site.reducedLat);
+  site.rhoCosPhi =
+      (std::cos(site.latRad) * heightMetres) / kEquatorialRadiusMetres + std::cos(site.reducedLat);
   return site;
 }
 

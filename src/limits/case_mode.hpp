@@ -11,6 +11,8 @@ enum class CaseMode : int {
 };
 
 /// The number of a mode: 0, +1 or -1.
-inline double caseModeValue(CaseMode mode) { return static_cast<int>(mode); }
+inline double caseModeValue(CaseMode mode) {
+  return static_cast<int>(mode);
+}
 
 }  // namespace ocultacoes

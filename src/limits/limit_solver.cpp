@@ -35,8 +35,7 @@ std::optional<LimitPoint> solveLimitPoint(const ElementSet& elements, double lon
     if (std::fabs(dt) < kLimitToleranceSteps && std::fabs(dPhi) < kLimitToleranceSteps) {
       t = tWork;
       latitude = foldLatitude(phi);
-      return LimitPoint{t, latitude, angles.positionAngle, angles.vertexAngle, p.apparentAlt,
-                        pass};
+      return LimitPoint{t, latitude, angles.positionAngle, angles.vertexAngle, p.apparentAlt, pass};
     }
     tWork = tWork + dt;
     phi = phi + dPhi;

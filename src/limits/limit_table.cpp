@@ -14,7 +14,9 @@
 namespace ocultacoes {
 namespace {
 
-std::string_view signText(double value) { return value < 0 ? texts::kMinusSign : texts::kNoSign; }
+std::string_view signText(double value) {
+  return value < 0 ? texts::kMinusSign : texts::kNoSign;
+}
 
 }  // namespace
 
@@ -47,11 +49,11 @@ void runLimitTable(Console& console, const ElementSet& e, int selector) {
     }
     SexagesimalParts ut = splitSexagesimal((t - e.deltaT / 3600) + e.T0);
     SexagesimalParts lat = splitSexagesimal(std::fabs(phi));
-    console.writeLine(formatTemplate(
-        texts::kLimitRow, {signText(lambda), lon.whole, lon.minutes, lon.seconds, ut.whole,
-                           ut.minutes, ut.seconds, signText(phi), lat.whole, lat.minutes,
-                           lat.seconds, point->positionAngle, point->vertexAngle,
-                           point->apparentAlt}));
+    console.writeLine(
+        formatTemplate(texts::kLimitRow,
+                       {signText(lambda), lon.whole, lon.minutes, lon.seconds, ut.whole, ut.minutes,
+                        ut.seconds, signText(phi), lat.whole, lat.minutes, lat.seconds,
+                        point->positionAngle, point->vertexAngle, point->apparentAlt}));
   }
 }
 

@@ -20,8 +20,8 @@ enum class PathClass {
 /// The minimum distance of the shadow axis from the Earth's centre and the
 /// class of the path it gives.
 struct PathClassification {
-  double D;         // Earth equatorial radii, > 0 when the axis passes north
-  PathClass path;   //
+  double D;        // Earth equatorial radii, > 0 when the axis passes north
+  PathClass path;  //
 };
 
 /// The distance D of the Earth's centre from the straight line

@@ -5,7 +5,9 @@
 namespace ocultacoes {
 namespace {
 
-double closestApproachStep(const PlaneState& p) { return -(p.a * p.u + p.b * p.v) / p.nSquared; }
+double closestApproachStep(const PlaneState& p) {
+  return -(p.a * p.u + p.b * p.v) / p.nSquared;
+}
 
 /// Signed half-chord time s L sqrt(1 - m^2)/n, hours.
 double halfChordTime(const PlaneState& p, double sign) {

@@ -24,9 +24,9 @@ struct ContactTimes {
 
 /// The maximum: the instant tmax, and the plane state evaluated at exactly it.
 struct ClosestApproach {
-  double tmax;      // hours from T0 (TT)
-  PlaneState state; // evaluated at tmax
-  int passes;       // evaluations made
+  double tmax;       // hours from T0 (TT)
+  PlaneState state;  // evaluated at tmax
+  int passes;        // evaluations made
 };
 
 /// The instant of closest approach of the site to the shadow axis.

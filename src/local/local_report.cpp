@@ -17,7 +17,9 @@ namespace {
 /// Apparent altitude above which the conjunction's angles are shown, degrees.
 constexpr double kAnglesMinAltitude = 5;
 
-double universalTime(double t, const ElementSet& e) { return (e.T0 + t) - e.deltaT / 3600; }
+double universalTime(double t, const ElementSet& e) {
+  return (e.T0 + t) - e.deltaT / 3600;
+}
 
 void writeOccultation(Console& console, const ElementSet& e, const ObserverSite& site,
                       const ClosestApproach& max) {
@@ -46,8 +48,8 @@ void writeOccultation(Console& console, const ElementSet& e, const ObserverSite&
   }
   console.writeLine("");
   SexagesimalParts duration = splitSexagesimal(times.at[3] - times.at[1]);
-  console.writeLine(formatTemplate(texts::kDurationLine,
-                                   {duration.whole, duration.minutes, duration.seconds}));
+  console.writeLine(
+      formatTemplate(texts::kDurationLine, {duration.whole, duration.minutes, duration.seconds}));
 }
 
 void writeNoOccultation(Console& console, const ElementSet& e, const ObserverSite& site,
@@ -60,8 +62,8 @@ void writeNoOccultation(Console& console, const ElementSet& e, const ObserverSit
   console.writeLine(formatTemplate(texts::kAltitudeLine, {max.state.apparentAlt}));
   if (max.state.apparentAlt > kAnglesMinAltitude) {
     LimbAngles angles = positionAngles(max.state, site, CaseMode::Contacts);
-    console.writeLine(formatTemplate(texts::kConjunctionAngles,
-                                     {angles.positionAngle, angles.vertexAngle}));
+    console.writeLine(
+        formatTemplate(texts::kConjunctionAngles, {angles.positionAngle, angles.vertexAngle}));
   }
 }
 
@@ -70,9 +72,9 @@ void writeNoOccultation(Console& console, const ElementSet& e, const ObserverSit
 void printContactLine(Console& console, int index, double t, double T0, double deltaT,
                       double positionAngle, double vertexAngle, double apparentAlt) {
   SexagesimalParts ut = splitSexagesimal((T0 + t) - deltaT / 3600);
-  console.writeLine(formatTemplate(
-      texts::kContactLine, {texts::kContactNames[index - 1], ut.whole, ut.minutes, ut.seconds,
-                            positionAngle, vertexAngle, apparentAlt}));
+  console.writeLine(
+      formatTemplate(texts::kContactLine, {texts::kContactNames[index - 1], ut.whole, ut.minutes,
+                                           ut.seconds, positionAngle, vertexAngle, apparentAlt}));
 }
 
 void runLocalCircumstances(Console& console, const ElementSet& e, const ObserverSite& site) {

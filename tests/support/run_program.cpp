@@ -14,7 +14,9 @@
 
 namespace ocultacoes::testing {
 
-std::string sourceDir() { return OCULTACOES_SOURCE_DIR; }
+std::string sourceDir() {
+  return OCULTACOES_SOURCE_DIR;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
