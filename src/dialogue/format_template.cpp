@@ -99,7 +99,8 @@ std::string renderNumber(double v, const Field& field) {
   int integerCount = form.exponent + 1;
   int lead = integerCount <= 0 ? 1 - integerCount : 0;
   std::string all = std::string(static_cast<std::size_t>(lead), '0') + form.digits;
-  std::size_t point = static_cast<std::size_t>(integerCount + lead);
+  int pointIndex = integerCount + lead;  // at least 1
+  auto point = static_cast<std::size_t>(pointIndex);
 
   // Half-up rounding on the decimal digits, to the field's decimals.
   std::size_t keep = point + static_cast<std::size_t>(field.decimals);
@@ -157,7 +158,8 @@ std::string plainNumber(double v) {
   digits.erase(digits.find_last_not_of('0') + 1);
 
   if (form.exponent >= -1 && form.exponent < kSignificantDigits) {
-    auto integerCount = static_cast<std::size_t>(form.exponent + 1);
+    int integerDigits = form.exponent + 1;
+    auto integerCount = static_cast<std::size_t>(integerDigits);
     if (digits.size() < integerCount) {
       digits.append(integerCount - digits.size(), '0');
     }

@@ -13,11 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Session folders, relative to tests/: the independent reference
+/// transcripts and this code base's own hand-written sessions.
 std::vector<std::string> transcriptFolders() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(sourceDir() + "/tests/transcripts")) {
-    if (entry.is_directory() && fs::exists(entry.path() / "answers.in")) {
-      names.push_back(entry.path().filename().string());
+  for (const char* root : {"transcripts", "e2e/sessions"}) {
+    for (const auto& entry : fs::directory_iterator(sourceDir() + "/tests/" + root)) {
+      if (entry.is_directory() && fs::exists(entry.path() / "answers.in")) {
+        names.push_back(std::string(root) + "/" + entry.path().filename().string());
+      }
     }
   }
   std::sort(names.begin(), names.end());
@@ -27,7 +31,7 @@ std::vector<std::string> transcriptFolders() {
 class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, MatchesReferenceByteForByte) {
-  std::string folder = sourceDir() + "/tests/transcripts/" + GetParam();
+  std::string folder = sourceDir() + "/tests/" + GetParam();
   RunResult run = runProgram(folder, readFile(folder + "/answers.in"));
   std::string expected = readFile(folder + "/expected.out");
   int expectedStatus = std::stoi(readFile(folder + "/expected.status"));
