@@ -51,6 +51,13 @@ extern "C" void onStop(int /*signal*/) {
   bool wasRaw = gRawActive != 0;
   restoreTerminal();
   std::signal(SIGTSTP, SIG_DFL);
+  // The handler runs with SIGTSTP blocked: unblock it, or the raise below
+  // stays pending until the handler returns, is taken by the handler again,
+  // and so on without end.
+  sigset_t stop;
+  ::sigemptyset(&stop);
+  ::sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(SIGTSTP);
   // Execution resumes here after SIGCONT.
   std::signal(SIGTSTP, onStop);
@@ -82,7 +89,8 @@ void enterRawMode() {
     std::signal(SIGTSTP, onStop);
     handlersInstalled = true;
   }
-  if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawSettings) == 0) {
+  // TCSADRAIN keeps what was typed ahead of the first prompt.
+  if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &gRawSettings) == 0) {
     gRawActive = 1;
   }
 }
@@ -173,7 +181,11 @@ std::optional<std::string> TerminalConsole::readTerminalLine() {
     bool done = editor.feed(byte);
     if (!done && editor.awaitingEscapeFollower()) {
       pollfd input{STDIN_FILENO, POLLIN, 0};
-      if (::poll(&input, 1, kEscapeWaitMs) == 0) {
+      int ready = 0;
+      do {
+        ready = ::poll(&input, 1, kEscapeWaitMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 0) {
         editor.escapeTimedOut();
       }
     }
