@@ -52,8 +52,13 @@ std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
 /// Notes:
 /// 1. Grazing geometry: where 1 - m^2 is negative in a pass it is taken as
 ///    0, so the half-chord term vanishes and the iteration goes on.
-/// 2. No value when the iteration does not converge within
-///    `kMaxSolverPasses` passes, or meets a step that is not finite.
+/// 2. When the iteration does not converge within `kMaxSolverPasses`
+///    passes, or meets a step that is not finite, the contact is found by
+///    bisection of the shadow's edge between tmax and an instant outside the
+///    shadow. This is the grazing site just inside a limit, where the
+///    iteration swings between the outside (half-chord 0) and a half-chord
+///    step from near tmax. Converging iterations are not affected.
+/// 3. No value when neither finds the contact.
 std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
                                    double tmax, int index, int* passes = nullptr);
 

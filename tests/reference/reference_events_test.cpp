@@ -1,0 +1,251 @@
+// The bundled real events against reference circumstances computed
+// independently from an accurate ephemeris (the *.ref.tsv files beside this
+// one; their headers give the units and the agreement to expect).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "elements/element_file.hpp"
+#include "geometry/limb_angles.hpp"
+#include "limits/limit_solver.hpp"
+#include "local/contact_solver.hpp"
+
+namespace ocultacoes {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Agreement stated in the reference files.
+constexpr double kTimeToleranceSeconds = 0.5;
+constexpr double kAngleToleranceDeg = 0.05;
+constexpr double kLatitudeToleranceDeg = 0.003;
+constexpr double kContactMinAltitude = 10;
+constexpr double kLimitMinAltitude = 5;
+// m at the maximum: 0.5 s of relative motion at 0.6 radii per hour is 3e-4
+// of a shadow radius; the references give m to five decimals.
+constexpr double kDistanceTolerance = 3e-4;
+
+std::vector<std::string> splitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+struct SiteRow {
+  int line;
+  std::string name;
+  double latitude, longitude, height;
+  double m;
+  bool occulted;
+  double maxUt;
+  double immUt, immPa, immAlt;
+  double emUt, emPa, emAlt;
+};
+
+struct LimitRow {
+  int line;
+  int selector;
+  double longitude, latitude, ut, pa, alt;
+};
+
+struct ReferenceFile {
+  std::string event;
+  std::vector<SiteRow> sites;
+  std::vector<LimitRow> limits;
+};
+
+ReferenceFile readReference(const fs::path& path) {
+  ReferenceFile ref;
+  ref.event = path.filename().string().substr(0, path.filename().string().find('.'));
+  std::ifstream in(path);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    std::vector<std::string> f = splitTabs(line);
+    if (f.empty() || f[0].empty() || f[0][0] == '#') {
+      continue;
+    }
+    if (f[0] == "site") {
+      EXPECT_EQ(f.size(), 14u) << path << ":" << number;
+      if (f.size() != 14) {
+        continue;
+      }
+      SiteRow row{number,
+                  f[1],
+                  std::stod(f[2]),
+                  std::stod(f[3]),
+                  std::stod(f[4]),
+                  std::stod(f[5]),
+                  f[6] == "yes",
+                  std::stod(f[7]),
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0};
+      if (row.occulted) {
+        row.immUt = std::stod(f[8]);
+        row.immPa = std::stod(f[9]);
+        row.immAlt = std::stod(f[10]);
+        row.emUt = std::stod(f[11]);
+        row.emPa = std::stod(f[12]);
+        row.emAlt = std::stod(f[13]);
+      }
+      ref.sites.push_back(row);
+    } else if (f[0] == "limit") {
+      EXPECT_EQ(f.size(), 7u) << path << ":" << number;
+      if (f.size() != 7) {
+        continue;
+      }
+      ref.limits.push_back({number, f[1] == "north" ? 1 : -1, std::stod(f[2]), std::stod(f[3]),
+                            std::stod(f[4]), std::stod(f[5]), std::stod(f[6])});
+    } else {
+      ADD_FAILURE() << path << ":" << number << ": unknown row kind " << f[0];
+    }
+  }
+  return ref;
+}
+
+std::vector<std::string> referenceFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       fs::directory_iterator(std::string(OCULTACOES_SOURCE_DIR) + "/tests/reference")) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 8 && name.substr(name.size() - 8) == ".ref.tsv") {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// Smallest and largest of a set of pass counts.
+struct PassRange {
+  int least = std::numeric_limits<int>::max();
+  int most = 0;
+  void add(int passes) {
+    least = std::min(least, passes);
+    most = std::max(most, passes);
+  }
+  std::string text() const {
+    return most == 0 ? "-" : std::to_string(least) + "/" + std::to_string(most);
+  }
+};
+
+double differenceDeg(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360);
+  return std::min(d, 360 - d);
+}
+
+class ReferenceEvent : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
+  fs::path path = fs::path(OCULTACOES_SOURCE_DIR) / "tests/reference" / GetParam();
+  ReferenceFile ref = readReference(path);
+  ASSERT_FALSE(ref.sites.empty() && ref.limits.empty()) << path;
+  ElementSet e = readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + ref.event);
+  auto universalTime = [&](double t) { return (e.T0 + t) - e.deltaT / 3600; };
+
+  double worstContactSeconds = 0;
+  double worstPaDeg = 0;
+  double worstM = 0;
+  double worstLatitudeDeg = 0;
+  double worstLimitSeconds = 0;
+  PassRange maxPasses, contactPasses, limitPasses;
+
+  for (const SiteRow& row : ref.sites) {
+    SCOPED_TRACE(::testing::Message()
+                 << path.filename().string() << ":" << row.line << " " << row.name);
+    ObserverSite site = siteFromGeodetic(row.latitude, row.longitude, row.height);
+    std::optional<ClosestApproach> max = solveClosestApproach(e, site);
+    ASSERT_TRUE(max.has_value());
+    maxPasses.add(max->passes);
+    double m = max->state.m;
+    EXPECT_NEAR(m, row.m, kDistanceTolerance);
+    worstM = std::max(worstM, std::fabs(m - row.m));
+    EXPECT_EQ(std::fabs(m) <= 1, row.occulted) << "m = " << m;
+    if (!row.occulted || std::fabs(m) > 1) {
+      continue;
+    }
+    struct Contact {
+      int index;
+      double ut, pa, alt;
+    };
+    for (const Contact& c : {Contact{1, row.immUt, row.immPa, row.immAlt},
+                             Contact{3, row.emUt, row.emPa, row.emAlt}}) {
+      SCOPED_TRACE(::testing::Message() << "contact " << c.index);
+      int passes = 0;
+      std::optional<double> t = solveContact(e, site, max->tmax, c.index, &passes);
+      ASSERT_TRUE(t.has_value());
+      contactPasses.add(passes);
+      if (c.alt < kContactMinAltitude) {
+        continue;
+      }
+      PlaneState p = evaluatePlane(e, site, *t);
+      LimbAngles angles = positionAngles(p, site, CaseMode::Contacts);
+      double seconds = std::fabs(universalTime(*t) - c.ut) * 3600;
+      double pa = differenceDeg(angles.positionAngle, c.pa);
+      EXPECT_LE(seconds, kTimeToleranceSeconds);
+      EXPECT_LE(pa, kAngleToleranceDeg);
+      worstContactSeconds = std::max(worstContactSeconds, seconds);
+      worstPaDeg = std::max(worstPaDeg, pa);
+    }
+  }
+
+  // Each limit walks along its rows in file order, each row starting from
+  // the previous row's solution, as the table does.
+  for (int selector : {1, -1}) {
+    double t = 0;
+    double latitude = 0;
+    for (const LimitRow& row : ref.limits) {
+      if (row.selector != selector) {
+        continue;
+      }
+      SCOPED_TRACE(::testing::Message() << path.filename().string() << ":" << row.line);
+      std::optional<LimitPoint> point = solveLimitPoint(e, row.longitude, selector, t, latitude);
+      ASSERT_TRUE(point.has_value());
+      limitPasses.add(point->passes);
+      if (row.alt < kLimitMinAltitude) {
+        continue;
+      }
+      double degrees = std::fabs(point->latitude - row.latitude);
+      double seconds = std::fabs(universalTime(point->t) - row.ut) * 3600;
+      EXPECT_LE(degrees, kLatitudeToleranceDeg);
+      EXPECT_LE(seconds, kTimeToleranceSeconds);
+      worstLatitudeDeg = std::max(worstLatitudeDeg, degrees);
+      worstLimitSeconds = std::max(worstLimitSeconds, seconds);
+    }
+  }
+
+  char summary[400];
+  std::snprintf(summary, sizeof summary,
+                "%s: worst contact %.3f s, PA %.4f deg, m %.5f; limit latitude %.5f deg, UT "
+                "%.3f s; passes min/max: maximum %s, contacts %s, limit rows %s",
+                ref.event.c_str(), worstContactSeconds, worstPaDeg, worstM, worstLatitudeDeg,
+                worstLimitSeconds, maxPasses.text().c_str(), contactPasses.text().c_str(),
+                limitPasses.text().c_str());
+  RecordProperty("worst", summary);
+  std::printf("[ summary  ] %s\n", summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, ReferenceEvent, ::testing::ValuesIn(referenceFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param.substr(0, info.param.find('.'));
+                         });
+
+}  // namespace
+}  // namespace ocultacoes
