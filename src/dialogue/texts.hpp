@@ -71,6 +71,10 @@ inline constexpr std::string_view kContactsNotFound =
     "     Sem solucao: o calculo dos contatos nao converge desde o local";
 inline constexpr std::string_view kDistanceUndefined =
     "     Sem solucao: a distancia ao eixo da sombra e indefinida";
+inline constexpr std::string_view kSiteUndefined =
+    "     Sem solucao: as coordenadas do local nao sao numeros finitos";
+inline constexpr std::string_view kTimeUndefined =
+    "     Sem solucao: a hora TUC nao e um numero finito";
 
 // Limit table.
 inline constexpr std::string_view kStartLongitudePrompt = "     Longitude inicial (g,m,s)";
@@ -85,6 +89,12 @@ inline constexpr std::string_view kLimitRow =
 /// A longitude where the limit line has no point the solver can reach.
 inline constexpr std::string_view kLimitRowNoPoint =
     "\\\\###:##:##     sem ponto do limite nesta longitude";
+/// A longitude where the point's UT is beyond the range of the numbers.
+inline constexpr std::string_view kLimitRowNoTime =
+    "\\\\###:##:##     sem hora TUC finita nesta longitude";
+/// In place of the rows from the first longitude that is not a finite number.
+inline constexpr std::string_view kLongitudeUndefined =
+    "     Sem solucao: a longitude nao e um numero finito";
 inline constexpr std::string_view kMinusSign = "-";
 inline constexpr std::string_view kNoSign = "";
 

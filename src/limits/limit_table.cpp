@@ -38,8 +38,15 @@ void runLimitTable(Console& console, const ElementSet& e, int selector) {
   console.writeLine(selector == 1 ? texts::kNorthernHeader : texts::kSouthernHeader);
   console.writeLine("");
 
-  for (double k = 1; k <= count; k = k + 1) {
+  // The row count stops where k + 1 no longer moves k (2^53): a count
+  // beyond it would otherwise repeat the same row for ever.
+  for (double k = 1, previous = 0; k <= count && k != previous; previous = k, k = k + 1) {
     double lambda = dLambda * (k - 1) + lambda0;
+    if (!std::isfinite(lambda)) {
+      // So are all the longitudes after it.
+      console.writeLine(texts::kLongitudeUndefined);
+      return;
+    }
     SexagesimalParts lon = splitSexagesimal(std::fabs(lambda));
     std::optional<LimitPoint> point = solveLimitPoint(e, lambda, selector, t, phi);
     if (!point) {
@@ -47,7 +54,13 @@ void runLimitTable(Console& console, const ElementSet& e, int selector) {
                                        {signText(lambda), lon.whole, lon.minutes, lon.seconds}));
       continue;
     }
-    SexagesimalParts ut = splitSexagesimal((t - e.deltaT / 3600) + e.T0);
+    double universal = (t - e.deltaT / 3600) + e.T0;
+    if (!std::isfinite(universal)) {
+      console.writeLine(formatTemplate(texts::kLimitRowNoTime,
+                                       {signText(lambda), lon.whole, lon.minutes, lon.seconds}));
+      continue;
+    }
+    SexagesimalParts ut = splitSexagesimal(universal);
     SexagesimalParts lat = splitSexagesimal(std::fabs(phi));
     console.writeLine(
         formatTemplate(texts::kLimitRow,

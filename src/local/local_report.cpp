@@ -37,11 +37,20 @@ void writeOccultation(Console& console, const ElementSet& e, const ObserverSite&
   times.at[1] = *immersion;
   times.at[2] = max.tmax;
   times.at[3] = *emersion;
+  bool finiteTimes = std::isfinite(times.at[3] - times.at[1]);
+  for (int i = 1; i <= 3; ++i) {
+    finiteTimes = finiteTimes && std::isfinite(universalTime(times.at[i], e));
+  }
+  if (!finiteTimes) {
+    console.writeLine(texts::kTimeUndefined);
+    return;
+  }
 
   console.writeLine(texts::kContactHeader);
   console.writeLine("");
   for (int i = 1; i <= 3; ++i) {
-    PlaneState p = evaluatePlane(e, site, times.at[i]);
+    // The maximum's state is already at hand, evaluated at exactly tmax.
+    PlaneState p = i == 2 ? max.state : evaluatePlane(e, site, times.at[i]);
     LimbAngles angles = positionAngles(p, site, CaseMode::Contacts);
     printContactLine(console, i, times.at[i], e.T0, e.deltaT, angles.positionAngle,
                      angles.vertexAngle, p.apparentAlt);
@@ -57,8 +66,13 @@ void writeNoOccultation(Console& console, const ElementSet& e, const ObserverSit
   console.writeLine("");
   console.writeLine(texts::kNotObservable);
   console.writeLine(formatTemplate(texts::kMinDistanceMissed, {max.state.m}));
-  SexagesimalParts ut = splitSexagesimal(universalTime(max.tmax, e));
-  console.writeLine(formatTemplate(texts::kConjunctionLine, {ut.whole, ut.minutes, ut.seconds}));
+  double conjunction = universalTime(max.tmax, e);
+  if (std::isfinite(conjunction)) {
+    SexagesimalParts ut = splitSexagesimal(conjunction);
+    console.writeLine(formatTemplate(texts::kConjunctionLine, {ut.whole, ut.minutes, ut.seconds}));
+  } else {
+    console.writeLine(texts::kTimeUndefined);
+  }
   console.writeLine(formatTemplate(texts::kAltitudeLine, {max.state.apparentAlt}));
   if (max.state.apparentAlt > kAnglesMinAltitude) {
     LimbAngles angles = positionAngles(max.state, site, CaseMode::Contacts);
@@ -83,6 +97,10 @@ void runLocalCircumstances(Console& console, const ElementSet& e, const Observer
   console.writeLine(texts::kCreditLine);
   console.writeLine(e.title);
   console.writeLine(texts::kSiteHeading);
+  if (!std::isfinite(site.latitude) || !std::isfinite(site.longitude)) {
+    console.writeLine(texts::kSiteUndefined);
+    return;
+  }
   console.writeLine(formatTemplate(texts::kSiteLine, {site.latitude, site.longitude, site.height}));
 
   std::optional<ClosestApproach> max = solveClosestApproach(e, site);

@@ -19,6 +19,12 @@ class Console;
 /// 2. When a solve has no solution, or the distance at the maximum is not
 ///    finite (a zero shadow radius or no relative motion), one line says so
 ///    in place of numbers.
+/// 3. Numbers beyond the range of a double get the same treatment: a typed
+///    latitude or longitude whose degrees, minutes and seconds add up beyond
+///    it replaces the site line and the report; a UT (or duration) that is
+///    not finite, from elements such as T0 near 1e308, replaces the contact
+///    table, or the conjunction line, by a line that says the UT is not a
+///    finite number. Nothing not finite reaches the formatter.
 void runLocalCircumstances(Console& console, const ElementSet& elements, const ObserverSite& site);
 
 /// One line of the contact table: the contact name of index 1..3, the UT of
