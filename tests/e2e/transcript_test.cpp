@@ -11,20 +11,15 @@
 namespace ocultacoes::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 /// Session folders, relative to tests/: the independent reference
 /// transcripts and this code base's own hand-written sessions.
 std::vector<std::string> transcriptFolders() {
   std::vector<std::string> names;
   for (const char* root : {"transcripts", "e2e/sessions"}) {
-    for (const auto& entry : fs::directory_iterator(sourceDir() + "/tests/" + root)) {
-      if (entry.is_directory() && fs::exists(entry.path() / "answers.in")) {
-        names.push_back(std::string(root) + "/" + entry.path().filename().string());
-      }
+    for (const std::string& name : foldersHolding(sourceDir() + "/tests/" + root, "answers.in")) {
+      names.push_back(std::string(root) + "/" + name);
     }
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -43,13 +38,7 @@ TEST_P(Transcript, MatchesReferenceByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Reference, Transcript, ::testing::ValuesIn(transcriptFolders()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) {
-                               c = '_';
-                             }
-                           }
-                           return name;
+                           return testNameFor(info.param);
                          });
 
 }  // namespace

@@ -63,14 +63,7 @@ std::string hostileDir() {
 }
 
 std::vector<std::string> caseFolders() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hostileDir())) {
-    if (entry.is_directory() && fs::exists(entry.path() / "expect.txt")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return foldersHolding(hostileDir(), "expect.txt");
 }
 
 class Hostile : public ::testing::TestWithParam<std::string> {};
@@ -111,13 +104,7 @@ TEST_P(Hostile, EndsSoundlyWithTheExpectedOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Hostile, ::testing::ValuesIn(caseFolders()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) {
-                               c = '_';
-                             }
-                           }
-                           return name;
+                           return testNameFor(info.param);
                          });
 
 /// A folder of its own for inputs made at run time, removed afterwards.

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +19,26 @@ namespace ocultacoes::testing {
 
 std::string sourceDir() {
   return OCULTACOES_SOURCE_DIR;
+}
+
+std::vector<std::string> foldersHolding(const std::string& directory, const std::string& marker) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_directory() && std::filesystem::exists(entry.path() / marker)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string testNameFor(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return name;
 }
 
 std::string readFile(const std::string& path) {
