@@ -1,9 +1,10 @@
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace ocultacoes {
 
@@ -30,7 +31,13 @@ using FormatItem = std::variant<double, std::string_view>;
 ///    only a magnitude below 1e-36 is an unsigned zero.
 /// 2. An item of the wrong kind for its field (never passed by the program)
 ///    fills the field with blanks. Items beyond the last field are ignored.
-std::string formatTemplate(std::string_view templateText, const std::vector<FormatItem>& items);
+std::string formatTemplate(std::string_view templateText, std::span<const FormatItem> items);
+
+/// The same for a braced list of items, as the reports write them.
+inline std::string formatTemplate(std::string_view templateText,
+                                  std::initializer_list<FormatItem> items) {
+  return formatTemplate(templateText, std::span<const FormatItem>(items.begin(), items.size()));
+}
 
 /// The plain form of a number used by the overflow form: its 16 significant
 /// digits without trailing zeros, in ordinary notation from 0.1 up to 1e16

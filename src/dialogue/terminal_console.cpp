@@ -215,7 +215,12 @@ std::optional<std::string> TerminalConsole::readAnswer(std::string_view prompt) 
   if (!outputClosed_) {
     out_ += '\n';
   }
-  flush();
+  if (inputIsTerminal_) {
+    // The line just ended shows at once. A scripted answer's echo waits for
+    // the next flush, before the next read or at the end: one write per
+    // answer, not two.
+    flush();
+  }
   return answer;
 }
 

@@ -18,7 +18,6 @@ std::optional<LimitPoint> solveLimitPoint(const ElementSet& elements, double lon
   for (int pass = 1; pass <= kMaxSolverPasses; ++pass) {
     ObserverSite site = siteFromGeodetic(phi, longitudeDeg, 0);
     PlaneState p = evaluatePlane(elements, site, tWork);
-    LimbAngles angles = positionAngles(p, site, mode);
 
     // Rate of change of m per degree of latitude.
     double T1 = site.rhoSinPhi * p.b * p.sinH + site.rhoSinPhi * p.a * p.cosH * p.sinD;
@@ -33,6 +32,8 @@ std::optional<LimitPoint> solveLimitPoint(const ElementSet& elements, double lon
       return std::nullopt;
     }
     if (std::fabs(dt) < kLimitToleranceSteps && std::fabs(dPhi) < kLimitToleranceSteps) {
+      // The angles of the final pass only: nothing else uses them.
+      LimbAngles angles = positionAngles(p, site, mode);
       t = tWork;
       latitude = foldLatitude(phi);
       return LimitPoint{t, latitude, angles.positionAngle, angles.vertexAngle, p.apparentAlt, pass};

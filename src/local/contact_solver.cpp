@@ -20,7 +20,9 @@ double halfChordTime(const PlaneState& p, double sign) {
 
 /// Squared distance of the site from the shadow axis less the squared
 /// shadow radius: negative inside the shadow, positive outside.
-double beyondShadowEdge(const PlaneState& p) { return (p.u * p.u + p.v * p.v) - p.L * p.L; }
+double beyondShadowEdge(const PlaneState& p) {
+  return (p.u * p.u + p.v * p.v) - p.L * p.L;
+}
 
 /// Passes allowed to the bracketing fallback: doublings of the search step,
 /// then halvings of the bracket.
@@ -97,8 +99,13 @@ std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
 
 std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
                                    double tmax, int index, int* passes) {
+  return solveContact(elements, site, evaluatePlane(elements, site, tmax), index, passes);
+}
+
+std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
+                                   const PlaneState& atMax, int index, int* passes) {
   double sign = index == 3 ? 1.0 : -1.0;
-  PlaneState atMax = evaluatePlane(elements, site, tmax);
+  double tmax = atMax.t;
   double t = tmax + halfChordTime(atMax, sign);
   int pass = 1;
   for (; pass <= kMaxSolverPasses; ++pass) {

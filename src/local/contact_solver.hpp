@@ -62,4 +62,9 @@ std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
 std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
                                    double tmax, int index, int* passes = nullptr);
 
+/// The same, from the plane state already evaluated at tmax (as
+/// `solveClosestApproach` returns it), which saves evaluating it again.
+std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
+                                   const PlaneState& atMax, int index, int* passes = nullptr);
+
 }  // namespace ocultacoes

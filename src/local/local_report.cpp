@@ -28,8 +28,8 @@ void writeOccultation(Console& console, const ElementSet& e, const ObserverSite&
   console.writeLine("");
 
   ContactTimes times{};
-  std::optional<double> immersion = solveContact(e, site, max.tmax, 1);
-  std::optional<double> emersion = immersion ? solveContact(e, site, max.tmax, 3) : std::nullopt;
+  std::optional<double> immersion = solveContact(e, site, max.state, 1);
+  std::optional<double> emersion = immersion ? solveContact(e, site, max.state, 3) : std::nullopt;
   if (!immersion || !emersion) {
     console.writeLine(texts::kContactsNotFound);
     return;
