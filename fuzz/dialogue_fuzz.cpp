@@ -27,6 +27,7 @@
 #include "dialogue/console.hpp"
 #include "dialogue/memory_console.hpp"
 #include "dialogue/program.hpp"
+#include "dialogue/program_stop.hpp"
 #include "elements/element_file.hpp"
 
 namespace {
@@ -113,7 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string typed = workFolder() + "/E\n";
   CheckedConsole console(typed + std::string(answers), title);
   try {
-    int status = ocultacoes::runProgram(console);
+    int status = 0;
+    try {
+      ocultacoes::runProgram(console);
+    } catch (const ocultacoes::ProgramStop& stop) {
+      status = ocultacoes::endWithStop(console, stop);
+    }
     if (status < 0 || status > 255) {
       finding("an exit status out of range", std::to_string(status));
     }

@@ -63,27 +63,26 @@ bool continues(std::string answer) {
   throw ProgramStop{errorNumber, {"", line}};
 }
 
-int runProgram(Console& console) {
-  try {
-    console.clearScreen();
+void runProgram(Console& console) {
+  console.clearScreen();
+  console.writeLine("");
+  console.writeLine(texts::kTitleLine);
+  console.writeLine("");
+  console.writeLine(texts::kCreditLine);
+  console.writeLine("");
+  std::string name = askText(console, texts::kFilePrompt);
+  const ElementSet elements = readElementFile(name);
+  do {
+    runCase(console, elements);
     console.writeLine("");
-    console.writeLine(texts::kTitleLine);
-    console.writeLine("");
-    console.writeLine(texts::kCreditLine);
-    console.writeLine("");
-    std::string name = askText(console, texts::kFilePrompt);
-    const ElementSet elements = readElementFile(name);
-    do {
-      runCase(console, elements);
-      console.writeLine("");
-    } while (continues(askText(console, texts::kAnotherCasePrompt)));
-    return 0;
-  } catch (const ProgramStop& stop) {
-    for (const std::string& line : stop.lines) {
-      console.writeLine(line);
-    }
-    return stop.exitCode;
+  } while (continues(askText(console, texts::kAnotherCasePrompt)));
+}
+
+int endWithStop(Console& console, const ProgramStop& stop) {
+  for (const std::string& line : stop.lines) {
+    console.writeLine(line);
   }
+  return stop.exitCode;
 }
 
 }  // namespace ocultacoes

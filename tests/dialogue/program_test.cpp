@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogue/memory_console.hpp"
+#include "dialogue/program_stop.hpp"
 #include "dialogue/texts.hpp"
 
 // Whole dialogues on a scripted console: a cleared screen shows as a form
@@ -69,7 +70,12 @@ class ProgramDialogue : public ::testing::Test {
   };
   static Run run(const std::string& input) {
     MemoryConsole console(input);
-    int status = runProgram(console);
+    int status = 0;
+    try {
+      runProgram(console);
+    } catch (const ProgramStop& stop) {
+      status = endWithStop(console, stop);
+    }
     return {console.output(), status};
   }
 
