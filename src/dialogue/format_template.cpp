@@ -1,7 +1,6 @@
 #include "dialogue/format_template.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
