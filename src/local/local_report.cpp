@@ -17,8 +17,13 @@ namespace {
 /// Apparent altitude above which the conjunction's angles are shown, degrees.
 constexpr double kAnglesMinAltitude = 5;
 
+/// The UT of an instant t (hours from T0, TT), hours, never reduced to 0..24.
+double universalTime(double t, double T0, double deltaT) {
+  return (T0 + t) - deltaT / 3600;
+}
+
 double universalTime(double t, const ElementSet& e) {
-  return (e.T0 + t) - e.deltaT / 3600;
+  return universalTime(t, e.T0, e.deltaT);
 }
 
 void writeOccultation(Console& console, const ElementSet& e, const ObserverSite& site,
@@ -85,7 +90,7 @@ void writeNoOccultation(Console& console, const ElementSet& e, const ObserverSit
 
 void printContactLine(Console& console, int index, double t, double T0, double deltaT,
                       double positionAngle, double vertexAngle, double apparentAlt) {
-  SexagesimalParts ut = splitSexagesimal((T0 + t) - deltaT / 3600);
+  SexagesimalParts ut = splitSexagesimal(universalTime(t, T0, deltaT));
   console.writeLine(
       formatTemplate(texts::kContactLine, {texts::kContactNames[index - 1], ut.whole, ut.minutes,
                                            ut.seconds, positionAngle, vertexAngle, apparentAlt}));

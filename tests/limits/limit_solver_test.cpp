@@ -7,15 +7,14 @@
 #include <cmath>
 #include <string>
 
-#include "elements/element_file.hpp"
 #include "geometry/plane_state.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
 
-ElementSet bundledEvent(const std::string& name) {
-  return readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
-}
+using testing::bundledEvent;
+using testing::wideShadowEvent;
 
 TEST(FoldLatitude, IntoMinusNinetyToNinety) {
   struct {
@@ -79,11 +78,7 @@ TEST(SolveLimitPoint, StartingOnTheSolutionStopsInTheFirstPass) {
 TEST(SolveLimitPoint, UnreachableLimitLeavesTheStartUnchanged) {
   // A wide shadow (L0 = 0.9) whose centre line runs 0.5 radii north of the
   // Earth's centre: the northern limit would lie 1.4 radii north of it.
-  ElementSet e = bundledEvent("ELN26JAN");
-  e.L0 = 0.9;
-  e.x0 = 0;
-  e.y0 = 0.5;
-  e.y1 = 0;
+  ElementSet e = wideShadowEvent();
   double t = 0.25;
   double latitude = 12;
   EXPECT_FALSE(solveLimitPoint(e, 50, 1, t, latitude).has_value());

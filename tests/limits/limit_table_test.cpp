@@ -11,15 +11,14 @@
 
 #include "dialogue/memory_console.hpp"
 #include "dialogue/texts.hpp"
-#include "elements/element_file.hpp"
 #include "limits/limit_solver.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
 
-ElementSet bundledEvent(const std::string& name) {
-  return readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
-}
+using testing::bundledEvent;
+using testing::wideShadowEvent;
 
 const std::string kNorthHeader = "     Long         TUC     Lat Lim Norte   AP     AV      Alt ";
 const std::string kSouthHeader = "     Long         TUC      Lat Lim Sul    AP     AV      Alt ";
@@ -125,11 +124,7 @@ TEST(LimitTable, SouthernLatitudeShowsItsSignText) {
 TEST(LimitTable, UnreachableLimitMarksEveryRowAndEnds) {
   // A wide shadow (L0 = 0.9) whose centre line runs 0.5 radii north of the
   // Earth's centre: no latitude gives m = +1.
-  ElementSet e = bundledEvent("ELN26JAN");
-  e.L0 = 0.9;
-  e.x0 = 0;
-  e.y0 = 0.5;
-  e.y1 = 0;
+  ElementSet e = wideShadowEvent();
   Table table = tableOf(e, 1, "50", "3", "-2");
   ASSERT_EQ(table.rows.size(), 3u) << table.screen;
   EXPECT_EQ(table.rows[0], "   50: 0: 0     sem ponto do limite nesta longitude");

@@ -8,14 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "elements/element_file.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
 
-ElementSet bundledEvent(const std::string& name) {
-  return readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
-}
+using testing::bundledEvent;
 
 /// A site that does not move on the plane (no rotation, fixed declination),
 /// at 45 N on the meridian of the axis: xi = 0, eta = rho sin phi', h = 45.

@@ -9,15 +9,13 @@
 
 #include "dialogue/memory_console.hpp"
 #include "dialogue/texts.hpp"
-#include "elements/element_file.hpp"
 #include "local/contact_solver.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
 
-ElementSet bundledEvent(const std::string& name) {
-  return readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
-}
+using testing::bundledEvent;
 
 std::string reportOf(const ElementSet& e, const ObserverSite& site) {
   MemoryConsole console("");
