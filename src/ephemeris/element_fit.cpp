@@ -118,7 +118,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   if (std::fabs(latitude) > kReachableLatitudeDeg) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "a estrela esta a %.1f graus da ecliptica: a Lua nunca passa a menos de %.0f "
+                  "a estrela está a %.1f graus da eclíptica: a Lua nunca passa a menos de %.0f "
                   "graus dela",
                   latitude, kReachableLatitudeDeg);
     throw EphemerisError(text);
@@ -148,7 +148,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
     best = Conjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
   }
   if (!best) {
-    throw EphemerisError("nenhuma conjuncao da Lua com a estrela a menos de meio mes sideral");
+    throw EphemerisError("nenhuma conjunção da Lua com a estrela a menos de meio mês sideral");
   }
   return *best;
 }
@@ -191,8 +191,11 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
   e.title = options.title.empty() ? defaultTitle(star, fit.day) : options.title;
   e.T0 = T0;
   fit.deltaTFromLibrary = !options.deltaTSeconds.has_value();
-  e.deltaT = options.deltaTSeconds ? *options.deltaTSeconds
-                                   : eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400);
+  // The library's TT - UT is a prediction good to a tenth of a second or
+  // so: kept to the millisecond.
+  e.deltaT = options.deltaTSeconds
+                 ? *options.deltaTSeconds
+                 : std::round(eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400) * 1000) / 1000;
   e.L0 = kMoonRadius;
   e.cone = 0;
 

@@ -74,7 +74,7 @@ struct Residuals {
 };
 
 struct ElementFitOptions {
-  std::optional<double> deltaTSeconds;  // otherwise the library's value at the conjunction
+  std::optional<double> deltaTSeconds;  // otherwise the library's at the conjunction, to 1 ms
   std::string title;                    // otherwise defaultTitle
   double stepHours = 0.05;              // sampling of the fit
   double halfSpanHours = 3;             // samples within T0 +- this

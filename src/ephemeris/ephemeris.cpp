@@ -100,7 +100,7 @@ Ephemeris::Ephemeris(const std::string& directory) {
   int32 flags = swe_calc(kJ2000, SE_MOON, kGeometric, x, error);
   if (flags < 0 || (flags & SEFLG_SWIEPH) == 0) {
     swe_close();
-    throw EphemerisError("arquivos de efemerides nao encontrados em " + path_ +
+    throw EphemerisError("arquivos de efemérides não encontrados em " + path_ +
                          " (instale o pacote " + kPackage + ")");
   }
 }
@@ -127,11 +127,11 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
   char error[AS_MAXCH] = "";
   int32 used = swe_calc(jd, body, flags, out, error);
   if (used < 0) {
-    throw EphemerisError(std::string("erro da biblioteca de efemerides: ") + error);
+    throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   if ((used & SEFLG_SWIEPH) == 0) {
     double year = 2000 + (jd - kJ2000) / 365.25;
-    throw EphemerisError("instante fora do intervalo dos arquivos de efemerides em " + path_ +
+    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
                          " (ano " + std::to_string(static_cast<int>(std::floor(year))) +
                          "; o pacote " + kPackage + " cobre 1800 a 2399)");
   }
@@ -163,7 +163,7 @@ double Ephemeris::obliquityDeg(double jdTt) const {
   double x[6];
   char error[AS_MAXCH] = "";
   if (swe_calc(jdTt, SE_ECL_NUT, 0, x, error) < 0) {
-    throw EphemerisError(std::string("erro da biblioteca de efemerides: ") + error);
+    throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   return x[0];
 }

@@ -58,11 +58,11 @@ TEST(StarCatalogue, ReadsStarsAndReportsBadLinesByNumber) {
     std::size_t line;
     const char* error;
   };
-  std::vector<Expected> expected{{7, "equinocio 1950 nao suportado"},
+  std::vector<Expected> expected{{7, "equinócio 1950 não suportado"},
                                  {9, "campos de menos (5, esperados 14 ou mais)"},
                                  {12, "coordenadas fora dos limites"},
-                                 {13, "magnitude nao e um numero: \"nan\""},
-                                 {14, "magnitude nao e um numero: \"1.5x\""}};
+                                 {13, "magnitude não é um número: \"nan\""},
+                                 {14, "magnitude não é um número: \"1.5x\""}};
   ASSERT_EQ(c.badLines().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(c.badLines()[i].line, expected[i].line);

@@ -184,7 +184,7 @@ TEST(ElementFit, RefusesAStarTheMoonNeverReaches) {
   EnvironmentPath clear(nullptr);
   Ephemeris eph;
   std::string message = errorOf([&] { findConjunction(eph, star("Sirius"), jdOf(2026, 1, 1, 0)); });
-  EXPECT_NE(message.find("ecliptica"), std::string::npos) << message;
+  EXPECT_NE(message.find("eclíptica"), std::string::npos) << message;
   // Spica stands 2 degrees from the ecliptic: reached.
   EXPECT_NO_THROW(findConjunction(eph, star("Spica"), jdOf(2026, 1, 1, 0)));
 }
