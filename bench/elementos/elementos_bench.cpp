@@ -47,8 +47,8 @@ BENCHMARK(BM_ComputeEvent)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // (to a string here).
 void BM_WholeCommand(benchmark::State& state) {
   std::string path = (std::filesystem::temp_directory_path() / "elementos-bench.DAT").string();
-  const char* argv[] = {"ocultacoes-elementos", "Regulus", "2026-04-26", "-o", path.c_str(),
-                        "--sobrescrever"};
+  const char* argv[] = {"ocultacoes-elementos", "Regulus",       "2026-04-26", "-o",
+                        path.c_str(),           "--sobrescrever"};
   std::ostringstream sink;
   std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
   for (auto _ : state) {

@@ -30,7 +30,9 @@ companion::Failure usageFailure(const std::string& message) {
   return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
 }
 
-companion::CalendarDate toDate(const CalendarDay& d) { return {d.year, d.month, d.day}; }
+companion::CalendarDate toDate(const CalendarDay& d) {
+  return {d.year, d.month, d.day};
+}
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -52,8 +54,8 @@ std::string hoursText(double degrees) {
 std::string degreesText(double degrees) {
   long long ds = static_cast<long long>(std::round(std::fabs(degrees) * 36000));  // tenths of "
   char text[64];
-  std::snprintf(text, sizeof text, "%c%02lld°%02lld'%04.1f\"", degrees < 0 ? '-' : '+',
-                ds / 36000, ds / 600 % 60, static_cast<double>(ds % 600) / 10);
+  std::snprintf(text, sizeof text, "%c%02lld°%02lld'%04.1f\"", degrees < 0 ? '-' : '+', ds / 36000,
+                ds / 600 % 60, static_cast<double>(ds % 600) / 10);
   return text;
 }
 
@@ -85,7 +87,9 @@ const char* pathKey(PathClass path) {
   return "sem_ocultacao";
 }
 
-double conjunctionHoursTt(const Event& e) { return (e.fit.conjunction.jdTt - e.fit.jdDay) * 24; }
+double conjunctionHoursTt(const Event& e) {
+  return (e.fit.conjunction.jdTt - e.fit.jdDay) * 24;
+}
 
 std::string ttText(const Event& e) {
   std::string text = companion::formatIsoUt(toDate(e.fit.day), conjunctionHoursTt(e), 1);
@@ -121,7 +125,9 @@ double forFile(double value) {
   return std::strtod(text, nullptr);
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -178,10 +184,10 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
   // against the exact axis, not ours.
   std::optional<ElementSet> back = parseElements(event.fileText);
   bool same = back && back->title == e.title;
-  for (auto field : {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::L0, &ElementSet::cone,
-                     &ElementSet::x0, &ElementSet::x1, &ElementSet::x2, &ElementSet::y0,
-                     &ElementSet::y1, &ElementSet::y2, &ElementSet::d0, &ElementSet::d1,
-                     &ElementSet::mu0, &ElementSet::mu1}) {
+  for (auto field :
+       {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::L0, &ElementSet::cone, &ElementSet::x0,
+        &ElementSet::x1, &ElementSet::x2, &ElementSet::y0, &ElementSet::y1, &ElementSet::y2,
+        &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
     same = same && sameBits((*back).*field, e.*field);
   }
   if (!same) throw companion::Failure("o arquivo de elementos não se lê de volta igual");
@@ -303,35 +309,33 @@ int run(int argc, const char* const* argv) {
                  "Pasta dos arquivos de efemérides e do catálogo; vale mais que SE_EPHE_PATH\n"
                  "(padrão: SE_EPHE_PATH, senão " OCULTACOES_EPHE_DIR ")")
       ->option_text(" PASTA");
-  app.add_option("--ra", ra, "Ascensão reta ICRS J2000.0, em horas (10:08:22.311 ou 10.1395)")
-      ->option_text(" AR")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--dec", dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)")
-      ->option_text(" DEC")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--pm-ra", pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)")
-      ->option_text(" MAS")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--pm-dec", pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)")
-      ->option_text(" MAS")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--paralaxe", parallax, "Paralaxe, mas (padrão 0)")
-      ->option_text(" MAS")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--vr", radialVelocity, "Velocidade radial, km/s (padrão 0)")
-      ->option_text(" KM/S")
-      ->group("Estrela dada por coordenadas");
-  app.add_option("--nome", name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)")
-      ->option_text(" NOME")
-      ->group("Estrela dada por coordenadas");
+  const struct {
+    const char* flag;
+    std::string* value;
+    const char* help;
+    const char* shown;
+  } kStarOptions[] = {
+      {"--ra", &ra, "Ascensão reta ICRS J2000.0, em horas (10:08:22.311 ou 10.1395)", " AR"},
+      {"--dec", &dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)", " DEC"},
+      {"--pm-ra", &pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)", " MAS"},
+      {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
+      {"--paralaxe", &parallax, "Paralaxe, mas (padrão 0)", " MAS"},
+      {"--vr", &radialVelocity, "Velocidade radial, km/s (padrão 0)", " KM/S"},
+      {"--nome", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)", " NOME"},
+  };
+  for (const auto& o : kStarOptions) {
+    app.add_option(o.flag, *o.value, o.help)
+        ->option_text(o.shown)
+        ->group("Estrela dada por coordenadas");
+  }
   int status = companion::parseArguments(app, argc, argv);
   if (status == companion::kExitHelp) return 0;
   if (status != 0) return status;
 
   return companion::runCommand([&]() -> int {
     bool byCoordinates = !ra.empty() || !dec.empty();
-    bool motion = !pmRa.empty() || !pmDec.empty() || !parallax.empty() ||
-                  !radialVelocity.empty() || !name.empty();
+    bool motion = !pmRa.empty() || !pmDec.empty() || !parallax.empty() || !radialVelocity.empty() ||
+                  !name.empty();
     if (byCoordinates && (ra.empty() || dec.empty())) {
       throw usageFailure("--ra e --dec vão juntas");
     }

@@ -9,7 +9,6 @@
 //       --pm-dec 5.59 --paralaxe 41.13 --vr 5.9 --nome "HIP 49669" 2026-11-03
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,14 +24,14 @@ struct Event {
   ephemeris::StarRecord star;
   bool fromCatalogue = false;
   ephemeris::ElementFit fit;
-  std::string fileText;            // the elements file
-  ephemeris::Residuals written;    // the elements as read back from fileText, against the exact axis
+  std::string fileText;          // the elements file
+  ephemeris::Residuals written;  // the elements as read back from fileText, against the exact axis
 };
 
 /// The event of `star` nearest to `jdUt` (UT), its file and its check.
 /// `deltaTSeconds` replaces the library's TT - UT.
-Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star,
-                   double jdUt, std::optional<double> deltaTSeconds);
+Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double jdUt,
+                   std::optional<double> deltaTSeconds);
 
 /// "REG26NOV.DAT": three letters of the star's name, the year and the month
 /// of T0's day (the eight-letter names of the bundled events).

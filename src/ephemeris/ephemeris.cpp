@@ -24,8 +24,8 @@ constexpr double kAuPerYearPerKmS = 86400 * 365.25 / kAstronomicalUnitKm;
 
 // Positions as the geometric part of the problem needs them: no aberration,
 // no deflection; the caller adds light time, frame and centre.
-constexpr int kGeometric = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR |
-                           SEFLG_NOGDEFL;
+constexpr int kGeometric =
+    SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
 constexpr int kIcrs = SEFLG_J2000 | SEFLG_ICRS;
 
 const char* const kPackage = "swe-basic-data";
@@ -42,7 +42,9 @@ void setPath(const std::string& path, bool explicitPath) {
   if (saved) ::setenv("SE_EPHE_PATH", saved->c_str(), 1);
 }
 
-Vec3 fromArray(const double* x) { return {x[0], x[1], x[2]}; }
+Vec3 fromArray(const double* x) {
+  return {x[0], x[1], x[2]};
+}
 
 // The rotation B with B a_i = b_i for two pairs of vectors related by one
 // rotation: built from orthonormal triads of both.
@@ -105,7 +107,9 @@ Ephemeris::Ephemeris(const std::string& directory) {
   }
 }
 
-Ephemeris::~Ephemeris() { swe_close(); }
+Ephemeris::~Ephemeris() {
+  swe_close();
+}
 
 std::string Ephemeris::cataloguePath() const {
   std::string first;

@@ -40,14 +40,14 @@ struct Greek {
   const char* common;  // the three-letter form of star atlases
 };
 constexpr std::array<Greek, 24> kGreek{{
-    {"al", "alpha", "alf"},   {"be", "beta", "bet"},    {"ga", "gamma", "gam"},
-    {"de", "delta", "del"},   {"ep", "epsilon", "eps"}, {"ze", "zeta", "zet"},
-    {"et", "eta", "eta"},     {"th", "theta", "tet"},   {"io", "iota", "iot"},
-    {"ka", "kappa", "kap"},   {"la", "lambda", "lam"},  {"mu", "mu", "mu"},
-    {"nu", "nu", "nu"},       {"xi", "xi", "ksi"},      {"omi", "omicron", "omi"},
-    {"pi", "pi", "pi"},       {"rh", "rho", "rho"},     {"si", "sigma", "sig"},
-    {"ta", "tau", "tau"},     {"up", "upsilon", "ups"}, {"ph", "phi", "phi"},
-    {"ch", "chi", "chi"},     {"ps", "psi", "psi"},     {"ome", "omega", "ome"},
+    {"al", "alpha", "alf"}, {"be", "beta", "bet"},    {"ga", "gamma", "gam"},
+    {"de", "delta", "del"}, {"ep", "epsilon", "eps"}, {"ze", "zeta", "zet"},
+    {"et", "eta", "eta"},   {"th", "theta", "tet"},   {"io", "iota", "iot"},
+    {"ka", "kappa", "kap"}, {"la", "lambda", "lam"},  {"mu", "mu", "mu"},
+    {"nu", "nu", "nu"},     {"xi", "xi", "ksi"},      {"omi", "omicron", "omi"},
+    {"pi", "pi", "pi"},     {"rh", "rho", "rho"},     {"si", "sigma", "sig"},
+    {"ta", "tau", "tau"},   {"up", "upsilon", "ups"}, {"ph", "phi", "phi"},
+    {"ch", "chi", "chi"},   {"ps", "psi", "psi"},     {"ome", "omega", "ome"},
 }};
 
 std::string lower(std::string_view s) {
@@ -146,9 +146,8 @@ LineParse parseCatalogueLine(std::string_view line) {
     v[i] = *x;
   }
   bool southern = !f[6].empty() && f[6].front() == '-';
-  bool fieldsInRange = v[0] >= 0 && v[0] < 24 && v[1] >= 0 && v[1] < 60 && v[2] >= 0 &&
-                       v[2] < 60 && std::fabs(v[3]) <= 90 && v[4] >= 0 && v[4] < 60 &&
-                       v[5] >= 0 && v[5] < 60;
+  bool fieldsInRange = v[0] >= 0 && v[0] < 24 && v[1] >= 0 && v[1] < 60 && v[2] >= 0 && v[2] < 60 &&
+                       std::fabs(v[3]) <= 90 && v[4] >= 0 && v[4] < 60 && v[5] >= 0 && v[5] < 60;
   double dec = (std::fabs(v[3]) + v[4] / 60 + v[5] / 3600) * (southern ? -1 : 1);
   if (!fieldsInRange || std::fabs(dec) > 90) {
     result.error = "coordenadas fora dos limites";

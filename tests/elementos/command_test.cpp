@@ -2,10 +2,10 @@
 // its options and its errors; and the small parsers behind its options.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "elementos/elementos.hpp"
 #include "elements/element_file.hpp"
@@ -121,21 +121,22 @@ TEST(Command, FindsTheEventNearestTheDateOrInstant) {
 TEST(Command, TakesAStarByItsCoordinates) {
   ScratchDirectory dir;
   ASSERT_EQ(tool(dir, {"Regulus", "2026-04-26"}).status, 0);
-  ToolRun run = tool(dir, {"--ra", "10:08:22.31099", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73",
-                           "--pm-dec", "5.59", "--paralaxe", "41.13", "--vr", "5.9", "--nome",
-                           "HIP 49669", "2026-04-26"});
+  ToolRun run = tool(
+      dir, {"--ra", "10:08:22.31099", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73", "--pm-dec",
+            "5.59", "--paralaxe", "41.13", "--vr", "5.9", "--nome", "HIP 49669", "2026-04-26"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Estrela:           HIP 49669\n"), std::string::npos) << run.out;
   ElementSet catalogue = readBack(dir.file("REG26APR.DAT"));
   ElementSet typed = readBack(dir.file("HIP26APR.DAT"));
   EXPECT_EQ(typed.title, "Ocultacao de HIP 49669 2026-04-26");
-  for (auto field : {&ElementSet::x0, &ElementSet::x1, &ElementSet::x2, &ElementSet::y0,
-                     &ElementSet::y1, &ElementSet::y2, &ElementSet::d0, &ElementSet::d1,
-                     &ElementSet::mu0, &ElementSet::mu1}) {
+  for (auto field :
+       {&ElementSet::x0, &ElementSet::x1, &ElementSet::x2, &ElementSet::y0, &ElementSet::y1,
+        &ElementSet::y2, &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
     EXPECT_NEAR(typed.*field, catalogue.*field, 1e-11);
   }
   // Without motion the star stands elsewhere by decades of proper motion.
-  ToolRun still = tool(dir, {"--ra", "10.1395308", "--dec", "11.967209", "-o", "still.dat", "2026-04-26"});
+  ToolRun still =
+      tool(dir, {"--ra", "10.1395308", "--dec", "11.967209", "-o", "still.dat", "2026-04-26"});
   ASSERT_EQ(still.status, 0) << still.err;
   EXPECT_NE(readBack(dir.file("still.dat")).x0, catalogue.x0);
   EXPECT_EQ(readBack(dir.file("still.dat")).title, "Ocultacao de Estrela 2026-04-26");
@@ -204,18 +205,30 @@ TEST(Command, ReportsBadInputAndUsage) {
        "Regulus,"},
       {{"Regulus", "2026-13-01"}, 1, "ocultacoes-elementos: instante inválido: \"2026-13-01\""},
       {{"Regulus", "ontem"}, 1, "ocultacoes-elementos: instante inválido: \"ontem\""},
-      {{"Sirius", "2026-04-26"}, 1, "ocultacoes-elementos: a estrela está a -39.6 graus da eclíptica"},
+      {{"Sirius", "2026-04-26"},
+       1,
+       "ocultacoes-elementos: a estrela está a -39.6 graus da eclíptica"},
       {{"Regulus", "2600-01-01"}, 1, "ocultacoes-elementos: instante fora do intervalo"},
-      {{"Regulus", "2026-04-26", "--delta-t", "muito"}, 2, "ocultacoes-elementos: valor inválido para --delta-t: muito"},
-      {{"Regulus", "2026-04-26", "--delta-t", "nan"}, 2, "ocultacoes-elementos: valor inválido para --delta-t: nan"},
+      {{"Regulus", "2026-04-26", "--delta-t", "muito"},
+       2,
+       "ocultacoes-elementos: valor inválido para --delta-t: muito"},
+      {{"Regulus", "2026-04-26", "--delta-t", "nan"},
+       2,
+       "ocultacoes-elementos: valor inválido para --delta-t: nan"},
       {{"Regulus"}, 2, "ocultacoes-elementos: dê a ESTRELA e o INSTANTE"},
       {{}, 2, "ocultacoes-elementos: "},
       {{"--ra", "10:08:22", "2026-04-26"}, 2, "ocultacoes-elementos: --ra e --dec vão juntas"},
-      {{"--ra", "25:00:00", "--dec", "10", "2026-04-26"}, 2, "ocultacoes-elementos: --ra inválida: 25:00:00"},
-      {{"--ra", "10:08", "--dec", "95", "2026-04-26"}, 2, "ocultacoes-elementos: --dec inválida: 95"},
-      {{"--ra", "10:08", "--dec", "10", "Regulus", "2026-04-26"}, 2,
+      {{"--ra", "25:00:00", "--dec", "10", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: --ra inválida: 25:00:00"},
+      {{"--ra", "10:08", "--dec", "95", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: --dec inválida: 95"},
+      {{"--ra", "10:08", "--dec", "10", "Regulus", "2026-04-26"},
+       2,
        "ocultacoes-elementos: com --ra e --dec, dê só o INSTANTE"},
-      {{"--nome", "X", "Regulus", "2026-04-26"}, 2,
+      {{"--nome", "X", "Regulus", "2026-04-26"},
+       2,
        "ocultacoes-elementos: --pm-ra, --pm-dec, --paralaxe, --vr e --nome exigem --ra e --dec"},
       {{"--json", "-o", "-", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: --json e -o -"},
       {{"--desconhecida", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: opção desconhecida"},

@@ -40,6 +40,9 @@ const Event kEvents[] = {
     {"ANT27FEB", "Antares", "2027-02-28"}, {"ELN26NOV", "Elnath", "2026-11-25"},
     {"ALC27AUG", "Alcyone", "2027-08-24"},
 };
+void PrintTo(const Event& event, std::ostream* out) {
+  *out << event.file;
+}
 
 // One row of a reference table, its columns by the names of the header
 // comment that precedes rows of its kind.
@@ -84,7 +87,8 @@ Reference readReference(const std::string& path) {
 
 // "-2:46:22.1" as the program prints hours: the whole part is the floor,
 // minutes and seconds count up from it.
-double sexagesimal(const std::string& whole, const std::string& minutes, const std::string& seconds) {
+double sexagesimal(const std::string& whole, const std::string& minutes,
+                   const std::string& seconds) {
   return std::stod(whole) + std::stod(minutes) / 60 + std::stod(seconds) / 3600;
 }
 
@@ -100,7 +104,8 @@ struct LimitCase {
 };
 
 SiteCase parseSiteCase(const std::string& text) {
-  static const std::regex distance(R"(Distancia angular minima(?: em raios lunares)? *= *(-?[0-9.]+))");
+  static const std::regex distance(
+      R"(Distancia angular minima(?: em raios lunares)? *= *(-?[0-9.]+))");
   static const std::regex contact(
       R"((Imersao|Emersao) +(-?[0-9]+): *([0-9]+): *([0-9.]+) +([0-9.]+) +[0-9.]+ +-?[0-9.]+)");
   SiteCase c;
@@ -141,7 +146,8 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
                          {{"SE_EPHE_PATH", ""}});
   ASSERT_EQ(tool.status, 0) << tool.err;
   ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.file) + ".DAT")))
-      << "the tool chose another name:\n" << tool.out;
+      << "the tool chose another name:\n"
+      << tool.out;
   EXPECT_EQ(tool.err, "");
 
   Reference ref = readReference(ocultacoes::testing::sourceDir() + "/tests/reference/" +
@@ -176,7 +182,8 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   int contacts = 0, points = 0;
   for (std::size_t i = 0; i < ref.sites.size(); ++i) {
     const Row& r = ref.sites[i];
-    SCOPED_TRACE(std::string(event.file) + ".ref.tsv:" + std::to_string(r.line) + " " + r.text("name"));
+    SCOPED_TRACE(std::string(event.file) + ".ref.tsv:" + std::to_string(r.line) + " " +
+                 r.text("name"));
     SiteCase got = parseSiteCase(cases[i]);
     ASSERT_TRUE(got.m.has_value()) << cases[i];
     EXPECT_NEAR(*got.m, r.number("m_at_max"), kDistanceTolerance);
@@ -189,8 +196,9 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
       const std::optional<ContactLine>& line;
       const char *ut, *pa, *alt;
     };
-    for (const Expected& x : {Expected{"imersao", got.immersion, "imm_ut_h", "imm_pa_deg", "imm_alt_deg"},
-                              Expected{"emersao", got.emersion, "em_ut_h", "em_pa_deg", "em_alt_deg"}}) {
+    for (const Expected& x :
+         {Expected{"imersao", got.immersion, "imm_ut_h", "imm_pa_deg", "imm_alt_deg"},
+          Expected{"emersao", got.emersion, "em_ut_h", "em_pa_deg", "em_alt_deg"}}) {
       if (r.number(x.alt) < kContactMinAltitude) continue;
       double seconds = std::fabs(x.line->ut - r.number(x.ut)) * 3600;
       double pa = std::fabs(std::remainder(x.line->pa - r.number(x.pa), 360.0));
@@ -215,11 +223,12 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
     ++points;
   }
   // The figures of the proof, for the record.
-  std::printf("%s: %d contacts, worst %s s and %s deg AP; %d limit points, worst %s deg latitude "
-              "(UT %s s, printed to the second); worst m %s\n",
-              event.file, contacts, fixed(worstSeconds, 2).c_str(), fixed(worstPa, 3).c_str(),
-              points, fixed(worstLatitude, 4).c_str(), fixed(worstLimitSeconds, 1).c_str(),
-              fixed(worstM, 4).c_str());
+  std::printf(
+      "%s: %d contacts, worst %s s and %s deg AP; %d limit points, worst %s deg latitude "
+      "(UT %s s, printed to the second); worst m %s\n",
+      event.file, contacts, fixed(worstSeconds, 2).c_str(), fixed(worstPa, 3).c_str(), points,
+      fixed(worstLatitude, 4).c_str(), fixed(worstLimitSeconds, 1).c_str(),
+      fixed(worstM, 4).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(BundledEvents, GeneratedEvent, ::testing::ValuesIn(kEvents),
