@@ -76,8 +76,10 @@ TEST(Ephemeris, StarPlacesAgreeWithTheLibrarysOwn) {
   Ephemeris eph;
   for (const char* name :
        {"Regulus", "Antares", "Elnath", "Alcyone", "Spica", "Aldebaran", "Polaris", "Sirius"}) {
-    for (double jd :
-         {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0), jdOf(2350, 3, 1, 12)}) {
+    // The last date is the annular eclipse of 2026-02-17: the Sun and the
+    // Moon, which give the frame of date otherwise, stand together.
+    for (double jd : {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0),
+                      jdOf(2350, 3, 1, 12), jdOf(2026, 2, 17, 12.2)}) {
       StarPlace p = eph.starPlace(star(name), jd);
       char search[64];
       std::snprintf(search, sizeof search, "%s", name);
