@@ -114,17 +114,6 @@ double finiteOption(const std::string& text, const char* option) {
   return value;
 }
 
-// Every number to 13 significant digits: the reader of elements files turns
-// a number of more than 18 digits, leading zeros included, into 0, and the
-// shortest round-trip text of a double has up to 17 digits and sometimes
-// leading zeros ("0.008337101319604962" has 19). 13 digits are 1e-13 of
-// the shadow's place, far below the ephemeris' own accuracy.
-double forFile(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.13g", value);
-  return std::strtod(text, nullptr);
-}
-
 bool sameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -174,11 +163,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
   ephemeris::ElementFitOptions options;
   options.deltaTSeconds = deltaTSeconds;
   event.fit = ephemeris::fitElements(eph, star, jdUt + deltaT / 86400, options);
-  ElementSet& e = event.fit.elements;
-  for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
-                    &e.d0, &e.d1, &e.mu0, &e.mu1}) {
-    *v = forFile(*v);
-  }
+  const ElementSet& e = event.fit.elements;
   event.fileText = formatElementFile(e);
   // What the calculator will read: those numbers, exactly, and checked
   // against the exact axis, not ours.

@@ -102,8 +102,8 @@ struct ElementFit {
 ///    aroundHours of the closest approach (rounded out to whole steps).
 /// 3. x and y are least-squares quadratics in t, d and mu least-squares
 ///    lines (mu made continuous through 360 first, mu0 then put in 0..360).
-/// 4. The numbers are doubles as computed: a writer of files must keep to
-///    the reader's 18 digits (ocultacoes-elementos rounds to 13).
+/// 4. Every number is rounded to 13 significant digits, so that its
+///    shortest text stays within the 18 digits the file reader keeps.
 ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
                        const ElementFitOptions& options = {});
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
@@ -175,6 +176,14 @@ TEST(ElementFit, FindsTheBundledEventsFromAnyDateNearThem) {
       EXPECT_GE(fit.fitEnd, std::min(3.0, tc + 2));
       EXPECT_EQ(fit.samples, static_cast<int>(std::lround((fit.fitEnd - fit.fitStart) / 0.05)) + 1);
       EXPECT_LT(fit.residuals.largestArcsec, 0.3);
+      // Numbers the file reader takes back as they are.
+      std::optional<ElementSet> back = parseElements(formatElementFile(fit.elements));
+      ASSERT_TRUE(back.has_value());
+      for (auto field : {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::x0, &ElementSet::x1,
+                         &ElementSet::x2, &ElementSet::y0, &ElementSet::y1, &ElementSet::y2,
+                         &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
+        EXPECT_EQ((*back).*field, fit.elements.*field);
+      }
       EXPECT_GT(fit.residuals.points, 2 * fit.samples - 5);
     }
     // Half a sidereal month later the next conjunction is the nearer one.
