@@ -18,6 +18,12 @@ struct Failure : std::runtime_error {
   int status = 1;
 };
 
+/// The coordinate convention every companion --help states (put it in the
+/// footer or in the descriptions of the options that take angles).
+inline constexpr const char* kCoordinateConvention =
+    "Coordenadas em graus decimais (ou graus, minutos e segundos com N/S e E/W ou L/O); "
+    "longitudes positivas a LESTE, como em mapas, GPS e GeoJSON.";
+
 /// Returned by parseArguments when --help or --version was printed: the
 /// command has nothing more to do and main returns 0.
 inline constexpr int kExitHelp = -1;
