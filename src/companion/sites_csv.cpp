@@ -39,10 +39,8 @@ class RecordSplitter {
         if (c == ',') return endField(false);
         if (c == '\n') return endField(true);
         if (c == '\r') return false;
-        if (c == '"') {
-          fault("aspas no meio de um campo sem aspas");
-          return false;
-        }
+        // A quote inside a field that does not begin with one is kept as a
+        // character: 46°38'10"W typed by hand is a seconds sign.
         append(c);
         return false;
       case State::Quoted:

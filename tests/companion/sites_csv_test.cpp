@@ -28,7 +28,7 @@ TEST(SitesCsvReader, ReadsQuotedNamesBomCrLfAndBlankLines) {
       "\"Observatório \"\"Central\"\", Lisboa\",38 43 20 N,9 8 21 W,50\r\n"
       "\"Linha\ncom quebra\",10,20,\r\n"
       "  Sem altitude  ,  1.5 ,  2.5\n"
-      "\"Aspas\" , 0 , 0 , 0\n"
+      "\"Aspas\" , 0 , 46°38'10\"W , 0\n"
       "Última,0,0,0";  // no final line break
   const auto rows = readAll(text);
   ASSERT_EQ(rows.size(), 6u);
@@ -55,7 +55,7 @@ TEST(SitesCsvReader, ReportsBadRowsWithLineNumbersAndGoesOn) {
       "b,nan,0,0\n"          // 4: NaN text
       "c,1\n"                // 5: too few fields
       "d,1,2,3,4\n"          // 6: too many
-      "e\"x,1,2,3\n"         // 7: quote inside an unquoted field
+      "e,1\",2,3\n"          // 7: a seconds sign without minutes
       "\"f\"x,1,2,3\n"       // 8: text after the closing quote
       "g,1,2,alto\n"         // 9: bad height
       "h,1,200,0\n"          // 10: longitude out of range
@@ -152,7 +152,9 @@ TEST(SplitCsvRecord, SplitsAndFlagsMalformedRecords) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(splitCsvRecord("\"x\ny\",z", &ok), (std::vector<std::string>{"x\ny", "z"}));
   EXPECT_TRUE(ok);
-  for (const char* bad : {"\"open", "a\"b", "\"a\"b", "a\nb"}) {
+  EXPECT_EQ(splitCsvRecord("46°38'10\"W,x", &ok), (std::vector<std::string>{"46°38'10\"W", "x"}));
+  EXPECT_TRUE(ok);
+  for (const char* bad : {"\"open", "\"a\"b", "a\nb"}) {
     splitCsvRecord(bad, &ok);
     EXPECT_FALSE(ok) << bad;
   }
