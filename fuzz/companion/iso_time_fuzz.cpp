@@ -5,18 +5,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "finding.hpp"
 #include "companion/iso_time.hpp"
 
 namespace {
 
 void finding(const char* what, std::string_view text) {
-  std::fprintf(stderr, "iso_time: %s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
-  std::abort();
+  ocultacoes::companion::fuzzing::finding("iso_time", what, text);
 }
 
 }  // namespace

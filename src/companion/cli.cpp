@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <type_traits>
@@ -260,6 +261,9 @@ int runCommand(std::string_view command, const std::function<int()>& body, std::
   } catch (const Failure& failure) {
     err << command << ": " << failure.what() << std::endl;
     return failure.status;
+  } catch (const std::bad_alloc&) {
+    err << command << ": memória insuficiente" << std::endl;
+    return 1;
   } catch (const std::exception& e) {
     err << command << ": " << e.what() << std::endl;
     return 1;
