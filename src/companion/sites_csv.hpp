@@ -37,6 +37,9 @@ inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 ///    angle or height, longer than kMaxCsvRecordBytes) is returned as a row
 ///    without a site and with the reason; reading goes on with the next.
 /// 3. Memory does not grow with the input: one record at a time.
+/// 4. The first comma or semicolon outside quotes in the first record sets
+///    the separator; with semicolons (spreadsheets set to Portuguese) the
+///    coordinates and height may have decimal commas.
 class SitesCsvReader {
  public:
   explicit SitesCsvReader(std::istream& in);

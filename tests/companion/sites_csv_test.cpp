@@ -86,6 +86,17 @@ TEST(SitesCsvReader, FirstRecordIsASiteWhenItReadsAsOne) {
   EXPECT_TRUE(readAll("").empty());
 }
 
+TEST(SitesCsvReader, SemicolonTablesWithDecimalCommas) {
+  const auto rows = readAll("nome;latitude;longitude;altitude\r\n\"Rio, RJ\";-22,9;-43,2;10,5\r\nb;1,2,3;0;0\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(rows[0].site) << rows[0].error;
+  EXPECT_EQ(rows[0].site->name, "Rio, RJ");
+  EXPECT_EQ(rows[0].site->latitude, -22.9);
+  EXPECT_EQ(rows[0].site->longitude, -43.2);
+  EXPECT_EQ(rows[0].site->heightMetres, 10.5);
+  EXPECT_FALSE(rows[1].site);  // "1.2.3" is no angle
+}
+
 /// An input of `size` bytes of one unquoted field, produced on the fly, so
 /// that the test shows the reader does not need the line in memory.
 class LongLineBuffer : public std::streambuf {
