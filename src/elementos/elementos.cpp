@@ -59,32 +59,23 @@ std::string degreesText(double degrees) {
   return text;
 }
 
-const char* pathText(PathClass path) {
+// The path class as the summary says it, and its JSON key.
+struct PathWords {
+  const char* text;
+  const char* key;
+};
+PathWords pathWords(PathClass path) {
   switch (path) {
     case PathClass::BothLimits:
-      return "existem ambos os limites da faixa";
+      return {"existem ambos os limites da faixa", "ambos_limites"};
     case PathClass::NorthernOnly:
-      return "só existe o limite norte da faixa";
+      return {"só existe o limite norte da faixa", "so_limite_norte"};
     case PathClass::SouthernOnly:
-      return "só existe o limite sul da faixa";
+      return {"só existe o limite sul da faixa", "so_limite_sul"};
     case PathClass::NoOccultation:
       break;
   }
-  return "a sombra não toca a Terra: não há ocultação";
-}
-
-const char* pathKey(PathClass path) {
-  switch (path) {
-    case PathClass::BothLimits:
-      return "ambos_limites";
-    case PathClass::NorthernOnly:
-      return "so_limite_norte";
-    case PathClass::SouthernOnly:
-      return "so_limite_sul";
-    case PathClass::NoOccultation:
-      break;
-  }
-  return "sem_ocultacao";
+  return {"a sombra não toca a Terra: não há ocultação", "sem_ocultacao"};
 }
 
 double conjunctionHoursTt(const Event& e) {
@@ -211,7 +202,7 @@ std::string summaryText(const Event& e, const std::string& fileName) {
       << (f.deltaTFromLibrary ? "da biblioteca de efemérides" : "dado em --delta-t") << ")\n";
   out << "Distância mínima:  " << fixed(f.path.D, 3)
       << " raios terrestres do eixo da sombra ao centro da Terra\n";
-  out << "Faixa:             " << pathText(f.path.path) << "\n";
+  out << "Faixa:             " << pathWords(f.path.path).text << "\n";
   out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << ephemeris::isoDate(f.day)
       << "; de " << fixed(f.fitStart, 2) << " h a " << fixed(f.fitEnd, 2) << " h, " << f.samples
       << " pontos a cada 0.05 h\n";
@@ -242,7 +233,7 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
       {"delta_t_fonte", f.deltaTFromLibrary ? "biblioteca" : "usuario"},
       {"distancia_minima_raios", roundTo(f.path.D, 6)},
       {"distancia_minima_exata_raios", roundTo(f.conjunction.distance, 6)},
-      {"faixa", pathKey(f.path.path)},
+      {"faixa", pathWords(f.path.path).key},
       {"ajuste",
        {{"dia", ephemeris::isoDate(f.day)},
         {"T0_h", el.T0},
