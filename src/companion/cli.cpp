@@ -56,6 +56,18 @@ std::string translateTypeName(const std::string& type) {
   return out;
 }
 
+/// The type of an option as shown in the help: translated, and a range
+/// check ("NÚMERO:NÚMERO em [0.001 - 10]") said once ("NÚMERO de 0.001 a 10").
+std::string readableTypeName(const std::string& type) {
+  static const std::regex kRanged(R"(^([^:]+):\1 em \[(\S+) - (\S+)\]$)");
+  std::string translated = translateTypeName(type);
+  std::smatch match;
+  if (std::regex_match(translated, match, kRanged)) {
+    return match[1].str() + " de " + match[2].str() + " a " + match[3].str();
+  }
+  return translated;
+}
+
 /// "-5.000000" -> "-5", "0.500000" -> "0.5" (CLI11 writes ranges with
 /// std::to_string).
 std::string plainNumber(std::string number) {
@@ -136,7 +148,7 @@ class PortugueseFormatter : public CLI::Formatter {
     std::ostringstream out;
     if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
     if (opt->get_type_size() != 0) {
-      if (!opt->get_type_name().empty()) out << " " << translateTypeName(opt->get_type_name());
+      if (!opt->get_type_name().empty()) out << " " << readableTypeName(opt->get_type_name());
       if (!opt->get_default_str().empty()) out << "=" << opt->get_default_str();
       if (opt->get_expected_max() == CLI::detail::expected_max_vector_size)
         out << " ...";
