@@ -49,7 +49,7 @@ TEST(Cli, HelpIsPortuguese) {
   EXPECT_TRUE(help.err.empty());
   for (const char* expected : {"Calcula algo de teste.", "Uso: ocultacoes-teste [OPÇÕES] ELEMENTOS", "Argumentos:",
                                "Opções:", "Mostra esta ajuda e sai", "Mostra a versão e sai", "NÚMERO", "INTEIRO",
-                               "TEXTO", "(obrigatório)", "positivas a LESTE", "NÚMERO em [-5 - 90]",
+                               "TEXTO", "(obrigatório)", "positivas a LESTE", "NÚMERO de -5 a 90",
                                "ARQUIVO"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected << "\n" << help.out;
   }
