@@ -1,0 +1,394 @@
+#include "mapa/svg_map.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "mapa/natural_earth.hpp"
+
+namespace ocultacoes::mapa {
+namespace {
+
+// Layout of the picture, pixels.
+constexpr double kWidth = 1100;
+constexpr double kFrameLeft = 64;
+constexpr double kFrameTop = 20;
+constexpr double kFrameWidth = 1010;
+constexpr double kFrameMaxHeight = 680;
+constexpr double kLegendHeight = 118;
+constexpr double kTickHalfLength = 6;
+constexpr double kTickLabelSpacing = 44;
+
+constexpr const char* kOcean = "#d4e6f4";
+constexpr const char* kLand = "#f1ecdc";
+constexpr const char* kCoast = "#8f8c78";
+constexpr const char* kBorder = "#b4a98c";
+constexpr const char* kGraticule = "#8aa2b8";
+constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
+
+const char* colourOf(LineKind line) {
+  switch (line) {
+    case LineKind::Northern:
+      return kNorthernColour;
+    case LineKind::Southern:
+      return kSouthernColour;
+    case LineKind::Central:
+      break;
+  }
+  return kCentralColour;
+}
+
+// The points of the picture as an SVG path ("M x y L x y ..."), a point left
+// out when it falls on the one before at the written precision.
+class PathData {
+ public:
+  void moveTo(PixelPoint p) { add('M', p); }
+  void lineTo(PixelPoint p) { add('L', p); }
+  void close() { text_ += 'Z'; }
+  const std::string& text() const { return text_; }
+
+ private:
+  void add(char command, PixelPoint p) {
+    long x = std::lround(p.x * 10);
+    long y = std::lround(p.y * 10);
+    if (command == 'L' && x == lastX_ && y == lastY_) {
+      return;
+    }
+    fmt::format_to(std::back_inserter(text_), "{}{:.1f} {:.1f}", command, x / 10.0, y / 10.0);
+    lastX_ = x;
+    lastY_ = y;
+  }
+  std::string text_;
+  long lastX_ = 0, lastY_ = 0;
+};
+
+// A Natural Earth layer drawn as the path data of its lines: each line
+// unwrapped point by point (so it never jumps across the map), then drawn at
+// each of the shifts of 360 degrees that bring it into the region.
+std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& projection, bool closed) {
+  GeoBox box = projection.box();
+  PathData data;
+  std::vector<std::pair<double, double>> points;
+  for (const NaturalEarthLine& line : layer.lines) {
+    points.clear();
+    double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+    for (int i = 0; i < line.count; ++i) {
+      const NaturalEarthPoint& p = layer.points[line.first + i];
+      double lon = i == 0 ? projection.unwrap(p.lon)
+                          : points.back().first + std::remainder(p.lon - points.back().first, 360.0);
+      points.emplace_back(lon, p.lat);
+      west = std::min(west, lon), east = std::max(east, lon);
+      south = std::min(south, static_cast<double>(p.lat)), north = std::max(north, static_cast<double>(p.lat));
+    }
+    if (north < box.south || south > box.north) {
+      continue;
+    }
+    // A ring that goes once around the Earth (Antarctica) encloses a pole:
+    // closed along it, not by a line back across the map.
+    if (closed && east - west >= 359.9) {
+      double pole = north + south < 0 ? -90 : 90;
+      points.emplace_back(points.back().first, pole);
+      points.emplace_back(points.front().first, pole);
+    }
+    for (double shift : {-360.0, 0.0, 360.0}) {
+      if (east + shift < box.west || west + shift > box.east) {
+        continue;
+      }
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        PixelPoint q = projection.projectUnwrapped(points[i].first + shift, points[i].second);
+        i == 0 ? data.moveTo(q) : data.lineTo(q);
+      }
+      if (closed) {
+        data.close();
+      }
+    }
+  }
+  return data.text();
+}
+
+// A step of the graticule that gives about four to eight lines over a span.
+double graticuleStep(double spanDeg) {
+  for (double step : {0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0}) {
+    if (spanDeg / step <= 8) {
+      return step;
+    }
+  }
+  return 45;
+}
+
+std::string degreeLabel(double value, char positive, char negative) {
+  double shown = std::fabs(value);
+  std::string number = std::fabs(shown - std::round(shown)) < 1e-9 ? fmt::format("{:.0f}", shown)
+                                                                  : fmt::format("{:.1f}", shown);
+  if (shown < 1e-9) {
+    return "0°";
+  }
+  return number + "°" + (value > 0 ? positive : negative);
+}
+
+// "HH:MM" of a number of minutes from 0 h, within the day.
+std::string clockText(long minutes) {
+  long m = ((minutes % 1440) + 1440) % 1440;
+  return fmt::format("{:02d}:{:02d}", m / 60, m % 60);
+}
+
+void writeGraticule(std::ostream& out, const MapProjection& projection) {
+  GeoBox box = projection.box();
+  double left = projection.frameLeft(), top = projection.frameTop();
+  double right = left + projection.frameWidth(), bottom = top + projection.frameHeight();
+  double lonStep = graticuleStep(box.east - box.west);
+  double latStep = graticuleStep(box.north - box.south);
+  std::string lines;
+  std::string labels;
+  for (double lon = std::ceil(box.west / lonStep) * lonStep; lon <= box.east; lon += lonStep) {
+    double x = projection.project(lon, 0).x;
+    fmt::format_to(std::back_inserter(lines), "M{:.1f} {:.1f}V{:.1f}", x, top, bottom);
+    double shown = std::remainder(lon, 360.0);
+    fmt::format_to(std::back_inserter(labels),
+                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n", x, bottom + 16,
+                   degreeLabel(shown == -180 ? 180 : shown, 'E', 'W'));
+  }
+  for (double lat = std::ceil(box.south / latStep) * latStep; lat <= box.north; lat += latStep) {
+    double y = projection.project(projection.centralLongitude(), lat).y;
+    fmt::format_to(std::back_inserter(lines), "M{:.1f} {:.1f}H{:.1f}", left, y, right);
+    fmt::format_to(std::back_inserter(labels),
+                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>\n", left - 6, y + 4,
+                   degreeLabel(lat, 'N', 'S'));
+  }
+  fmt::print(out,
+             "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.6\" stroke-opacity=\"0.7\" "
+             "clip-path=\"url(#quadro)\"/>\n",
+             lines, kGraticule);
+  fmt::print(out, "<g font-family=\"{}\" font-size=\"11\" fill=\"#33414d\">\n{}</g>\n", kFont, labels);
+}
+
+void writeLines(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
+  // Below the minimum altitude first, then the limits, the central line on top.
+  for (bool above : {false, true}) {
+    for (LineKind line : {LineKind::Southern, LineKind::Northern, LineKind::Central}) {
+      for (const PathSegment& s : document.segments) {
+        if (s.line != line || s.aboveMinimum != above) {
+          continue;
+        }
+        PathData data;
+        for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+          PixelPoint p = projection.project(s.vertices[i].longitude, s.vertices[i].latitude);
+          i == 0 ? data.moveTo(p) : data.lineTo(p);
+        }
+        std::string style;
+        if (!above) {
+          style = "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.55\"";
+        } else if (line == LineKind::Central) {
+          style = "stroke-width=\"2\" stroke-dasharray=\"9 4\"";
+        } else {
+          style = "stroke-width=\"2.8\"";
+        }
+        fmt::print(out,
+                   "<path class=\"linha-{}\" d=\"{}\" fill=\"none\" stroke=\"{}\" {} stroke-linejoin=\"round\" "
+                   "stroke-linecap=\"round\"/>\n",
+                   lineName(line), data.text(), colourOf(line), style);
+      }
+    }
+  }
+}
+
+// Ticks across the central line at every 10 minutes of UT, labelled HH:MM
+// when there is room beside the last label.
+void writeTicks(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
+  std::string ticks;
+  std::string labels;
+  for (const PathSegment& s : document.segments) {
+    if (s.line != LineKind::Central || !s.aboveMinimum) {
+      continue;
+    }
+    PixelPoint lastLabel{-1e9, -1e9};
+    for (std::size_t i = 1; i < s.vertices.size(); ++i) {
+      const PathVertex& a = s.vertices[i - 1];
+      const PathVertex& b = s.vertices[i];
+      double lo = std::min(a.ut, b.ut) * 6;
+      double hi = std::max(a.ut, b.ut) * 6;
+      for (double k = std::ceil(lo); k <= hi && hi > lo; ++k) {
+        if (k == lo && i > 1) {
+          continue;  // already ticked at the end of the step before
+        }
+        double f = (k / 6 - a.ut) / (b.ut - a.ut);
+        PixelPoint pa = projection.project(a.longitude, a.latitude);
+        PixelPoint pb = projection.project(b.longitude, b.latitude);
+        double dx = pb.x - pa.x, dy = pb.y - pa.y;
+        double length = std::hypot(dx, dy);
+        if (!(length > 0)) {
+          continue;
+        }
+        PixelPoint p{pa.x + f * dx, pa.y + f * dy};
+        double nx = -dy / length, ny = dx / length;
+        if (ny > 0) {
+          nx = -nx, ny = -ny;  // labels above the line
+        }
+        fmt::format_to(std::back_inserter(ticks), "M{:.1f} {:.1f}L{:.1f} {:.1f}", p.x - kTickHalfLength * nx,
+                       p.y - kTickHalfLength * ny, p.x + kTickHalfLength * nx, p.y + kTickHalfLength * ny);
+        if (std::hypot(p.x - lastLabel.x, p.y - lastLabel.y) >= kTickLabelSpacing) {
+          fmt::format_to(std::back_inserter(labels),
+                         "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n",
+                         p.x + 17 * nx, p.y + 17 * ny + 4, clockText(std::lround(k) * 10));
+          lastLabel = p;
+        }
+      }
+    }
+  }
+  fmt::print(out, "<path class=\"marcas\" d=\"{}\" stroke=\"{}\" stroke-width=\"1.6\" fill=\"none\"/>\n", ticks,
+             kCentralColour);
+  fmt::print(out,
+             "<g font-family=\"{}\" font-size=\"10.5\" fill=\"#1d2b1f\" stroke=\"#ffffff\" stroke-width=\"3\" "
+             "stroke-opacity=\"0.8\" paint-order=\"stroke\">\n{}</g>\n",
+             kFont, labels);
+}
+
+void writeLegend(std::ostream& out, const PathDocument& document, double top) {
+  double first = 1e300, last = -1e300;
+  bool anyBelow = false;
+  for (const PathSegment& s : document.segments) {
+    anyBelow = anyBelow || !s.aboveMinimum;
+    if (!s.aboveMinimum) {
+      continue;
+    }
+    for (const PathVertex& v : s.vertices) {
+      first = std::min(first, v.ut);
+      last = std::max(last, v.ut);
+    }
+  }
+  std::string span = first <= last ? fmt::format("{} a {}", utText(document, first), utText(document, last))
+                                   : std::string("nenhuma linha com a estrela acima da altitude minima");
+  if (first <= last && !document.day) {
+    span += " (horas TU desde 0 h do dia de T0)";
+  }
+  double x = kFrameLeft;
+  fmt::print(out, "<g font-family=\"{}\" fill=\"#1f2a33\">\n", kFont);
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"16\" font-weight=\"bold\">{}</text>\n", x, top + 22,
+             xmlEscape(document.title));
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">Estrela: {}</text>\n", x, top + 42,
+             xmlEscape(document.star.empty() ? "-" : document.star));
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">TU: {}</text>\n", x, top + 60, xmlEscape(span));
+  fmt::print(out,
+             "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">Observador a {} m; estrela acima de {}°. "
+             "Longitudes positivas a leste. Projecao equirretangular. Terra: Natural Earth 1:110m.</text>\n",
+             x, top + 78, document.options.heightMetres, document.options.minAltitudeDeg);
+  // The keys, to the right.
+  double kx = 700;
+  struct Key {
+    const char* label;
+    const char* colour;
+    const char* style;
+  };
+  std::vector<Key> keys = {{"Limite norte", kNorthernColour, "stroke-width=\"2.8\""},
+                           {"Limite sul", kSouthernColour, "stroke-width=\"2.8\""},
+                           {"Linha central, marcas a cada 10 min (TU)", kCentralColour,
+                            "stroke-width=\"2\" stroke-dasharray=\"9 4\""}};
+  if (anyBelow) {
+    keys.push_back({"Estrela abaixo da altitude minima", "#7a7a7a",
+                    "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.8\""});
+  }
+  double ky = top + 16;
+  for (const Key& k : keys) {
+    fmt::print(out, "<path d=\"M{} {}h34\" stroke=\"{}\" {} fill=\"none\"/>\n", kx, ky, k.colour, k.style);
+    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx + 42, ky + 4, k.label);
+    ky += 20;
+  }
+  out << "</g>\n";
+}
+
+}  // namespace
+
+GeoBox mapRegion(const PathDocument& document) {
+  std::vector<double> longitudes;
+  double south = 90, north = -90;
+  for (const PathSegment& s : document.segments) {
+    for (const PathVertex& v : s.vertices) {
+      longitudes.push_back(std::remainder(v.longitude, 360.0));
+      south = std::min(south, v.latitude);
+      north = std::max(north, v.latitude);
+    }
+  }
+  if (longitudes.empty()) {
+    return {-180, 180, -90, 90};
+  }
+  // The region is the circle of longitudes less its widest gap.
+  std::sort(longitudes.begin(), longitudes.end());
+  double gap = longitudes.front() + 360 - longitudes.back();
+  double west = longitudes.front(), east = longitudes.back();
+  for (std::size_t i = 1; i < longitudes.size(); ++i) {
+    if (longitudes[i] - longitudes[i - 1] > gap) {
+      gap = longitudes[i] - longitudes[i - 1];
+      west = longitudes[i];
+      east = longitudes[i - 1] + 360;
+    }
+  }
+  double lonMargin = std::max(3.0, (east - west) / 5);
+  double latMargin = std::max(3.0, (north - south) / 5);
+  west -= lonMargin, east += lonMargin, south -= latMargin, north += latMargin;
+  if (east - west < 14) {
+    double c = (east + west) / 2;
+    west = c - 7, east = c + 7;
+  }
+  if (north - south < 9) {
+    double c = (north + south) / 2;
+    south = c - 4.5, north = c + 4.5;
+  }
+  if (east - west > 360) {
+    double c = (east + west) / 2;
+    west = c - 180, east = c + 180;
+  }
+  return {west, east, std::max(-90.0, south), std::min(90.0, north)};
+}
+
+MapProjection mapProjection(const PathDocument& document) {
+  return MapProjection(mapRegion(document), kFrameLeft, kFrameTop, kFrameWidth, kFrameMaxHeight);
+}
+
+void writeSvg(std::ostream& out, const PathDocument& document) {
+  MapProjection projection = mapProjection(document);
+  double left = projection.frameLeft(), top = projection.frameTop();
+  double width = projection.frameWidth(), height = projection.frameHeight();
+  double pictureHeight = top + height + 28 + kLegendHeight;
+  double scaleX = projection.pixelsPerDegreeLongitude();
+  PixelPoint centre = projection.project(projection.centralLongitude(), projection.centralLatitude());
+
+  fmt::print(out,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1:.0f}\" viewBox=\"0 0 {0} {1:.0f}\" "
+             "data-projecao=\"equirretangular\" data-lon0=\"{2:.9f}\" data-lat0=\"{3:.9f}\" "
+             "data-escala-x=\"{4:.9f}\" data-escala-y=\"{5:.9f}\" data-cx=\"{6:.6f}\" data-cy=\"{7:.6f}\">\n",
+             kWidth, pictureHeight, projection.centralLongitude(), projection.centralLatitude(), scaleX,
+             projection.pixelsPerDegree(), centre.x, centre.y);
+  fmt::print(out, "<title>{}</title>\n", xmlEscape(document.title));
+  fmt::print(out,
+             "<defs><clipPath id=\"quadro\"><rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\"/>"
+             "</clipPath></defs>\n",
+             left, top, width, height);
+  out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  fmt::print(out, "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n", left, top,
+             width, height, kOcean);
+  out << "<g clip-path=\"url(#quadro)\">\n";
+  fmt::print(out, "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
+             layerPath(landRings(), projection, true), kLand, kCoast);
+  fmt::print(out, "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" stroke-dasharray=\"3 2\"/>\n",
+             layerPath(borderLines(), projection, false), kBorder);
+  out << "</g>\n";
+  writeGraticule(out, projection);
+  out << "<g clip-path=\"url(#quadro)\">\n";
+  writeLines(out, document, projection);
+  writeTicks(out, document, projection);
+  out << "</g>\n";
+  fmt::print(out,
+             "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#4b5a66\" "
+             "stroke-width=\"1\"/>\n",
+             left, top, width, height);
+  writeLegend(out, document, top + height + 28);
+  out << "</svg>\n";
+}
+
+}  // namespace ocultacoes::mapa
