@@ -1,0 +1,56 @@
+// The sites table reader on arbitrary bytes: never crash; rows come in line
+// order, each with a site in range or a reason; the CSV field writer and
+// splitter read back what they wrote.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "companion/sites_csv.hpp"
+
+namespace {
+
+void finding(const char* what, std::string_view text) {
+  std::fprintf(stderr, "sites_csv: %s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::istringstream in(text);
+  ocultacoes::companion::SitesCsvReader reader(in);
+  std::size_t lastLine = 0;
+  const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  while (const auto row = reader.next()) {
+    if (row->line <= lastLine || row->line > lines) finding("line number out of order", text);
+    lastLine = row->line;
+    if (row->site) {
+      if (!row->error.empty()) finding("site with a reason", text);
+      if (row->site->name.empty()) finding("site without a name", text);
+      if (!(std::fabs(row->site->latitude) <= 90) || !(std::fabs(row->site->longitude) <= 180) ||
+          !std::isfinite(row->site->heightMetres))
+        finding("site out of range", text);
+    } else if (row->error.empty()) {
+      finding("bad row without a reason", text);
+    }
+  }
+
+  bool ok = false;
+  const std::vector<std::string> fields = ocultacoes::companion::splitCsvRecord(text, &ok);
+  std::string record;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    record += (i ? "," : "") + ocultacoes::companion::csvField(fields[i]);
+  bool again = false;
+  if (ocultacoes::companion::splitCsvRecord(record, &again) != fields || !again)
+    finding("written fields do not read back", text);
+  return 0;
+}

@@ -1,0 +1,253 @@
+#include "companion/cli.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <type_traits>
+#include <utility>
+
+namespace ocultacoes::companion {
+
+namespace {
+
+std::string& commandName() {
+  static std::string name = "ocultacoes";
+  return name;
+}
+
+/// Replaces every match of `pattern` in `text` (ECMAScript $n references).
+bool rewrite(std::string& text, const char* pattern, const char* replacement) {
+  const std::regex re(pattern);
+  if (!std::regex_match(text, re)) return false;
+  text = std::regex_replace(text, re, replacement);
+  return true;
+}
+
+/// The words CLI11 puts in option type names and validator descriptions.
+std::string translateTypeName(const std::string& type) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"TEXT", "TEXTO"},   {"FLOAT", "NÚMERO"},   {"UINT", "INTEIRO"}, {"INT", "INTEIRO"},
+      {"FILE", "ARQUIVO"}, {"DIR", "PASTA"},      {"PATH", "CAMINHO"}, {"BOOLEAN", "SIM/NÃO"},
+      {"NUMBER", "NÚMERO"}, {"in", "em"},         {"AND", "E"},        {"OR", "OU"},
+      {"NOT", "NÃO"},      {"POSITIVE", "POSITIVO"}, {"NONNEGATIVE", "NÃO NEGATIVO"}};
+  std::string out;
+  std::size_t i = 0;
+  while (i < type.size()) {
+    const auto isWord = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!isWord(type[i])) {
+      out += type[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < type.size() && isWord(type[j])) ++j;
+    std::string word = type.substr(i, j - i);
+    for (const auto& [english, portuguese] : kWords) {
+      if (word == english) {
+        word = portuguese;
+        break;
+      }
+    }
+    out += word;
+    i = j;
+  }
+  return out;
+}
+
+/// A validator's reason; a reason the command wrote itself passes unchanged.
+std::string translateReason(std::string reason) {
+  rewrite(reason, R"(File does not exist: (.*))", "arquivo não encontrado: $1") ||
+      rewrite(reason, R"(File is actually a directory: (.*))", "é uma pasta, não um arquivo: $1") ||
+      rewrite(reason, R"(Directory does not exist: (.*))", "pasta não encontrada: $1") ||
+      rewrite(reason, R"(Directory is actually a file: (.*))", "é um arquivo, não uma pasta: $1") ||
+      rewrite(reason, R"(Path does not exist: (.*))", "caminho não encontrado: $1") ||
+      rewrite(reason, R"(Path already exists: (.*))", "caminho já existe: $1") ||
+      rewrite(reason, R"(Value (.*) not in range (.*) to (.*))", "valor $1 fora do intervalo de $2 a $3") ||
+      rewrite(reason, R"(Value (.*) could not be converted.*)", "valor $1 não pôde ser convertido") ||
+      rewrite(reason, R"(Failed parsing (.*) as a (.*))", "valor $1 não pôde ser lido como $2") ||
+      rewrite(reason, R"(([^]*) not in (\{.*\}))", "$1 não é um dos valores aceitos $2");
+  return reason;
+}
+
+/// Help text in Portuguese: usage line, argument and option groups, type
+/// names, the marks of required and dependent options.
+class PortugueseFormatter : public CLI::Formatter {
+ public:
+  PortugueseFormatter() {
+    label("Usage", "Uso");
+    label("OPTIONS", "OPÇÕES");
+    label("Positionals", "Argumentos");
+    label("REQUIRED", "(obrigatório)");
+    label("Env", "Ambiente");
+    label("Needs", "Exige");
+    label("Excludes", "Exclui");
+    label("SUBCOMMAND", "SUBCOMANDO");
+    label("SUBCOMMANDS", "SUBCOMANDOS");
+  }
+
+  /// One option a line, the description in a column aligned by the
+  /// characters shown (accented letters take two bytes in UTF-8).
+  std::string make_option(const CLI::Option* opt, bool isPositional) const override {
+    const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
+    const std::string description = make_option_desc(opt);
+    std::size_t shown = 0;
+    for (char c : name) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    std::string out = name;
+    const std::string indent(column_width_, ' ');
+    if (!description.empty()) {
+      if (shown >= column_width_)
+        out += "\n" + indent;
+      else
+        out += std::string(column_width_ - shown, ' ');
+      for (char c : description) {
+        out += c;
+        if (c == '\n') out += indent;
+      }
+    }
+    return out + "\n";
+  }
+
+  std::string make_description(const CLI::App* app) const override {
+    const std::string description = app->get_description();
+    return description.empty() ? std::string{} : description + "\n";
+  }
+
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    std::ostringstream out;
+    if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
+    if (opt->get_type_size() != 0) {
+      if (!opt->get_type_name().empty()) out << " " << translateTypeName(opt->get_type_name());
+      if (!opt->get_default_str().empty()) out << "=" << opt->get_default_str();
+      if (opt->get_expected_max() == CLI::detail::expected_max_vector_size)
+        out << " ...";
+      else if (opt->get_expected_min() > 1)
+        out << " x " << opt->get_expected();
+      if (opt->get_required()) out << " " << get_label("REQUIRED");
+    }
+    if (!opt->get_envname().empty()) out << " (" << get_label("Env") << ": " << opt->get_envname() << ")";
+    if (!opt->get_needs().empty()) {
+      out << " " << get_label("Needs") << ":";
+      for (const CLI::Option* other : opt->get_needs()) out << " " << other->get_name();
+    }
+    if (!opt->get_excludes().empty()) {
+      out << " " << get_label("Excludes") << ":";
+      for (const CLI::Option* other : opt->get_excludes()) out << " " << other->get_name();
+    }
+    return out.str();
+  }
+};
+
+}  // namespace
+
+CommandApp::CommandApp(const std::string& command, const std::string& description)
+    : CLI::App(description, command) {
+  formatter(std::make_shared<PortugueseFormatter>());
+  option_defaults()->group("Opções");
+  set_help_flag("-h,--help", "Mostra esta ajuda e sai");
+  set_version_flag("-V,--version", command + " " + OCULTACOES_VERSION, "Mostra a versão e sai");
+  failure_message([](const CLI::App*, const CLI::Error& e) { return usageMessage(e) + "\n"; });
+}
+
+CommandApp makeApp(const std::string& command, const std::string& description) {
+  commandName() = command;
+  return CommandApp(command, description);
+}
+
+std::string usageMessage(const CLI::Error& error) {
+  std::string text = error.what();
+  // The class, not get_name(): some errors carry the command's name there.
+  const auto is = [&error](auto* type) {
+    return dynamic_cast<std::remove_pointer_t<decltype(type)> const*>(&error) != nullptr;
+  };
+  if (is(static_cast<CLI::ExtrasError*>(nullptr))) {
+    // "The following argument(s) was/were not expected: a b"
+    const std::size_t colon = text.find(": ");
+    std::string list = colon == std::string::npos ? std::string{} : text.substr(colon + 2);
+    const bool many = list.find(' ') != std::string::npos;
+    const bool option = !list.empty() && list[0] == '-';
+    if (many) return "argumentos inesperados: " + list;
+    return (option ? "opção desconhecida: " : "argumento inesperado: ") + list;
+  }
+  if (is(static_cast<CLI::ArgumentMismatch*>(nullptr))) {
+    if (rewrite(text, R"((.*): 1 required .* missing)", "$1: falta o valor") ||
+        rewrite(text, R"((.*): (\d+) required .* missing)", "$1: faltam $2 valores") ||
+        rewrite(text, R"(Expected exactly (\d+) arguments to (.*), got (\d+))",
+                "$2: esperados exatamente $1 valores, recebidos $3") ||
+        rewrite(text, R"(Expected at least (\d+) arguments to (.*), got (\d+))",
+                "$2: esperados pelo menos $1 valores, recebidos $3") ||
+        rewrite(text, R"((.*): At least (\d+) required but received (\d+))",
+                "$1: esperados pelo menos $2 valores, recebidos $3") ||
+        rewrite(text, R"((.*): At Most (\d+) required but received (\d+))",
+                "$1: esperados no máximo $2 valores, recebidos $3") ||
+        rewrite(text, R"((.*) was given a disallowed flag override)", "$1 não aceita valor"))
+      return text;
+    return "número errado de valores";
+  }
+  if (is(static_cast<CLI::RequiredError*>(nullptr))) {
+    if (rewrite(text, R"((-.*) is required)", "falta a opção obrigatória $1") ||
+        rewrite(text, R"((.*) is required)", "falta o argumento obrigatório $1"))
+      return text;
+    return "faltam argumentos obrigatórios";
+  }
+  if (is(static_cast<CLI::ConversionError*>(nullptr))) {
+    if (rewrite(text, R"(Could not convert: (.*) = (.*))", "valor inválido para $1: $2") ||
+        rewrite(text, R"(The value (.*) is not an allowed value for (.*))", "valor não permitido para $2: $1") ||
+        rewrite(text, R"((.*): too many inputs for a flag)", "$1 não aceita valor") ||
+        rewrite(text, R"((.*): Should be true/false or a number)", "$1: use true/false ou um número"))
+      return text;
+    return "valor inválido";
+  }
+  if (is(static_cast<CLI::ValidationError*>(nullptr))) {
+    const std::size_t colon = text.find(": ");
+    if (colon == std::string::npos) return translateReason(text);
+    return text.substr(0, colon) + ": " + translateReason(text.substr(colon + 2));
+  }
+  if (is(static_cast<CLI::ExcludesError*>(nullptr)) && rewrite(text, R"((.*) excludes (.*))", "$1 não pode ser usado com $2")) return text;
+  if (is(static_cast<CLI::RequiresError*>(nullptr)) && rewrite(text, R"((.*) requires (.*))", "$1 exige $2")) return text;
+  if (is(static_cast<CLI::InvalidError*>(nullptr))) return "argumentos posicionais demais";
+  return "argumentos inválidos";
+}
+
+int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help() << std::flush;
+    return kExitHelp;
+  } catch (const CLI::CallForAllHelp&) {
+    out << app.help("", CLI::AppFormatMode::All) << std::flush;
+    return kExitHelp;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << std::endl;
+    return kExitHelp;
+  } catch (const CLI::ParseError& e) {
+    err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n" << std::flush;
+    return kExitUsage;
+  }
+  return 0;
+}
+
+int parseArguments(CLI::App& app, int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return parseArguments(app, std::move(arguments), std::cout, std::cerr);
+}
+
+int runCommand(std::string_view command, const std::function<int()>& body, std::ostream& err) {
+  try {
+    return body();
+  } catch (const Failure& failure) {
+    err << command << ": " << failure.what() << std::endl;
+    return failure.status;
+  } catch (const std::exception& e) {
+    err << command << ": " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+int runCommand(const std::function<int()>& body) { return runCommand(commandName(), body, std::cerr); }
+
+}  // namespace ocultacoes::companion

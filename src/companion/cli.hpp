@@ -1,0 +1,59 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ocultacoes::companion {
+
+/// A failure of a companion command, thrown by readers and writers with a
+/// Portuguese message; runCommand prints it and returns `status`.
+struct Failure : std::runtime_error {
+  explicit Failure(const std::string& message, int status = 1) : std::runtime_error(message), status(status) {}
+  int status = 1;
+};
+
+/// Returned by parseArguments when --help or --version was printed: the
+/// command has nothing more to do and main returns 0.
+inline constexpr int kExitHelp = -1;
+/// Exit status of a usage error (unknown option, missing value...).
+inline constexpr int kExitUsage = 2;
+
+/// A CLI11 application with the Portuguese formatter, the default option
+/// group "Opções", --help (-h) and --version (-V) printing
+/// "<command> <version>" (the version of the CMake project). A CLI::App can
+/// be neither copied nor moved, so the configuration lives in this derived
+/// class and makeApp returns it by guaranteed elision:
+///   auto app = makeApp("ocultacoes-mapa", "Desenha a faixa ...");
+class CommandApp : public CLI::App {
+ public:
+  CommandApp(const std::string& command, const std::string& description);
+};
+
+/// A CommandApp; also remembers `command` for runCommand.
+CommandApp makeApp(const std::string& command, const std::string& description);
+
+/// Parses the command line. Returns 0 to go on; kExitHelp when help or the
+/// version was printed on standard output; kExitUsage after a one-line
+/// Portuguese message and "Use --help para mais informações." on standard
+/// error.
+int parseArguments(CLI::App& app, int argc, const char* const* argv);
+/// The same over a list of arguments (without the program name) and given
+/// streams (for tests and for commands that parse twice).
+int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err);
+
+/// The Portuguese one-line message of a CLI11 parse error.
+std::string usageMessage(const CLI::Error& error);
+
+/// Runs the body of a command: a Failure prints "<command>: <message>" on
+/// standard error and returns its status; any other std::exception does the
+/// same with status 1. `command` is the name given to the last makeApp.
+int runCommand(const std::function<int()>& body);
+int runCommand(std::string_view command, const std::function<int()>& body, std::ostream& err);
+
+}  // namespace ocultacoes::companion

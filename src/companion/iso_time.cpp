@@ -1,0 +1,208 @@
+#include "companion/iso_time.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace ocultacoes::companion {
+
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date and back (the era
+// algorithm: 400-year cycles of 146097 days, years starting in March).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CalendarDate civilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
+}
+
+constexpr double kJulianDayOfEpoch = 2440587.5;  // JD of 1970-01-01 0 h UT
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Reads exactly `count` digits at `pos`.
+bool digits(std::string_view s, std::size_t& pos, int count, int& value) {
+  if (pos + count > s.size()) return false;
+  value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!isDigit(s[pos + i])) return false;
+    value = value * 10 + (s[pos + i] - '0');
+  }
+  pos += count;
+  return true;
+}
+
+bool dateAt(std::string_view s, std::size_t& pos, CalendarDate& date) {
+  std::size_t p = pos;
+  if (!digits(s, p, 4, date.year) || p >= s.size() || s[p++] != '-' || !digits(s, p, 2, date.month) ||
+      p >= s.size() || s[p++] != '-' || !digits(s, p, 2, date.day))
+    return false;
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > daysInMonth(date.year, date.month))
+    return false;
+  pos = p;
+  return true;
+}
+
+/// "+HH:MM", "-HHMM", "+HH" or "Z" at `pos`, to the end of the text.
+std::optional<int> offsetAt(std::string_view s, std::size_t pos) {
+  if (s.size() - pos == 1 && (s[pos] == 'Z' || s[pos] == 'z')) return 0;
+  if (pos >= s.size() || (s[pos] != '+' && s[pos] != '-')) return std::nullopt;
+  const int sign = s[pos] == '-' ? -1 : 1;
+  std::size_t p = pos + 1;
+  int hours = 0, minutes = 0;
+  if (!digits(s, p, 2, hours)) return std::nullopt;
+  if (p < s.size()) {
+    if (s[p] == ':') ++p;
+    if (!digits(s, p, 2, minutes)) return std::nullopt;
+  }
+  if (p != s.size() || hours > 14 || minutes > 59 || hours * 60 + minutes > 14 * 60) return std::nullopt;
+  return sign * (hours * 60 + minutes);
+}
+
+/// The ISO text of a day (days from 1970-01-01) plus seconds into it, the
+/// rounding carried into the date, and a zone suffix.
+std::string formatInstant(std::int64_t day, double seconds, int decimals, const std::string& zone) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return {};
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  std::int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  // Seconds of 1e12 at 1e-9 s do not fit; coarsen rather than overflow.
+  while (scale > 1 && std::fabs(seconds) * static_cast<double>(scale) > 9e18) {
+    scale /= 10;
+    --decimals;
+  }
+  const std::int64_t ticks = std::llround(seconds * static_cast<double>(scale));
+  const std::int64_t perDay = 86400 * scale;
+  std::int64_t dayShift = ticks / perDay;
+  std::int64_t inDay = ticks % perDay;
+  if (inDay < 0) {
+    inDay += perDay;
+    --dayShift;
+  }
+  const CalendarDate date = civilFromDays(day + dayShift);
+  const std::int64_t wholeSeconds = inDay / scale;
+  const std::int64_t fraction = inDay % scale;
+  char buffer[96];
+  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month, date.day,
+                        static_cast<int>(wholeSeconds / 3600), static_cast<int>(wholeSeconds / 60 % 60),
+                        static_cast<int>(wholeSeconds % 60));
+  if (decimals > 0)
+    std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), ".%0*lld", decimals,
+                  static_cast<long long>(fraction));
+  return buffer + zone;
+}
+
+}  // namespace
+
+double julianDay(const CalendarDate& date, double hours) {
+  return kJulianDayOfEpoch + static_cast<double>(daysFromCivil(date.year, date.month, date.day)) + hours / 24.0;
+}
+
+CalendarDate calendarDate(double julianDay) {
+  return civilFromDays(static_cast<std::int64_t>(std::floor(julianDay - kJulianDayOfEpoch)));
+}
+
+std::optional<CalendarDate> parseIsoDate(std::string_view text) {
+  CalendarDate date{};
+  std::size_t pos = 0;
+  if (!dateAt(text, pos, date) || pos != text.size()) return std::nullopt;
+  return date;
+}
+
+std::optional<double> parseIsoInstant(std::string_view text) {
+  CalendarDate date{};
+  std::size_t pos = 0;
+  if (!dateAt(text, pos, date)) return std::nullopt;
+  if (pos == text.size()) return julianDay(date);
+  if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
+  ++pos;
+  int hour = 0, minute = 0, second = 0;
+  if (!digits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' || !digits(text, pos, 2, minute))
+    return std::nullopt;
+  double fraction = 0;
+  if (pos < text.size() && text[pos] == ':') {
+    ++pos;
+    if (!digits(text, pos, 2, second)) return std::nullopt;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+      ++pos;
+      double unit = 0.1;
+      const std::size_t start = pos;
+      while (pos < text.size() && isDigit(text[pos])) {
+        fraction += (text[pos++] - '0') * unit;
+        unit /= 10;
+      }
+      if (pos == start) return std::nullopt;
+    }
+  }
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  int offset = 0;
+  if (pos < text.size()) {
+    const std::optional<int> zone = offsetAt(text, pos);
+    if (!zone) return std::nullopt;
+    offset = *zone;
+  }
+  const double hours = hour + (minute - offset) / 60.0 + (second + fraction) / 3600.0;
+  return julianDay(date, hours);
+}
+
+std::optional<CalendarDate> isoDateInText(std::string_view text) {
+  for (std::size_t i = 0; i + 10 <= text.size(); ++i) {
+    if (i > 0 && isDigit(text[i - 1])) continue;
+    if (i + 10 < text.size() && isDigit(text[i + 10])) continue;
+    CalendarDate date{};
+    std::size_t pos = i;
+    if (dateAt(text, pos, date)) return date;
+  }
+  return std::nullopt;
+}
+
+std::string formatIsoDate(const CalendarDate& date) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buffer;
+}
+
+std::string formatIsoUt(const CalendarDate& day, double utHours, int decimals) {
+  return formatInstant(daysFromCivil(day.year, day.month, day.day), utHours * 3600.0, decimals, "Z");
+}
+
+std::optional<int> parseUtcOffsetMinutes(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return offsetAt(text, 0);
+}
+
+std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals) {
+  if (!std::isfinite(julianDayUt) || std::fabs(julianDayUt) > 1e9) return {};
+  const double local = julianDayUt - kJulianDayOfEpoch + offsetMinutes / 1440.0;
+  const double day = std::floor(local);
+  const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', magnitude / 60 % 100,
+                magnitude % 60);
+  return formatInstant(static_cast<std::int64_t>(day), (local - day) * 86400.0, decimals, zone);
+}
+
+}  // namespace ocultacoes::companion

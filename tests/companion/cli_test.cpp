@@ -1,0 +1,127 @@
+// The Portuguese command line: help, version, usage errors and failures.
+
+#include "companion/cli.hpp"
+#include "companion/json_number.hpp"
+#include "companion/progress.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ocultacoes::companion {
+namespace {
+
+struct Parsed {
+  int status;
+  std::string out, err;
+};
+
+/// A command shaped like the companion commands, parsed from `arguments`.
+Parsed parse(std::vector<std::string> arguments) {
+  auto app = makeApp("ocultacoes-teste", "Calcula algo de teste.");
+  std::string elements;
+  double step = 0.1;
+  int count = 1;
+  std::vector<double> pair;
+  bool quiet = false;
+  std::string format = "csv";
+  app.add_option("ELEMENTOS", elements, "Arquivo de elementos")->required();
+  app.add_option("--passo", step, "Passo em graus de longitude (positivas a LESTE)");
+  app.add_option("--contagem", count, "Número de linhas");
+  app.add_option("--par", pair, "Dois números")->expected(2);
+  app.add_option("--formato", format, "Formato da saída")->check(CLI::IsMember({"csv", "json"}));
+  app.add_flag("--silencioso", quiet, "Sem barra de progresso");
+  std::ostringstream out, err;
+  const int status = parseArguments(app, std::move(arguments), out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(Cli, HelpIsPortuguese) {
+  const Parsed help = parse({"--help"});
+  EXPECT_EQ(help.status, kExitHelp);
+  EXPECT_TRUE(help.err.empty());
+  for (const char* expected : {"Calcula algo de teste.", "Uso: ocultacoes-teste [OPÇÕES] ELEMENTOS", "Argumentos:",
+                               "Opções:", "Mostra esta ajuda e sai", "Mostra a versão e sai", "NÚMERO", "INTEIRO",
+                               "TEXTO", "(obrigatório)", "positivas a LESTE"}) {
+    EXPECT_NE(help.out.find(expected), std::string::npos) << expected << "\n" << help.out;
+  }
+  for (const char* english : {"Usage", "OPTIONS", "Options", "Positionals", "REQUIRED", "Print this", "Display",
+                              "TEXT ", "FLOAT", " INT ", " INT\n"}) {
+    EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+  }
+  EXPECT_NE(help.out.find("  --passo NÚMERO              Passo"), std::string::npos);  // aligned as shown
+  EXPECT_EQ(parse({"-h"}).out, help.out);
+}
+
+TEST(Cli, VersionNamesTheCommand) {
+  const Parsed version = parse({"--version"});
+  EXPECT_EQ(version.status, kExitHelp);
+  EXPECT_EQ(version.out, std::string("ocultacoes-teste ") + OCULTACOES_VERSION + "\n");
+  EXPECT_EQ(parse({"-V"}).out, version.out);
+}
+
+TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"E.DAT", "--nada"}, "opção desconhecida: --nada"},
+      {{"E.DAT", "extra"}, "argumento inesperado: extra"},
+      {{"E.DAT", "--passo"}, "--passo: falta o valor"},
+      {{"E.DAT", "--passo", "abc"}, "valor inválido para --passo: abc"},
+      {{"E.DAT", "--contagem", "1.5"}, "valor inválido para --contagem: 1.5"},
+      {{"E.DAT", "--par", "1"}, "--par: esperados pelo menos 2 valores, recebidos 1"},
+      {{"E.DAT", "--formato", "xml"}, "--formato: xml não é um dos valores aceitos {csv,json}"},
+      {{}, "falta o argumento obrigatório ELEMENTOS"},
+      {{"E.DAT", "--silencioso=talvez"}, "valor inválido para --silencioso: talvez"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Parsed parsed = parse(c.arguments);
+    EXPECT_EQ(parsed.status, 2);
+    EXPECT_TRUE(parsed.out.empty());
+    EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
+  }
+  EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
+}
+
+TEST(Cli, RunCommandReportsFailures) {
+  std::ostringstream err;
+  EXPECT_EQ(runCommand("ocultacoes-teste", [] { return 0; }, err), 0);
+  EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw Failure("arquivo ruim", 3); }, err), 3);
+  EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw std::runtime_error("outro"); }, err), 1);
+  EXPECT_EQ(err.str(), "ocultacoes-teste: arquivo ruim\nocultacoes-teste: outro\n");
+}
+
+TEST(Progress, DrawsOnlyOnATerminalWhenEnabled) {
+  std::ostringstream off, quiet, on;
+  {
+    Progress notTerminal("Locais", 10, true, off, false);
+    notTerminal.update(5);
+    Progress disabled("Locais", 10, false, quiet, true);
+    disabled.update(5);
+    Progress drawn("Locais", 10, true, on, true);
+    drawn.update(5, "Lisboa");
+  }
+  EXPECT_TRUE(off.str().empty());
+  EXPECT_TRUE(quiet.str().empty());
+  EXPECT_NE(on.str().find(" 50% Lisboa"), std::string::npos) << on.str();
+  EXPECT_EQ(on.str().substr(on.str().size() - 4), "\r\x1b[K");  // the line cleared at the end
+}
+
+TEST(RoundTo, GivesTheNearestDoubleOfTheDecimal) {
+  EXPECT_EQ(roundTo(-46.633308999999, 6), -46.633309);
+  EXPECT_EQ(roundTo(0.1 + 0.2, 6), 0.3);
+  EXPECT_EQ(roundTo(2.5, 0), 3);
+  EXPECT_EQ(roundTo(-1e-9, 6), 0.0);
+  EXPECT_FALSE(std::signbit(roundTo(-1e-9, 6)));
+  EXPECT_EQ(roundTo(1e300, 6), 1e300);
+  EXPECT_TRUE(std::isnan(roundTo(NAN, 3)));
+}
+
+}  // namespace
+}  // namespace ocultacoes::companion
