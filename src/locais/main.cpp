@@ -17,14 +17,14 @@ int main(int argc, char** argv) {
   using namespace ocultacoes;
   auto app = companion::makeApp(
       "ocultacoes-locais",
-      "Calcula as circunstancias locais de uma ocultacao para cada local de uma tabela\n"
-      "(SITES.csv: linha de cabecalho, depois nome, latitude, longitude, altitude em metros),\n"
-      "uma linha de saida por local: resultado, m, imersao, maximo e emersao (TU, AP, AV,\n"
-      "altitude aparente) e a duracao. Coordenadas em graus decimais ou graus minutos\n"
-      "segundos com hemisferio ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
-      "Uma linha ruim e informada na saida de erros com seu numero; as outras seguem, e o\n"
-      "estado de saida e 1. TU em ISO 8601 quando a data e conhecida (--data, ou uma data\n"
-      "AAAA-MM-DD no titulo); senao em horas desde 0 h TU do dia de T0 (colunas *_ut_h).\n\n"
+      "Calcula as circunstâncias locais de uma ocultação para cada local de uma tabela\n"
+      "(SITES.csv: linha de cabeçalho, depois nome, latitude, longitude, altitude em metros),\n"
+      "uma linha de saída por local: resultado, m, imersão, máximo e emersão (TU, AP, AV,\n"
+      "altitude aparente) e a duração. Coordenadas em graus decimais ou graus minutos\n"
+      "segundos com hemisfério ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
+      "Uma linha ruim é informada na saída de erros com seu número; as outras seguem, e o\n"
+      "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou uma data\n"
+      "AAAA-MM-DD no título); senão em horas desde 0 h TU do dia de T0 (colunas *_ut_h).\n\n"
       "Exemplos:\n"
       "  ocultacoes-locais examples/ANT27FEB.DAT equipe.csv --data 2027-02-28\n"
       "  ocultacoes-locais ELEMENTOS.DAT locais.csv --formato json -o circunstancias.json");
@@ -36,16 +36,16 @@ int main(int argc, char** argv) {
   double minAltitude = 0;
   bool overwrite = false;
   bool quiet = false;
-  app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultacao")->required();
-  app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrao)")->required();
-  app.add_option("-o,--saida", outputPath, "Arquivo de saida ('-': saida padrao; padrao: -)");
-  app.add_option("--formato", format, "csv, json ou tabela (padrao: csv)")
+  app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
+  app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrão)")->required();
+  app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
+  app.add_option("--formato", format, "csv, json ou tabela (padrão: csv)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
   app.add_option("--alt-min", minAltitude,
-                 "Altitude aparente minima da estrela, graus (padrao: 0): abaixo dela o contato e marcado")
+                 "Altitude aparente mínima da estrela, graus (padrão: 0): abaixo dela o contato é marcado")
       ->check(CLI::Range(-5.0, 90.0));
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
-  app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saida se ja existir");
+  app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
   if (int status = companion::parseArguments(app, argc, argv); status != 0) {
     return status == companion::kExitHelp ? 0 : status;

@@ -21,17 +21,17 @@ namespace {
 std::string_view reasonOf(LocalOutcome outcome) {
   switch (outcome) {
     case LocalOutcome::SiteUndefined:
-      return "latitude ou longitude nao finita";
+      return "latitude ou longitude não finita";
     case LocalOutcome::MaximumNotFound:
-      return "a maxima aproximacao nao converge";
+      return "a máxima aproximação não converge";
     case LocalOutcome::DistanceUndefined:
-      return "distancia indefinida (raio da sombra nulo ou sem movimento relativo)";
+      return "distância indefinida (raio da sombra nulo ou sem movimento relativo)";
     case LocalOutcome::ContactsNotFound:
-      return "um contato nao converge";
+      return "um contato não converge";
     case LocalOutcome::TimeUndefined:
-      return "TU nao finito";
+      return "TU não finito";
     case LocalOutcome::AltitudeUndefined:
-      return "nao ocorre ocultacao desde o local";
+      return "não ocorre ocultação desde o local";
     case LocalOutcome::Occulted:
     case LocalOutcome::NotOcculted:
       break;

@@ -93,7 +93,7 @@ class CsvWriter : public SiteWriter {
     fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitude, s.heightMetres,
                    outcomeName(r.outcome), companion::csvField(r.reason));
     if (r.hasMaximum) {
-      fmt::format_to(out, "{:.6f}", r.local.m);
+      fmt::format_to(out, "{:.7f}", r.local.m);
     }
     for (const Instant& i : instantsOf(r)) {
       if (i.at) {
@@ -136,7 +136,7 @@ class JsonWriter : public SiteWriter {
       appendJsonString(b, r.reason);
     }
     if (r.hasMaximum) {
-      fmt::format_to(out, ",\"m\":{:.6f}", r.local.m);
+      fmt::format_to(out, ",\"m\":{:.7f}", r.local.m);
     } else {
       fmt::format_to(out, ",\"m\":null");
     }
@@ -197,11 +197,11 @@ class TableWriter : public SiteWriter {
   void header() override {
     auto out = std::back_inserter(buffer_.text());
     fmt::format_to(out, "{}\n", title_);
-    fmt::format_to(out, "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da altitude minima\n\n",
+    fmt::format_to(out, "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da altitude mínima\n\n",
                    time_.iso() ? "em hh:mm:ss.s" : "em horas desde 0 h do dia de T0");
     appendPadded(buffer_.text(), "Local", 24);
     fmt::format_to(out, " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}\n", "Resultado",
-                   "m", "Imersao", "AP", "Alt", "Maximo", "Alt", "Emersao", "AP", "Alt", "Duracao");
+                   "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP", "Alt", "Duração");
   }
   void row(const SiteResult& r) override {
     auto& b = buffer_.text();

@@ -20,7 +20,7 @@ enum class SiteFormat { Csv, Json, Table };
 /// CSV (header row) and JSON (an array of objects) have the same names:
 /// nome, latitude, longitude (degrees, EAST positive), altitude_m,
 /// resultado (ocultada, nao_ocultada, abaixo_do_horizonte, sem_solucao),
-/// motivo (why there is no solution), m (shadow radii at the maximum, > 0
+/// motivo (why there is no solution), m (shadow radii at the maximum, 7 decimals, > 0
 /// north), then for imersao, maximo and emersao: _ut (ISO 8601 UT; _ut_h,
 /// hours from 0 h of the day of T0, when the date is not known), _ap and _av
 /// (position and vertex angle, degrees), _alt (the star's apparent altitude,

@@ -17,12 +17,12 @@ EventInput readEventInput(const std::string& path, const std::string& dateOption
   if (!dateOption.empty()) {
     day = companion::parseIsoDate(dateOption);
     if (!day) {
-      throw companion::Failure("--data: \"" + dateOption + "\" nao e uma data AAAA-MM-DD", 2);
+      throw companion::Failure("--data: \"" + dateOption + "\" não é uma data AAAA-MM-DD", 2);
     }
   }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
-    throw companion::Failure(path + ": e uma pasta, nao um arquivo de elementos");
+    throw companion::Failure(path + ": é uma pasta, não um arquivo de elementos");
   }
   errno = 0;
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elements/universal_time.hpp"
 #include "geometry/observer_site.hpp"
 #include "geometry/plane_state.hpp"
 #include "limits/limit_solver.hpp"
@@ -16,31 +17,30 @@ constexpr double kInstantCheck = 1e-6;    // hours
 
 bool solveLinePointEast(const ElementSet& elements, double longitudeEastDeg, double targetM,
                         double heightMetres, double& t, double& latitude, LinePoint& point) {
-  double longitudeWest = -longitudeEastDeg;
+  // 0 - x rather than -x: longitude 0 stays +0.
+  double longitudeWest = 0.0 - longitudeEastDeg;
   double tWork = t;
   double latWork = latitude;
-  try {
-    if (targetM == 0 || heightMetres != 0) {
-      return false;  // the solver of today knows only the two limits at sea level
-    }
-    std::optional<LimitPoint> p = solveLimitPoint(elements, longitudeWest, targetM > 0 ? 1 : -1,
-                                                  tWork, latWork);
-    if (!p) {
-      return false;
-    }
-    ObserverSite site = siteFromGeodetic(p->latitude, longitudeWest, heightMetres);
-    PlaneState check = evaluatePlane(elements, site, p->t);
-    double step = -(check.a * check.u + check.b * check.v) / check.nSquared;
-    if (!(std::fabs(check.m - targetM) < kDistanceCheck) || !(std::fabs(step) < kInstantCheck)) {
-      return false;
-    }
-    point = {p->t, (elements.T0 + p->t) - elements.deltaT / 3600, p->latitude, p->apparentAlt};
-  } catch (...) {
+  LimitSolution s = solveLinePoint(elements, longitudeWest, targetM, heightMetres, tWork, latWork);
+  if (s.status != SolveStatus::Solved) {
     return false;
   }
+  // The point must be one of the line where the solver put it.
+  ObserverSite site = siteFromGeodetic(s.point.latitude, longitudeWest, heightMetres);
+  PlaneState check = evaluatePlane(elements, site, s.point.t);
+  double step = -(check.a * check.u + check.b * check.v) / check.nSquared;
+  if (!check.altitudeDefined || !(std::fabs(check.m - targetM) < kDistanceCheck) ||
+      !(std::fabs(step) < kInstantCheck)) {
+    return false;
+  }
+  double ut = universalTime(elements, s.point.t);
+  if (!std::isfinite(ut)) {
+    return false;
+  }
+  point = {s.point.t, ut, s.point.latitude, s.point.apparentAlt};
   t = tWork;
   latitude = latWork;
-  return std::isfinite(point.ut);
+  return true;
 }
 
 }  // namespace ocultacoes::mapa

@@ -48,12 +48,12 @@ std::string formatFromPath(const std::string& path) {
 int main(int argc, char** argv) {
   auto app = companion::makeApp(
       "ocultacoes-mapa",
-      "Calcula o limite norte, o limite sul e a linha central (m = 0) da faixa de uma ocultacao\n"
+      "Calcula o limite norte, o limite sul e a linha central (m = 0) da faixa de uma ocultação\n"
       "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
-      "ou um mapa SVG. Cada vertice traz o TU e a altitude aparente da estrela.\n"
+      "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
       "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
-      "TU em ISO 8601 quando a data e conhecida (--data, ou uma data AAAA-MM-DD no titulo);\n"
-      "senao em horas desde 0 h TU do dia de T0 (coluna ut_h).\n\n"
+      "TU em ISO 8601 quando a data é conhecida (--data, ou uma data AAAA-MM-DD no título);\n"
+      "senão em horas desde 0 h TU do dia de T0 (coluna ut_h).\n\n"
       "Exemplos:\n"
       "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05");
@@ -64,24 +64,24 @@ int main(int argc, char** argv) {
   std::string star;
   mapa::PathOptions options;
   bool overwrite = false;
-  app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultacao")->required();
-  app.add_option("-o,--saida", outputPath, "Arquivo de saida ('-': saida padrao; padrao: -)");
+  app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
+  app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "geojson, kml, svg ou csv (padrao: pela extensao de --saida, senao geojson)")
+                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, senão geojson)")
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
   app.add_option("--altitude", options.heightMetres,
-                 "Altitude do observador acima do nivel do mar, metros (padrao: 0)")
+                 "Altitude do observador acima do nível do mar, metros (padrão: 0)")
       ->check(CLI::Range(-1000.0, 10000.0));
-  app.add_option("--passo", options.stepDeg, "Passo em longitude, graus (padrao: 0.1)")
+  app.add_option("--passo", options.stepDeg, "Passo em longitude, graus (padrão: 0.1)")
       ->check(CLI::Range(0.001, 10.0));
   app.add_option("--alt-min", options.minAltitudeDeg,
-                 "Altitude aparente minima da estrela, graus (padrao: 0)")
+                 "Altitude aparente mínima da estrela, graus (padrão: 0)")
       ->check(CLI::Range(-5.0, 90.0));
   app.add_flag("--tudo", options.includeBelow,
-               "Inclui os trechos com a estrela abaixo de --alt-min, marcados como tal");
+               "Inclui os trechos com a estrela abaixo de --alt-min, marcados como tais");
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
-  app.add_option("--estrela", star, "Nome da estrela na legenda (padrao: tirado do titulo)");
-  app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saida se ja existir");
+  app.add_option("--estrela", star, "Nome da estrela na legenda (padrão: tirado do título)");
+  app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   if (int status = companion::parseArguments(app, argc, argv); status != 0) {
     return status == companion::kExitHelp ? 0 : status;
   }

@@ -1,6 +1,8 @@
 #include "mapa/path_lines.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 #include "geometry/constants.hpp"
@@ -13,8 +15,12 @@ namespace {
 // hours from T0, and the spacing of those instants.
 constexpr double kSeedSpanHours = 6;
 constexpr double kSeedStepHours = 0.02;
-// The crossing of the minimum altitude is found to this much longitude.
+// The crossing of the minimum altitude, and the end of a line between two
+// grid longitudes, are found to this much longitude.
 constexpr double kCrossingToleranceDeg = 1e-7;
+constexpr double kEndToleranceDeg = 1e-6;
+// Two solutions at one longitude closer than this are one point.
+constexpr double kSamePointDeg = 1e-5;
 
 // A rough point of the line at instant t, to start the solver from: the
 // point of the fundamental plane at m = target beside the shadow axis,
@@ -62,14 +68,72 @@ bool isJump(const PathVertex& a, const PathVertex& b, double stepDeg) {
   return std::fabs(a.latitude - b.latitude) > latitudeJump || std::fabs(a.t - b.t) > timeJump;
 }
 
+// The walk along one line: from each starting point not yet on a piece of
+// the line found before, a new piece, followed both ways along the grid of
+// longitudes, each point warm-started from its neighbour, until the line has
+// no point, jumps, meets an earlier piece or reaches +-180. A line that
+// turns back in longitude has two pieces over the same longitudes; each is
+// found from its own starting points.
 class LineWalker {
  public:
   LineWalker(const ElementSet& e, LineKind line, const PathOptions& options)
       : e_(e), line_(line), target_(lineTargetM(line)), options_(options) {
     count_ = static_cast<int>(std::floor(360 / options.stepDeg + 1e-9)) + 1;
-    at_.resize(count_);
-    tried_.resize(count_);
   }
+
+  void walk() {
+    for (double t = -kSeedSpanHours; t <= kSeedSpanHours + 1e-12; t += kSeedStepHours) {
+      std::optional<Seed> seed = seedAt(e_, target_, t);
+      if (!seed) {
+        continue;
+      }
+      int k = static_cast<int>(std::lround((seed->longitudeEast + 180) / options_.stepDeg));
+      if (k < 0 || k >= count_) {
+        continue;
+      }
+      std::optional<PathVertex> v = solve(longitudeOf(k), seed->t, seed->latitude);
+      if (!v || onEarlierPiece(k, *v)) {
+        continue;
+      }
+      Piece piece{k, {*v}, std::nullopt, std::nullopt};
+      extend(piece, +1);
+      extend(piece, -1);
+      pieces_.push_back(std::move(piece));
+    }
+  }
+
+  // The pieces in order of longitude, each cut where the star crosses the
+  // minimum altitude.
+  std::vector<PathSegment> segments() const {
+    std::vector<const Piece*> order;
+    for (const Piece& p : pieces_) {
+      order.push_back(&p);
+    }
+    std::sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) {
+      return a->first != b->first ? a->first < b->first : a->grid.front().latitude < b->grid.front().latitude;
+    });
+    std::vector<PathSegment> out;
+    for (const Piece* p : order) {
+      std::vector<PathVertex> run;
+      if (p->before) {
+        run.push_back(*p->before);
+      }
+      run.insert(run.end(), p->grid.begin(), p->grid.end());
+      if (p->after) {
+        run.push_back(*p->after);
+      }
+      splitByAltitude(run, out);
+    }
+    return out;
+  }
+
+ private:
+  struct Piece {
+    int first;                          // grid index of grid.front()
+    std::deque<PathVertex> grid;        // at the grid longitudes first, first + 1, ...
+    std::optional<PathVertex> before;   // where the line ends between grid longitudes
+    std::optional<PathVertex> after;
+  };
 
   double longitudeOf(int k) const { return std::min(180.0, -180 + k * options_.stepDeg); }
 
@@ -81,62 +145,64 @@ class LineWalker {
     return PathVertex{longitude, p.latitude, p.t, p.ut, p.apparentAlt};
   }
 
-  // Every grid longitude reached from the seeds, each walk going both ways
-  // from its seed, warm-started from the point before, until the line ends.
-  void walk() {
-    for (double t = -kSeedSpanHours; t <= kSeedSpanHours + 1e-12; t += kSeedStepHours) {
-      std::optional<Seed> seed = seedAt(e_, target_, t);
-      if (!seed) {
-        continue;
-      }
-      int k = static_cast<int>(std::lround((seed->longitudeEast + 180) / options_.stepDeg));
-      if (k < 0 || k >= count_ || at_[k] || tried_[k]) {
-        continue;
-      }
-      tried_[k] = 1;
-      at_[k] = solve(longitudeOf(k), seed->t, seed->latitude);
-      if (!at_[k]) {
-        continue;
-      }
-      walkFrom(k, +1);
-      walkFrom(k, -1);
-    }
-  }
-
-  // The solved longitudes cut into runs without gaps or jumps, each run cut
-  // again where the star crosses the minimum altitude.
-  std::vector<PathSegment> segments() const {
-    std::vector<PathSegment> out;
-    std::vector<PathVertex> run;
-    for (int k = 0; k <= count_; ++k) {
-      bool continues = k < count_ && at_[k] &&
-                       (run.empty() || !isJump(run.back(), *at_[k], options_.stepDeg));
-      if (!continues) {
-        splitByAltitude(run, out);
-        run.clear();
-      }
-      if (k < count_ && at_[k]) {
-        run.push_back(*at_[k]);
+  bool onEarlierPiece(int k, const PathVertex& v) const {
+    for (const Piece& p : pieces_) {
+      int i = k - p.first;
+      if (i >= 0 && i < static_cast<int>(p.grid.size()) &&
+          std::fabs(p.grid[i].latitude - v.latitude) < kSamePointDeg) {
+        return true;
       }
     }
-    return out;
+    return false;
   }
 
- private:
-  void walkFrom(int k, int direction) {
-    PathVertex last = *at_[k];
-    for (int j = k + direction; j >= 0 && j < count_ && !at_[j]; j += direction) {
+  void extend(Piece& piece, int direction) {
+    for (;;) {
+      const PathVertex& last = direction > 0 ? piece.grid.back() : piece.grid.front();
+      int j = direction > 0 ? piece.first + static_cast<int>(piece.grid.size()) : piece.first - 1;
+      if (j < 0 || j >= count_) {
+        return;
+      }
       std::optional<PathVertex> next = solve(longitudeOf(j), last.t, last.latitude);
       if (!next || isJump(last, *next, options_.stepDeg)) {
-        break;
+        std::optional<PathVertex> end = lineEnd(last, longitudeOf(j));
+        (direction > 0 ? piece.after : piece.before) = end;
+        return;
       }
-      at_[j] = next;
-      last = *next;
+      bool joins = onEarlierPiece(j, *next);
+      if (direction > 0) {
+        piece.grid.push_back(*next);
+      } else {
+        piece.grid.push_front(*next);
+        piece.first = j;
+      }
+      if (joins) {
+        return;  // the rest was walked before; the shared point joins the two
+      }
     }
+  }
+
+  // The last point of the line between a point of it and a longitude where
+  // it has none (or jumps), by bisection of the longitude; no value when no
+  // point closer to the end is found.
+  std::optional<PathVertex> lineEnd(PathVertex lo, double hiLongitude) const {
+    double startLongitude = lo.longitude;
+    while (std::fabs(hiLongitude - lo.longitude) > kEndToleranceDeg) {
+      double mid = (lo.longitude + hiLongitude) / 2;
+      std::optional<PathVertex> v = solve(mid, lo.t, lo.latitude);
+      if (v && !isJump(lo, *v, std::fabs(mid - lo.longitude))) {
+        lo = *v;
+      } else {
+        hiLongitude = mid;
+      }
+    }
+    if (lo.longitude == startLongitude) {
+      return std::nullopt;
+    }
+    return lo;
   }
 
   bool above(const PathVertex& v) const { return v.apparentAlt >= options_.minAltitudeDeg; }
-
   // The point between two vertices on either side of the minimum altitude
   // where the star stands at it.
   PathVertex crossing(PathVertex lo, PathVertex hi) const {
@@ -193,8 +259,7 @@ class LineWalker {
   double target_;
   PathOptions options_;
   int count_;
-  std::vector<std::optional<PathVertex>> at_;
-  std::vector<char> tried_;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
          "<Document>\n";
   fmt::print(out, "<name>{}</name>\n", xmlEscape(document.title));
   fmt::print(out, "<description>{}</description>\n",
-             xmlEscape(fmt::format("Estrela: {}. Altitude do observador {} m; altitude minima da estrela {} graus; "
+             xmlEscape(fmt::format("Estrela: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
                                    "TU: {}.",
                                    document.star.empty() ? "-" : document.star,
                                    document.options.heightMetres, document.options.minAltitudeDeg,
@@ -126,7 +126,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         any = true;
       }
       fmt::print(out, "<Placemark><name>{} {}{}</name><styleUrl>#{}{}</styleUrl>\n", lineTitle(line),
-                 s.number, s.aboveMinimum ? "" : " (abaixo da altitude minima)", lineName(line),
+                 s.number, s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(line),
                  s.aboveMinimum ? "" : "-abaixo");
       if (document.day) {
         out << "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";

@@ -20,7 +20,7 @@ constexpr double kFrameLeft = 64;
 constexpr double kFrameTop = 20;
 constexpr double kFrameWidth = 1010;
 constexpr double kFrameMaxHeight = 680;
-constexpr double kLegendHeight = 118;
+constexpr double kLegendHeight = 128;
 constexpr double kTickHalfLength = 6;
 constexpr double kTickLabelSpacing = 44;
 
@@ -248,7 +248,19 @@ void writeTicks(std::ostream& out, const PathDocument& document, const MapProjec
              kFont, labels);
 }
 
-void writeLegend(std::ostream& out, const PathDocument& document, double top) {
+// A UT for the eye: the ISO text when the date is known, else h:mm:ss from
+// 0 h of the day of T0 (negative, or 24 and more, as it falls).
+std::string legendTime(const PathDocument& document, double ut) {
+  if (document.day) {
+    return utText(document, ut);
+  }
+  long seconds = std::lround(ut * 3600);
+  long whole = seconds < 0 ? -seconds : seconds;
+  return fmt::format("{}{:02d}:{:02d}:{:02d}", seconds < 0 ? "-" : "", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+void writeLegend(std::ostream& out, const PathDocument& document, const MapProjection& projection, double top) {
+  std::string parallelText = degreeLabel(std::round(projection.standardParallel() * 10) / 10, 'N', 'S');
   double first = 1e300, last = -1e300;
   bool anyBelow = false;
   for (const PathSegment& s : document.segments) {
@@ -261,10 +273,10 @@ void writeLegend(std::ostream& out, const PathDocument& document, double top) {
       last = std::max(last, v.ut);
     }
   }
-  std::string span = first <= last ? fmt::format("{} a {}", utText(document, first), utText(document, last))
-                                   : std::string("nenhuma linha com a estrela acima da altitude minima");
+  std::string span = first <= last ? fmt::format("{} a {}", legendTime(document, first), legendTime(document, last))
+                                   : std::string("nenhuma linha com a estrela acima da altitude mínima");
   if (first <= last && !document.day) {
-    span += " (horas TU desde 0 h do dia de T0)";
+    span += " (horas desde 0 h TU do dia de T0; data desconhecida)";
   }
   double x = kFrameLeft;
   fmt::print(out, "<g font-family=\"{}\" fill=\"#1f2a33\">\n", kFont);
@@ -274,11 +286,10 @@ void writeLegend(std::ostream& out, const PathDocument& document, double top) {
              xmlEscape(document.star.empty() ? "-" : document.star));
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">TU: {}</text>\n", x, top + 60, xmlEscape(span));
   fmt::print(out,
-             "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">Observador a {} m; estrela acima de {}°. "
-             "Longitudes positivas a leste. Projecao equirretangular. Terra: Natural Earth 1:110m.</text>\n",
-             x, top + 78, document.options.heightMetres, document.options.minAltitudeDeg);
-  // The keys, to the right.
-  double kx = 700;
+             "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">Observador a {} m de altitude; estrela acima de {}°. "
+             "Longitudes positivas a leste. Projeção equirretangular, paralelo-padrão {}. Terra: Natural Earth 1:110m.</text>\n",
+             x, top + 78, document.options.heightMetres, document.options.minAltitudeDeg, parallelText);
+  // The keys, in a row below.
   struct Key {
     const char* label;
     const char* colour;
@@ -286,17 +297,18 @@ void writeLegend(std::ostream& out, const PathDocument& document, double top) {
   };
   std::vector<Key> keys = {{"Limite norte", kNorthernColour, "stroke-width=\"2.8\""},
                            {"Limite sul", kSouthernColour, "stroke-width=\"2.8\""},
-                           {"Linha central, marcas a cada 10 min (TU)", kCentralColour,
+                           {"Linha central, marcas a cada 10 min de TU", kCentralColour,
                             "stroke-width=\"2\" stroke-dasharray=\"9 4\""}};
   if (anyBelow) {
-    keys.push_back({"Estrela abaixo da altitude minima", "#7a7a7a",
+    keys.push_back({"Estrela abaixo da altitude mínima", "#7a7a7a",
                     "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.8\""});
   }
-  double ky = top + 16;
+  double kx = x;
+  double ky = top + 102;
   for (const Key& k : keys) {
     fmt::print(out, "<path d=\"M{} {}h34\" stroke=\"{}\" {} fill=\"none\"/>\n", kx, ky, k.colour, k.style);
     fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx + 42, ky + 4, k.label);
-    ky += 20;
+    kx += 42 + 7.2 * static_cast<double>(std::string_view(k.label).size()) + 28;
   }
   out << "</g>\n";
 }
@@ -387,7 +399,7 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#4b5a66\" "
              "stroke-width=\"1\"/>\n",
              left, top, width, height);
-  writeLegend(out, document, top + height + 28);
+  writeLegend(out, document, projection, top + height + 28);
   out << "</svg>\n";
 }
 
