@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
     ADD_FAILURE() << "pipe";
-    return {"", "", -1};
+    return {"", "", -1, 0};
   }
   pid_t pid = fork();
   if (pid == 0) {
@@ -46,7 +47,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
-  CommandResult result{"", "", -1};
+  CommandResult result{"", "", -1, 0};
   std::size_t written = 0;
   if (input.empty()) {
     close(in[1]);
@@ -90,7 +91,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   close(out[0]);
   close(err[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.maxRssKb = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
