@@ -64,7 +64,7 @@ std::optional<Seed> seedAt(const ElementSet& e, double target, double t) {
 // step onto another branch of the solution.
 bool isJump(const PathVertex& a, const PathVertex& b, double stepDeg) {
   double latitudeJump = std::max(2.0, 20 * stepDeg);
-  double timeJump = std::max(0.1, 0.02 * stepDeg);
+  double timeJump = std::max(0.25, 0.5 * stepDeg);
   return std::fabs(a.latitude - b.latitude) > latitudeJump || std::fabs(a.t - b.t) > timeJump;
 }
 

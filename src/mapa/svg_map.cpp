@@ -1,13 +1,13 @@
 #include "mapa/svg_map.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include "mapa/natural_earth.hpp"
 
@@ -70,7 +70,8 @@ class PathData {
 // A Natural Earth layer drawn as the path data of its lines: each line
 // unwrapped point by point (so it never jumps across the map), then drawn at
 // each of the shifts of 360 degrees that bring it into the region.
-std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& projection, bool closed) {
+std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& projection,
+                      bool closed) {
   GeoBox box = projection.box();
   PathData data;
   std::vector<std::pair<double, double>> points;
@@ -79,11 +80,13 @@ std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& proje
     double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
     for (int i = 0; i < line.count; ++i) {
       const NaturalEarthPoint& p = layer.points[line.first + i];
-      double lon = i == 0 ? projection.unwrap(p.lon)
-                          : points.back().first + std::remainder(p.lon - points.back().first, 360.0);
+      double lon = i == 0
+                       ? projection.unwrap(p.lon)
+                       : points.back().first + std::remainder(p.lon - points.back().first, 360.0);
       points.emplace_back(lon, p.lat);
       west = std::min(west, lon), east = std::max(east, lon);
-      south = std::min(south, static_cast<double>(p.lat)), north = std::max(north, static_cast<double>(p.lat));
+      south = std::min(south, static_cast<double>(p.lat)),
+      north = std::max(north, static_cast<double>(p.lat));
     }
     if (north < box.south || south > box.north) {
       continue;
@@ -124,7 +127,7 @@ double graticuleStep(double spanDeg) {
 std::string degreeLabel(double value, char positive, char negative) {
   double shown = std::fabs(value);
   std::string number = std::fabs(shown - std::round(shown)) < 1e-9 ? fmt::format("{:.0f}", shown)
-                                                                  : fmt::format("{:.1f}", shown);
+                                                                   : fmt::format("{:.1f}", shown);
   if (shown < 1e-9) {
     return "0°";
   }
@@ -146,25 +149,55 @@ void writeGraticule(std::ostream& out, const MapProjection& projection) {
   std::string lines;
   std::string labels;
   for (double lon = std::ceil(box.west / lonStep) * lonStep; lon <= box.east; lon += lonStep) {
-    double x = projection.project(lon, 0).x;
+    double x = projection.projectUnwrapped(lon, 0).x;
     fmt::format_to(std::back_inserter(lines), "M{:.1f} {:.1f}V{:.1f}", x, top, bottom);
     double shown = std::remainder(lon, 360.0);
     fmt::format_to(std::back_inserter(labels),
-                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n", x, bottom + 16,
-                   degreeLabel(shown == -180 ? 180 : shown, 'E', 'W'));
+                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n", x,
+                   bottom + 16, degreeLabel(shown == -180 ? 180 : shown, 'E', 'W'));
   }
   for (double lat = std::ceil(box.south / latStep) * latStep; lat <= box.north; lat += latStep) {
     double y = projection.project(projection.centralLongitude(), lat).y;
     fmt::format_to(std::back_inserter(lines), "M{:.1f} {:.1f}H{:.1f}", left, y, right);
     fmt::format_to(std::back_inserter(labels),
-                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>\n", left - 6, y + 4,
-                   degreeLabel(lat, 'N', 'S'));
+                   "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>\n", left - 6,
+                   y + 4, degreeLabel(lat, 'N', 'S'));
   }
-  fmt::print(out,
-             "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.6\" stroke-opacity=\"0.7\" "
-             "clip-path=\"url(#quadro)\"/>\n",
-             lines, kGraticule);
-  fmt::print(out, "<g font-family=\"{}\" font-size=\"11\" fill=\"#33414d\">\n{}</g>\n", kFont, labels);
+  fmt::print(
+      out,
+      "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.6\" stroke-opacity=\"0.7\" "
+      "clip-path=\"url(#quadro)\"/>\n",
+      lines, kGraticule);
+  fmt::print(out, "<g font-family=\"{}\" font-size=\"11\" fill=\"#33414d\">\n{}</g>\n", kFont,
+             labels);
+}
+
+// The picture points of a segment: its longitudes unwrapped one from the
+// next (so it never jumps across the picture), drawn at each shift of 360
+// degrees that brings it into the region (a map of the whole Earth cuts it
+// at its edge, and the rest comes in on the other side).
+std::vector<std::vector<PixelPoint>> segmentCopies(const PathSegment& s,
+                                                   const MapProjection& projection) {
+  std::vector<double> longitudes;
+  for (const PathVertex& v : s.vertices) {
+    longitudes.push_back(longitudes.empty()
+                             ? projection.unwrap(v.longitude)
+                             : longitudes.back() +
+                                   std::remainder(v.longitude - longitudes.back(), 360.0));
+  }
+  auto [west, east] = std::minmax_element(longitudes.begin(), longitudes.end());
+  GeoBox box = projection.box();
+  std::vector<std::vector<PixelPoint>> copies;
+  for (double shift : {-360.0, 0.0, 360.0}) {
+    if (*east + shift < box.west || *west + shift > box.east) {
+      continue;
+    }
+    std::vector<PixelPoint>& points = copies.emplace_back();
+    for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+      points.push_back(projection.projectUnwrapped(longitudes[i] + shift, s.vertices[i].latitude));
+    }
+  }
+  return copies;
 }
 
 void writeLines(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
@@ -176,9 +209,10 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
           continue;
         }
         PathData data;
-        for (std::size_t i = 0; i < s.vertices.size(); ++i) {
-          PixelPoint p = projection.project(s.vertices[i].longitude, s.vertices[i].latitude);
-          i == 0 ? data.moveTo(p) : data.lineTo(p);
+        for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
+          for (std::size_t i = 0; i < points.size(); ++i) {
+            i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
+          }
         }
         std::string style;
         if (!above) {
@@ -189,7 +223,8 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
           style = "stroke-width=\"2.8\"";
         }
         fmt::print(out,
-                   "<path class=\"linha-{}\" d=\"{}\" fill=\"none\" stroke=\"{}\" {} stroke-linejoin=\"round\" "
+                   "<path class=\"linha-{}\" d=\"{}\" fill=\"none\" stroke=\"{}\" {} "
+                   "stroke-linejoin=\"round\" "
                    "stroke-linecap=\"round\"/>\n",
                    lineName(line), data.text(), colourOf(line), style);
       }
@@ -206,44 +241,49 @@ void writeTicks(std::ostream& out, const PathDocument& document, const MapProjec
     if (s.line != LineKind::Central || !s.aboveMinimum) {
       continue;
     }
-    PixelPoint lastLabel{-1e9, -1e9};
-    for (std::size_t i = 1; i < s.vertices.size(); ++i) {
-      const PathVertex& a = s.vertices[i - 1];
-      const PathVertex& b = s.vertices[i];
-      double lo = std::min(a.ut, b.ut) * 6;
-      double hi = std::max(a.ut, b.ut) * 6;
-      for (double k = std::ceil(lo); k <= hi && hi > lo; ++k) {
-        if (k == lo && i > 1) {
-          continue;  // already ticked at the end of the step before
-        }
-        double f = (k / 6 - a.ut) / (b.ut - a.ut);
-        PixelPoint pa = projection.project(a.longitude, a.latitude);
-        PixelPoint pb = projection.project(b.longitude, b.latitude);
-        double dx = pb.x - pa.x, dy = pb.y - pa.y;
-        double length = std::hypot(dx, dy);
-        if (!(length > 0)) {
-          continue;
-        }
-        PixelPoint p{pa.x + f * dx, pa.y + f * dy};
-        double nx = -dy / length, ny = dx / length;
-        if (ny > 0) {
-          nx = -nx, ny = -ny;  // labels above the line
-        }
-        fmt::format_to(std::back_inserter(ticks), "M{:.1f} {:.1f}L{:.1f} {:.1f}", p.x - kTickHalfLength * nx,
-                       p.y - kTickHalfLength * ny, p.x + kTickHalfLength * nx, p.y + kTickHalfLength * ny);
-        if (std::hypot(p.x - lastLabel.x, p.y - lastLabel.y) >= kTickLabelSpacing) {
-          fmt::format_to(std::back_inserter(labels),
-                         "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n",
-                         p.x + 17 * nx, p.y + 17 * ny + 4, clockText(std::lround(k) * 10));
-          lastLabel = p;
+    for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
+      PixelPoint lastLabel{-1e9, -1e9};
+      for (std::size_t i = 1; i < s.vertices.size(); ++i) {
+        const PathVertex& a = s.vertices[i - 1];
+        const PathVertex& b = s.vertices[i];
+        double lo = std::min(a.ut, b.ut) * 6;
+        double hi = std::max(a.ut, b.ut) * 6;
+        for (double k = std::ceil(lo); k <= hi && hi > lo; ++k) {
+          if (k == lo && i > 1) {
+            continue;  // already ticked at the end of the step before
+          }
+          double f = (k / 6 - a.ut) / (b.ut - a.ut);
+          PixelPoint pa = points[i - 1];
+          PixelPoint pb = points[i];
+          double dx = pb.x - pa.x, dy = pb.y - pa.y;
+          double length = std::hypot(dx, dy);
+          if (!(length > 0)) {
+            continue;
+          }
+          PixelPoint p{pa.x + f * dx, pa.y + f * dy};
+          double nx = -dy / length, ny = dx / length;
+          if (ny > 0) {
+            nx = -nx, ny = -ny;  // labels above the line
+          }
+          fmt::format_to(std::back_inserter(ticks), "M{:.1f} {:.1f}L{:.1f} {:.1f}",
+                         p.x - kTickHalfLength * nx, p.y - kTickHalfLength * ny,
+                         p.x + kTickHalfLength * nx, p.y + kTickHalfLength * ny);
+          if (std::hypot(p.x - lastLabel.x, p.y - lastLabel.y) >= kTickLabelSpacing) {
+            fmt::format_to(std::back_inserter(labels),
+                           "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n",
+                           p.x + 17 * nx, p.y + 17 * ny + 4, clockText(std::lround(k) * 10));
+            lastLabel = p;
+          }
         }
       }
     }
   }
-  fmt::print(out, "<path class=\"marcas\" d=\"{}\" stroke=\"{}\" stroke-width=\"1.6\" fill=\"none\"/>\n", ticks,
-             kCentralColour);
   fmt::print(out,
-             "<g font-family=\"{}\" font-size=\"10.5\" fill=\"#1d2b1f\" stroke=\"#ffffff\" stroke-width=\"3\" "
+             "<path class=\"marcas\" d=\"{}\" stroke=\"{}\" stroke-width=\"1.6\" fill=\"none\"/>\n",
+             ticks, kCentralColour);
+  fmt::print(out,
+             "<g font-family=\"{}\" font-size=\"10.5\" fill=\"#1d2b1f\" stroke=\"#ffffff\" "
+             "stroke-width=\"3\" "
              "stroke-opacity=\"0.8\" paint-order=\"stroke\">\n{}</g>\n",
              kFont, labels);
 }
@@ -256,11 +296,14 @@ std::string legendTime(const PathDocument& document, double ut) {
   }
   long seconds = std::lround(ut * 3600);
   long whole = seconds < 0 ? -seconds : seconds;
-  return fmt::format("{}{:02d}:{:02d}:{:02d}", seconds < 0 ? "-" : "", whole / 3600, whole / 60 % 60, whole % 60);
+  return fmt::format("{}{:02d}:{:02d}:{:02d}", seconds < 0 ? "-" : "", whole / 3600,
+                     whole / 60 % 60, whole % 60);
 }
 
-void writeLegend(std::ostream& out, const PathDocument& document, const MapProjection& projection, double top) {
-  std::string parallelText = degreeLabel(std::round(projection.standardParallel() * 10) / 10, 'N', 'S');
+void writeLegend(std::ostream& out, const PathDocument& document, const MapProjection& projection,
+                 double top) {
+  std::string parallelText =
+      degreeLabel(std::round(projection.standardParallel() * 10) / 10, 'N', 'S');
   double first = 1e300, last = -1e300;
   bool anyBelow = false;
   for (const PathSegment& s : document.segments) {
@@ -273,22 +316,28 @@ void writeLegend(std::ostream& out, const PathDocument& document, const MapProje
       last = std::max(last, v.ut);
     }
   }
-  std::string span = first <= last ? fmt::format("{} a {}", legendTime(document, first), legendTime(document, last))
-                                   : std::string("nenhuma linha com a estrela acima da altitude mínima");
+  std::string span =
+      first <= last
+          ? fmt::format("{} a {}", legendTime(document, first), legendTime(document, last))
+          : std::string("nenhuma linha com a estrela acima da altitude mínima");
   if (first <= last && !document.day) {
     span += " (horas desde 0 h TU do dia de T0; data desconhecida)";
   }
   double x = kFrameLeft;
   fmt::print(out, "<g font-family=\"{}\" fill=\"#1f2a33\">\n", kFont);
-  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"16\" font-weight=\"bold\">{}</text>\n", x, top + 22,
-             xmlEscape(document.title));
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"16\" font-weight=\"bold\">{}</text>\n", x,
+             top + 22, xmlEscape(document.title));
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">Estrela: {}</text>\n", x, top + 42,
              xmlEscape(document.star.empty() ? "-" : document.star));
-  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">TU: {}</text>\n", x, top + 60, xmlEscape(span));
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">TU: {}</text>\n", x, top + 60,
+             xmlEscape(span));
   fmt::print(out,
-             "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">Observador a {} m de altitude; estrela acima de {}°. "
-             "Longitudes positivas a leste. Projeção equirretangular, paralelo-padrão {}. Terra: Natural Earth 1:110m.</text>\n",
-             x, top + 78, document.options.heightMetres, document.options.minAltitudeDeg, parallelText);
+             "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">Observador a {} m de "
+             "altitude; estrela acima de {}°. "
+             "Longitudes positivas a leste. Projeção equirretangular, paralelo-padrão {}. Terra: "
+             "Natural Earth 1:110m.</text>\n",
+             x, top + 78, document.options.heightMetres, document.options.minAltitudeDeg,
+             parallelText);
   // The keys, in a row below.
   struct Key {
     const char* label;
@@ -306,8 +355,10 @@ void writeLegend(std::ostream& out, const PathDocument& document, const MapProje
   double kx = x;
   double ky = top + 102;
   for (const Key& k : keys) {
-    fmt::print(out, "<path d=\"M{} {}h34\" stroke=\"{}\" {} fill=\"none\"/>\n", kx, ky, k.colour, k.style);
-    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx + 42, ky + 4, k.label);
+    fmt::print(out, "<path d=\"M{} {}h34\" stroke=\"{}\" {} fill=\"none\"/>\n", kx, ky, k.colour,
+               k.style);
+    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx + 42, ky + 4,
+               k.label);
     kx += 42 + 7.2 * static_cast<double>(std::string_view(k.label).size()) + 28;
   }
   out << "</g>\n";
@@ -367,27 +418,36 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   double width = projection.frameWidth(), height = projection.frameHeight();
   double pictureHeight = top + height + 28 + kLegendHeight;
   double scaleX = projection.pixelsPerDegreeLongitude();
-  PixelPoint centre = projection.project(projection.centralLongitude(), projection.centralLatitude());
+  PixelPoint centre =
+      projection.project(projection.centralLongitude(), projection.centralLatitude());
 
   fmt::print(out,
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1:.0f}\" viewBox=\"0 0 {0} {1:.0f}\" "
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1:.0f}\" "
+             "viewBox=\"0 0 {0} {1:.0f}\" "
              "data-projecao=\"equirretangular\" data-lon0=\"{2:.9f}\" data-lat0=\"{3:.9f}\" "
-             "data-escala-x=\"{4:.9f}\" data-escala-y=\"{5:.9f}\" data-cx=\"{6:.6f}\" data-cy=\"{7:.6f}\">\n",
-             kWidth, pictureHeight, projection.centralLongitude(), projection.centralLatitude(), scaleX,
-             projection.pixelsPerDegree(), centre.x, centre.y);
+             "data-escala-x=\"{4:.9f}\" data-escala-y=\"{5:.9f}\" data-cx=\"{6:.6f}\" "
+             "data-cy=\"{7:.6f}\">\n",
+             kWidth, pictureHeight, projection.centralLongitude(), projection.centralLatitude(),
+             scaleX, projection.pixelsPerDegree(), centre.x, centre.y);
   fmt::print(out, "<title>{}</title>\n", xmlEscape(document.title));
   fmt::print(out,
-             "<defs><clipPath id=\"quadro\"><rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\"/>"
+             "<defs><clipPath id=\"quadro\"><rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+             "height=\"{:.1f}\"/>"
              "</clipPath></defs>\n",
              left, top, width, height);
   out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  fmt::print(out, "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n", left, top,
-             width, height, kOcean);
+  fmt::print(out,
+             "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n",
+             left, top, width, height, kOcean);
   out << "<g clip-path=\"url(#quadro)\">\n";
-  fmt::print(out, "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
-             layerPath(landRings(), projection, true), kLand, kCoast);
-  fmt::print(out, "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" stroke-dasharray=\"3 2\"/>\n",
+  fmt::print(
+      out,
+      "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
+      layerPath(landRings(), projection, true), kLand, kCoast);
+  fmt::print(out,
+             "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" stroke-dasharray=\"3 "
+             "2\"/>\n",
              layerPath(borderLines(), projection, false), kBorder);
   out << "</g>\n";
   writeGraticule(out, projection);
@@ -396,7 +456,8 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   writeTicks(out, document, projection);
   out << "</g>\n";
   fmt::print(out,
-             "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#4b5a66\" "
+             "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" "
+             "stroke=\"#4b5a66\" "
              "stroke-width=\"1\"/>\n",
              left, top, width, height);
   writeLegend(out, document, projection, top + height + 28);
