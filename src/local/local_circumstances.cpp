@@ -82,22 +82,24 @@ LocalCircumstances computeLocalCircumstances(const ElementSet& e, const Observer
     return c;
   }
 
-  PlaneState atImmersion = evaluatePlane(e, site, immersion.t);
-  if (!atImmersion.altitudeDefined) {
-    c.outcome = LocalOutcome::AltitudeUndefined;
-    c.altitudeStop = AltitudeStop::AtImmersion;
-    return c;
-  }
-  c.immersion = instantFrom(e, site, atImmersion);
-  // The maximum's state is already at hand, evaluated at exactly tmax.
+  // The maximum's state is already at hand, evaluated at exactly tmax; each
+  // contact is evaluated again at its instant.
   c.maximum = instantFrom(e, site, max.state);
-  PlaneState atEmersion = evaluatePlane(e, site, emersion.t);
-  if (!atEmersion.altitudeDefined) {
-    c.outcome = LocalOutcome::AltitudeUndefined;
-    c.altitudeStop = AltitudeStop::AtEmersion;
-    return c;
+  const struct {
+    double t;
+    AltitudeStop stop;
+    LocalInstant* instant;
+  } contacts[] = {{immersion.t, AltitudeStop::AtImmersion, &c.immersion},
+                  {emersion.t, AltitudeStop::AtEmersion, &c.emersion}};
+  for (const auto& contact : contacts) {
+    PlaneState p = evaluatePlane(e, site, contact.t);
+    if (!p.altitudeDefined) {
+      c.outcome = LocalOutcome::AltitudeUndefined;
+      c.altitudeStop = contact.stop;
+      return c;
+    }
+    *contact.instant = instantFrom(e, site, p);
   }
-  c.emersion = instantFrom(e, site, atEmersion);
   c.outcome = LocalOutcome::Occulted;
   return c;
 }
