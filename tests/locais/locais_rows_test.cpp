@@ -45,7 +45,7 @@ TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("ocultacoes-locais: (entrada):3: ", 0), 0u) << r.err.substr(0, 200);
   EXPECT_EQ(parseCsv(r.out).rows.size(), 2u);
-  EXPECT_LT(r.maxRssKb, 64 * 1024);  // the long line is not held
+  EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
 }
 
 TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
@@ -106,7 +106,20 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
   EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
   std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
               a.maxRssKb, b.maxRssKb, 400000 / seconds);
-  EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool kSanitized = true;
+#else
+  constexpr bool kSanitized = false;
+#endif
+#else
+  constexpr bool kSanitized = false;
+#endif
+  if (!kSanitized) {  // the sanitizer's quarantine of freed memory grows with the work
+    EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
+  }
 }
 
 }  // namespace

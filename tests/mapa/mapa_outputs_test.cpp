@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -25,6 +25,20 @@ CommandResult mapa(std::vector<std::string> arguments) {
 }
 
 std::string event(const std::string& name) { return sourcePath("examples/" + name + ".DAT"); }
+
+// "2027-02-28T05:14:23.8Z"
+bool isIsoInstant(const std::string& t) {
+  const std::string pattern = "dddd-dd-ddTdd:dd:dd.dZ";
+  if (t.size() != pattern.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : t[i] != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -64,8 +78,7 @@ TEST(MapaGeoJson, EveryEventGivesValidLinesWithTimesAndAltitudes) {
         EXPECT_LT(std::fabs(lon * 1e6 - std::round(lon * 1e6)), 1e-3) << lon;
         EXPECT_LT(std::fabs(lat * 1e6 - std::round(lat * 1e6)), 1e-3) << lat;
         EXPECT_GE(p["altitudes"][i].get<double>(), -1e-4);  // star up: the default --alt-min 0
-        EXPECT_TRUE(std::regex_match(p["times"][i].get<std::string>(),
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\dZ)")));
+        EXPECT_TRUE(isIsoInstant(p["times"][i].get<std::string>())) << p["times"][i];
         if (i > 0) {
           double step = std::fabs(lon - c[i - 1][0].get<double>());
           EXPECT_LE(step, 0.1 + 1e-6) << "a jump between vertices " << i - 1 << " and " << i;

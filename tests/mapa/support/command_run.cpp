@@ -5,12 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +18,22 @@
 #include "companion/sites_csv.hpp"
 
 namespace ocultacoes::testing {
+
+namespace {
+
+// The peak resident memory of a running process since its exec (VmHWM), KiB;
+// 0 once it has ended.
+long peakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input,
                          int timeoutSeconds) {
@@ -57,6 +73,11 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   bool outOpen = true, errOpen = true;
   char buffer[65536];
   while (outOpen || errOpen) {
+    // VmHWM only grows within one program: the last sample is its peak
+    // (the first ones may still be the forked copy of this process).
+    if (long kb = peakResidentKb(pid); kb > 0) {
+      result.maxRssKb = kb;
+    }
     std::vector<pollfd> fds;
     if (outOpen) fds.push_back({out[0], POLLIN, 0});
     if (errOpen) fds.push_back({err[0], POLLIN, 0});
@@ -91,9 +112,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   close(out[0]);
   close(err[0]);
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.maxRssKb = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -11,7 +11,7 @@ struct CommandResult {
   std::string out;     // standard output
   std::string err;     // standard error
   int status;          // exit status, or 128 + signal
-  long maxRssKb;       // the child's peak resident memory, KiB
+  long maxRssKb;       // the peak resident memory seen while it ran (VmHWM), KiB
 };
 
 /// Runs `argv` (argv[0] a path) with `input` on standard input, in the
