@@ -23,6 +23,10 @@ constexpr double kFrameMaxHeight = 680;
 constexpr double kLegendHeight = 128;
 constexpr double kTickHalfLength = 6;
 constexpr double kTickLabelSpacing = 44;
+// Ticks are drawn for UT within this many hours of 0 h, at most this many
+// between two vertices.
+constexpr double kMaxTickUt = 1e5;
+constexpr double kMaxTicksPerStep = 1000;
 
 constexpr const char* kOcean = "#d4e6f4";
 constexpr const char* kLand = "#f1ecdc";
@@ -54,8 +58,10 @@ class PathData {
 
  private:
   void add(char command, PixelPoint p) {
-    long x = std::lround(p.x * 10);
-    long y = std::lround(p.y * 10);
+    // Points far outside the picture are held at a distance that still
+    // draws the line's direction across it.
+    long x = std::lround(std::clamp(p.x, -1e6, 1e6) * 10);
+    long y = std::lround(std::clamp(p.y, -1e6, 1e6) * 10);
     if (command == 'L' && x == lastX_ && y == lastY_) {
       return;
     }
@@ -248,6 +254,10 @@ void writeTicks(std::ostream& out, const PathDocument& document, const MapProjec
         const PathVertex& b = s.vertices[i];
         double lo = std::min(a.ut, b.ut) * 6;
         double hi = std::max(a.ut, b.ut) * 6;
+        if (!(std::fabs(lo) < kMaxTickUt * 6 && std::fabs(hi) < kMaxTickUt * 6 &&
+              hi - lo < kMaxTicksPerStep)) {
+          continue;  // no sensible clock on elements beyond any real event
+        }
         for (double k = std::ceil(lo); k <= hi && hi > lo; ++k) {
           if (k == lo && i > 1) {
             continue;  // already ticked at the end of the step before
@@ -293,6 +303,9 @@ void writeTicks(std::ostream& out, const PathDocument& document, const MapProjec
 std::string legendTime(const PathDocument& document, double ut) {
   if (document.day) {
     return utText(document, ut);
+  }
+  if (!(std::fabs(ut) < kMaxTickUt)) {
+    return fmt::format("{:.7f} h", ut);
   }
   long seconds = std::lround(ut * 3600);
   long whole = seconds < 0 ? -seconds : seconds;
