@@ -113,7 +113,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
                  above ? (line == LineKind::Central ? 2 : 3) : 1);
     }
   }
-  out << "<Schema id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" type=\"float\">"
+  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" type=\"float\">"
          "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
   for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
     bool any = false;
