@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,7 +32,8 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
       sites += "\"" + s.name + "\"," + std::to_string(s.latitude) + "," + std::to_string(-s.longitudeWest) + "," +
                std::to_string(s.heightMetres) + "\n";
     }
-    CommandResult r = runCommand({OCULTACOES_LOCAIS, sourcePath("examples/" + name + ".DAT"), "-"}, sites);
+    std::string file = sourcePath("examples/" + name + ".DAT");
+    CommandResult r = runCommand({OCULTACOES_LOCAIS, file, "-"}, sites);
     ASSERT_EQ(r.status, 0) << r.err;
     CsvTable t = parseCsv(r.out);
     ASSERT_EQ(t.rows.size(), ref.sites.size());
@@ -40,13 +42,18 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
       const auto& row = t.rows[i];
       SCOPED_TRACE(s.name);
       auto number = [&](const std::string& column) { return std::stod(row[t.column(column)]); };
+      // "_ut_h" hours, or "_ut" ISO instants when the title has a date.
+      bool hours = std::find(t.header.begin(), t.header.end(), "maximo_ut_h") != t.header.end();
+      auto ut = [&](const std::string& prefix) {
+        return utHours(row[t.column(prefix + (hours ? "_ut_h" : "_ut"))], file);
+      };
       EXPECT_EQ(row[t.column("nome")], s.name);
       std::string outcome = row[t.column("resultado")];
       EXPECT_EQ(outcome == "ocultada" || outcome == "abaixo_do_horizonte", s.occulted) << outcome;
       EXPECT_NEAR(number("m"), s.m, kDistanceTolerance);
       worstM = std::max(worstM, std::fabs(number("m") - s.m));
       if (!s.occulted) {
-        EXPECT_NEAR(number("maximo_ut_h") * 3600, s.maxUt * 3600, 2.0);  // a conjunction is flat in time
+        EXPECT_NEAR(ut("maximo") * 3600, s.maxUt * 3600, 2.0);  // a conjunction is flat in time
         continue;
       }
       struct Contact {
@@ -58,9 +65,9 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
           continue;
         }
         std::string p = c.prefix;
-        EXPECT_NEAR(number(p + "_ut_h") * 3600, c.ut * 3600, kTimeToleranceSeconds) << p;
+        EXPECT_NEAR(ut(p) * 3600, c.ut * 3600, kTimeToleranceSeconds) << p;
         EXPECT_NEAR(number(p + "_ap"), c.pa, kAngleToleranceDeg) << p;
-        worstSeconds = std::max(worstSeconds, std::fabs(number(p + "_ut_h") - c.ut) * 3600);
+        worstSeconds = std::max(worstSeconds, std::fabs(ut(p) - c.ut) * 3600);
         worstPa = std::max(worstPa, std::fabs(number(p + "_ap") - c.pa));
         ++contacts;
       }

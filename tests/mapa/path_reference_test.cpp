@@ -26,17 +26,22 @@ struct Vertex {
 };
 
 // Latitude and UT of a line at a longitude, linear between the two vertices
-// of one segment around it.
-std::optional<Vertex> at(const std::vector<std::vector<Vertex>>& segments, double lon) {
+// of a segment around it; of the segments over that longitude (a line that
+// turns back has two), the one nearest the latitude looked for.
+std::optional<Vertex> at(const std::vector<std::vector<Vertex>>& segments, double lon, double nearLat) {
+  std::optional<Vertex> best;
   for (const auto& s : segments) {
     for (std::size_t i = 1; i < s.size(); ++i) {
       if (s[i - 1].lon <= lon && lon <= s[i].lon) {
         double f = (lon - s[i - 1].lon) / (s[i].lon - s[i - 1].lon);
-        return Vertex{lon, s[i - 1].lat + f * (s[i].lat - s[i - 1].lat), s[i - 1].ut + f * (s[i].ut - s[i - 1].ut)};
+        Vertex v{lon, s[i - 1].lat + f * (s[i].lat - s[i - 1].lat), s[i - 1].ut + f * (s[i].ut - s[i - 1].ut)};
+        if (!best || std::fabs(v.lat - nearLat) < std::fabs(best->lat - nearLat)) {
+          best = v;
+        }
       }
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
@@ -45,7 +50,8 @@ TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
   for (const std::string& name : referencedEvents()) {
     SCOPED_TRACE(name);
     ReferenceTable ref = readReferenceTable(sourcePath("tests/reference/" + name + ".ref.tsv"));
-    CommandResult r = runCommand({OCULTACOES_MAPA, sourcePath("examples/" + name + ".DAT"), "--formato", "csv"});
+    std::string file = sourcePath("examples/" + name + ".DAT");
+    CommandResult r = runCommand({OCULTACOES_MAPA, file, "--formato", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     CsvTable t = parseCsv(r.out);
     std::map<std::string, std::vector<std::vector<Vertex>>> lines;
@@ -57,14 +63,14 @@ TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
         segments.emplace_back();
         lastKey = key;
       }
-      segments.back().push_back({std::stod(row[1]), std::stod(row[2]), std::stod(row[3])});
+      segments.back().push_back({std::stod(row[1]), std::stod(row[2]), utHours(row[3], file)});
     }
     for (const ReferenceLimit& limit : ref.limits) {
       if (limit.alt < kLimitMinAltitude) {
         continue;
       }
       SCOPED_TRACE((limit.northern ? "norte " : "sul ") + std::to_string(limit.longitudeWest));
-      std::optional<Vertex> v = at(lines[limit.northern ? "norte" : "sul"], -limit.longitudeWest);
+      std::optional<Vertex> v = at(lines[limit.northern ? "norte" : "sul"], -limit.longitudeWest, limit.latitude);
       ASSERT_TRUE(v) << "the line has no point at this longitude";
       EXPECT_NEAR(v->lat, limit.latitude, kLatitudeToleranceDeg);
       EXPECT_NEAR(v->ut * 3600, limit.ut * 3600, kTimeToleranceSeconds);

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "companion/iso_time.hpp"
 #include "companion/sites_csv.hpp"
+#include "mapa/event_input.hpp"
 
 namespace ocultacoes::testing {
 
@@ -141,6 +143,16 @@ CsvTable parseCsv(const std::string& text) {
     }
   }
   return table;
+}
+
+double utHours(const std::string& text, const std::string& elementsPath) {
+  if (text.find('T') == std::string::npos) {
+    return std::stod(text);
+  }
+  mapa::EventInput event = mapa::readEventInput(elementsPath, "");
+  std::optional<double> jd = companion::parseIsoInstant(text);
+  EXPECT_TRUE(jd && event.day) << text;
+  return jd && event.day ? (*jd - companion::julianDay(*event.day)) * 24 : 0;
 }
 
 std::string sourcePath(const std::string& relative) { return std::string(OCULTACOES_SOURCE_DIR) + "/" + relative; }

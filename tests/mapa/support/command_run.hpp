@@ -49,6 +49,10 @@ ReferenceTable readReferenceTable(const std::string& path);
 /// The bundled events that have a reference table: names such as "ELN26JAN".
 std::vector<std::string> referencedEvents();
 
+/// A UT as the commands write it, in hours from 0 h of `day`: decimal hours
+/// as they stand, or an ISO 8601 instant (when the title has a date).
+double utHours(const std::string& text, const std::string& elementsPath);
+
 std::string sourcePath(const std::string& relative);
 std::string slurp(const std::string& path);
 
