@@ -112,9 +112,9 @@ class LineWalker {
     std::sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) {
       return a->first != b->first ? a->first < b->first : a->grid.front().latitude < b->grid.front().latitude;
     });
-    std::vector<PathSegment> out;
+    std::vector<std::vector<PathVertex>> runs;
     for (const Piece* p : order) {
-      std::vector<PathVertex> run;
+      std::vector<PathVertex>& run = runs.emplace_back();
       if (p->before) {
         run.push_back(*p->before);
       }
@@ -122,6 +122,20 @@ class LineWalker {
       if (p->after) {
         run.push_back(*p->after);
       }
+    }
+    // Pieces walked from two seeds toward each other share the point where
+    // they met: one run.
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (i != j && !runs[i].empty() && !runs[j].empty() && samePoint(runs[i].back(), runs[j].front())) {
+          runs[i].insert(runs[i].end(), runs[j].begin() + 1, runs[j].end());
+          runs[j].clear();
+          j = static_cast<std::size_t>(-1);  // the longer run may meet another
+        }
+      }
+    }
+    std::vector<PathSegment> out;
+    for (const std::vector<PathVertex>& run : runs) {
       splitByAltitude(run, out);
     }
     return out;
@@ -143,6 +157,10 @@ class LineWalker {
       return std::nullopt;
     }
     return PathVertex{longitude, p.latitude, p.t, p.ut, p.apparentAlt};
+  }
+
+  static bool samePoint(const PathVertex& a, const PathVertex& b) {
+    return a.longitude == b.longitude && std::fabs(a.latitude - b.latitude) < kSamePointDeg;
   }
 
   bool onEarlierPiece(int k, const PathVertex& v) const {

@@ -76,8 +76,13 @@ class PathData {
 // A Natural Earth layer drawn as the path data of its lines: each line
 // unwrapped point by point (so it never jumps across the map), then drawn at
 // each of the shifts of 360 degrees that bring it into the region.
+// How a layer is drawn: the land filled (rings closed, those around a pole
+// along it), the coasts stroked (rings closed, except across the map), or
+// open lines.
+enum class LayerDrawing { Fill, Coast, Lines };
+
 std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& projection,
-                      bool closed) {
+                      LayerDrawing drawing) {
   GeoBox box = projection.box();
   PathData data;
   std::vector<std::pair<double, double>> points;
@@ -98,12 +103,15 @@ std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& proje
       continue;
     }
     // A ring that goes once around the Earth (Antarctica) encloses a pole:
-    // closed along it, not by a line back across the map.
-    if (closed && east - west >= 359.9) {
+    // filled as closed along it, stroked as an open line, never closed by a
+    // line back across the map.
+    bool aroundPole = east - west >= 359.9;
+    if (drawing == LayerDrawing::Fill && aroundPole) {
       double pole = north + south < 0 ? -90 : 90;
       points.emplace_back(points.back().first, pole);
       points.emplace_back(points.front().first, pole);
     }
+    bool closed = drawing == LayerDrawing::Fill || (drawing == LayerDrawing::Coast && !aroundPole);
     for (double shift : {-360.0, 0.0, 360.0}) {
       if (east + shift < box.west || west + shift > box.east) {
         continue;
@@ -454,14 +462,14 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n",
              left, top, width, height, kOcean);
   out << "<g clip-path=\"url(#quadro)\">\n";
-  fmt::print(
-      out,
-      "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
-      layerPath(landRings(), projection, true), kLand, kCoast);
+  fmt::print(out, "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"none\"/>\n",
+             layerPath(landRings(), projection, LayerDrawing::Fill), kLand);
+  fmt::print(out, "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
+             layerPath(landRings(), projection, LayerDrawing::Coast), kCoast);
   fmt::print(out,
-             "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" stroke-dasharray=\"3 "
-             "2\"/>\n",
-             layerPath(borderLines(), projection, false), kBorder);
+             "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" "
+             "stroke-dasharray=\"3 2\"/>\n",
+             layerPath(borderLines(), projection, LayerDrawing::Lines), kBorder);
   out << "</g>\n";
   writeGraticule(out, projection);
   out << "<g clip-path=\"url(#quadro)\">\n";
