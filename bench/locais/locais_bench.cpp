@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench_support.hpp"
+#include "../bench_support.hpp"
 #include "companion/sites_csv.hpp"
 #include "locais/site_result.hpp"
 #include "locais/site_writers.hpp"
