@@ -14,6 +14,20 @@
 namespace ocultacoes::testing {
 namespace {
 
+// Under AddressSanitizer memory is not the program's own: shadow memory and
+// the quarantine of freed blocks, which grows with the work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string event(const std::string& name) { return sourcePath("examples/" + name + ".DAT"); }
 
 const char* const kHeader = "nome,latitude,longitude,altitude\n";
@@ -45,7 +59,9 @@ TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("ocultacoes-locais: (entrada):3: ", 0), 0u) << r.err.substr(0, 200);
   EXPECT_EQ(parseCsv(r.out).rows.size(), 2u);
-  EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
+  if (!kSanitized) {
+    EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
+  }
 }
 
 TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
@@ -106,18 +122,7 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
   EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
   std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
               a.maxRssKb, b.maxRssKb, 400000 / seconds);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr bool kSanitized = true;
-#else
-  constexpr bool kSanitized = false;
-#endif
-#else
-  constexpr bool kSanitized = false;
-#endif
-  if (!kSanitized) {  // the sanitizer's quarantine of freed memory grows with the work
+  if (!kSanitized) {
     EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
   }
 }
