@@ -1,6 +1,7 @@
 // ocultacoes-locais: the local circumstances of an occultation for every
 // site of a table, one output row per site, as CSV, JSON or a text table.
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <string>

@@ -1,26 +1,35 @@
 #include "mapa/path_document.hpp"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace ocultacoes::mapa {
 
 std::string starFromTitle(std::string_view title) {
-  for (std::string_view prefix : {"Ocultacao de ", "Ocultação de ", "OCULTACAO DE ", "Ocultacao da "}) {
+  for (std::string_view prefix :
+       {"Ocultacao de ", "Ocultação de ", "OCULTACAO DE ", "Ocultacao da "}) {
     std::size_t at = title.find(prefix);
     if (at == std::string_view::npos) {
       continue;
     }
     std::string_view rest = title.substr(at + prefix.size());
-    std::size_t end = 0;
+    // The name ends before the date: a word that is a year of four digits
+    // ("2026 JAN 02") or starts with one and a hyphen ("2026-11-03"); a
+    // catalogue number ("HIP 49669") stays in the name.
+    auto digit = [&](std::size_t i) {
+      return i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]));
+    };
+    std::size_t end = rest.size();
     for (std::size_t i = 0; i < rest.size(); ++i) {
       bool wordStart = i == 0 || rest[i - 1] == ' ';
-      if (wordStart && std::isdigit(static_cast<unsigned char>(rest[i]))) {
+      bool year = digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+                  (i + 4 == rest.size() || rest[i + 4] == ' ' || rest[i + 4] == '-');
+      if (wordStart && year) {
+        end = i;
         break;
       }
-      end = i + 1;
     }
     rest = rest.substr(0, end);
     while (!rest.empty() && rest.back() == ' ') {
@@ -49,7 +58,11 @@ std::string utf8Text(std::string_view text) {
   while (i < text.size()) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(i);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
     bool valid = length > 0 && i + length <= text.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
     for (std::size_t k = 1; valid && k < length; ++k) {
       valid = (byte(i + k) & 0xC0) == 0x80;

@@ -21,7 +21,8 @@ struct PathDocument {
 };
 
 /// The star's name from a title such as "Ocultacao de Elnath (beta Tau) 2026
-/// JAN 02": what follows "de " up to the first word that starts with a digit.
+/// JAN 02" or "Ocultacao de Regulus (alpha Leo) 2026-11-03": what follows
+/// "de " up to the date (a word that is or begins with a year).
 /// Empty when the title does not name it that way.
 std::string starFromTitle(std::string_view title);
 
