@@ -33,7 +33,8 @@ void BM_LocaisCsv(benchmark::State& state) {
     std::istringstream in(table);
     std::ostringstream out;
     companion::SitesCsvReader reader(in);
-    auto writer = locais::makeSiteWriter(locais::SiteFormat::Csv, out, companion::CalendarDate{2026, 1, 2}, "");
+    auto writer = locais::makeSiteWriter(locais::SiteFormat::Csv, out,
+                                         companion::CalendarDate{2026, 1, 2}, "");
     writer->header();
     while (auto row = reader.next()) {
       writer->row(locais::computeSiteResult(e, *row->site, 0));

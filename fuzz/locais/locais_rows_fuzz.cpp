@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "companion/sites_csv.hpp"
 #include "elements/element_file.hpp"
@@ -22,8 +21,10 @@ namespace {
 
 // examples/ELN26JAN.DAT
 constexpr const char* kElements =
-    "Ocultacao de Elnath (beta Tau) 2026 JAN 02\r\n2.0\r\n68.899\r\n0.2725076\r\n0.0\r\n0.0741327084\r\n"
-    "0.6161416943\r\n0.000012123492\r\n-0.4278193288\r\n0.0228571769\r\n0.000021019487\r\n28.6296706344\r\n"
+    "Ocultacao de Elnath (beta Tau) 2026 JAN "
+    "02\r\n2.0\r\n68.899\r\n0.2725076\r\n0.0\r\n0.0741327084\r\n"
+    "0.6161416943\r\n0.000012123492\r\n-0.4278193288\r\n0.0228571769\r\n0.000021019487\r\n28."
+    "6296706344\r\n"
     "0.000000441836\r\n49.7377530049\r\n15.0410678231\r\n";
 
 void finding(const char* what, const std::string& text) {
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::ostringstream csv, json;
   auto csvWriter = locais::makeSiteWriter(locais::SiteFormat::Csv, csv, std::nullopt, "");
-  auto jsonWriter = locais::makeSiteWriter(locais::SiteFormat::Json, json, companion::CalendarDate{2026, 1, 2}, "");
+  auto jsonWriter = locais::makeSiteWriter(locais::SiteFormat::Json, json,
+                                           companion::CalendarDate{2026, 1, 2}, "");
   csvWriter->header();
   jsonWriter->header();
   std::istringstream in(text);
@@ -68,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       record += '\n';
       continue;
     }
-    if (records == 0) fields = f.size();
-    else if (f.size() != fields) finding("CSV fields", text);
+    if (records == 0)
+      fields = f.size();
+    else if (f.size() != fields)
+      finding("CSV fields", text);
     ++records;
     record.clear();
   }

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "elements/element_file.hpp"
 #include "mapa/path_lines.hpp"
@@ -43,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.vertices.size() < 2) finding("segment of fewer than two vertices", text);
     for (std::size_t i = 0; i < s.vertices.size(); ++i) {
       const mapa::PathVertex& v = s.vertices[i];
-      if (!(std::fabs(v.longitude) <= 180) || !(std::fabs(v.latitude) <= 90) || !std::isfinite(v.ut))
+      if (!(std::fabs(v.longitude) <= 180) || !(std::fabs(v.latitude) <= 90) ||
+          !std::isfinite(v.ut))
         finding("vertex off the Earth", text);
       if (i > 0 && !(v.longitude >= s.vertices[i - 1].longitude &&
                      v.longitude - s.vertices[i - 1].longitude <= options.stepDeg + 1e-9))

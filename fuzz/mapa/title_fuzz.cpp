@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "mapa/path_document.hpp"
 #include "mapa/path_writers.hpp"
@@ -31,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (utf8Text(text) != text) finding("not valid UTF-8 after conversion", raw);
   std::string xml = xmlEscape(text);
   for (char c : xml) {
-    if (c == '<' || c == '>' || c == '"' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+    if (c == '<' || c == '>' || c == '"' ||
+        (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'))
       finding("markup or control character left in XML text", raw);
   }
   std::string star = starFromTitle(text);

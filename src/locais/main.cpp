@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format, "csv, json ou tabela (padrão: csv)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
-  app.add_option("--alt-min", minAltitude,
-                 "Altitude aparente mínima da estrela, graus (padrão: 0): abaixo dela o contato é marcado")
+  app.add_option(
+         "--alt-min", minAltitude,
+         "Altitude aparente mínima da estrela, graus (padrão: 0): abaixo dela o contato é marcado")
       ->check(CLI::Range(-5.0, 90.0));
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
     while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
       if (!row->site) {
         ++bad;
-        std::cerr << "ocultacoes-locais: " << (sitesPath == "-" ? "(entrada)" : sitesPath) << ":" << row->line
-                  << ": " << row->error << "\n";
+        std::cerr << "ocultacoes-locais: " << (sitesPath == "-" ? "(entrada)" : sitesPath) << ":"
+                  << row->line << ": " << row->error << "\n";
         continue;
       }
       writer->row(locais::computeSiteResult(event.elements, *row->site, minAltitude));

@@ -53,7 +53,8 @@ SiteResult computeSiteResult(const ElementSet& elements, const companion::GeoSit
       r.immersionLow = low(r.local.immersion);
       r.maximumLow = low(r.local.maximum);
       r.emersionLow = low(r.local.emersion);
-      r.outcome = r.immersionLow && r.emersionLow ? SiteOutcome::BelowHorizon : SiteOutcome::Occulted;
+      r.outcome =
+          r.immersionLow && r.emersionLow ? SiteOutcome::BelowHorizon : SiteOutcome::Occulted;
       break;
     case LocalOutcome::NotOcculted:
       r.hasMaximum = true;

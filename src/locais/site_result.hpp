@@ -10,9 +10,10 @@ namespace ocultacoes::locais {
 
 /// The outcome of one site as the outputs name it.
 enum class SiteOutcome {
-  Occulted,      // "ocultada": |m| <= 1, both contacts with the star at or above the minimum altitude
+  Occulted,  // "ocultada": |m| <= 1, both contacts with the star at or above the minimum altitude
   NotOcculted,   // "nao_ocultada": |m| > 1; the maximum is the conjunction
-  BelowHorizon,  // "abaixo_do_horizonte": occulted, the star below the minimum altitude at both contacts
+  BelowHorizon,  // "abaixo_do_horizonte": occulted, the star below the minimum altitude at both
+                 // contacts
   NoSolution,    // "sem_solucao": see the reason
 };
 
@@ -22,12 +23,12 @@ std::string_view outcomeName(SiteOutcome outcome);
 /// One site's row of the outputs: the core's local circumstances and what
 /// the command makes of them.
 struct SiteResult {
-  const companion::GeoSite* site;   // as read
-  LocalCircumstances local;         // the same record as the interactive screen's
+  const companion::GeoSite* site;  // as read
+  LocalCircumstances local;        // the same record as the interactive screen's
   SiteOutcome outcome;
-  std::string_view reason;          // Portuguese, for NoSolution; empty otherwise
-  bool hasContacts;                 // immersion and emersion are filled
-  bool hasMaximum;                  // the maximum (conjunction) is filled
+  std::string_view reason;                     // Portuguese, for NoSolution; empty otherwise
+  bool hasContacts;                            // immersion and emersion are filled
+  bool hasMaximum;                             // the maximum (conjunction) is filled
   bool immersionLow, maximumLow, emersionLow;  // the star below the minimum altitude there
 };
 

@@ -1,9 +1,9 @@
 #include "locais/site_writers.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "companion/sites_csv.hpp"
 
@@ -81,7 +81,8 @@ class CsvWriter : public SiteWriter {
     auto& b = buffer_.text();
     fmt::format_to(std::back_inserter(b), "nome,latitude,longitude,altitude_m,resultado,motivo,m");
     for (std::string_view name : {"imersao", "maximo", "emersao"}) {
-      fmt::format_to(std::back_inserter(b), ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_baixa", name, time_.suffix());
+      fmt::format_to(std::back_inserter(b), ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_baixa", name,
+                     time_.suffix());
     }
     fmt::format_to(std::back_inserter(b), ",duracao_s\n");
   }
@@ -128,7 +129,9 @@ class JsonWriter : public SiteWriter {
     fmt::format_to(out, "{}\n{{\"nome\":", first_ ? "" : ",");
     first_ = false;
     appendJsonString(b, s.name);
-    fmt::format_to(out, ",\"latitude\":{:.6f},\"longitude\":{:.6f},\"altitude_m\":{},\"resultado\":\"{}\",\"motivo\":",
+    fmt::format_to(out,
+                   ",\"latitude\":{:.6f},\"longitude\":{:.6f},\"altitude_m\":{},\"resultado\":\"{}"
+                   "\",\"motivo\":",
                    s.latitude, s.longitude, s.heightMetres, outcomeName(r.outcome));
     if (r.reason.empty()) {
       fmt::format_to(out, "null");
@@ -147,11 +150,14 @@ class JsonWriter : public SiteWriter {
         } else {
           fmt::format_to(out, ",\"{}{}\":{}", i.name, time_.suffix(), time_(i.at->ut));
         }
-        fmt::format_to(out, ",\"{0}_ap\":{1:.3f},\"{0}_av\":{2:.3f},\"{0}_alt\":{3:.3f},\"{0}_baixa\":{4}", i.name,
-                       i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt, i.low);
+        fmt::format_to(
+            out, ",\"{0}_ap\":{1:.3f},\"{0}_av\":{2:.3f},\"{0}_alt\":{3:.3f},\"{0}_baixa\":{4}",
+            i.name, i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt, i.low);
       } else {
-        fmt::format_to(out, ",\"{0}{1}\":null,\"{0}_ap\":null,\"{0}_av\":null,\"{0}_alt\":null,\"{0}_baixa\":null",
-                       i.name, time_.suffix());
+        fmt::format_to(
+            out,
+            ",\"{0}{1}\":null,\"{0}_ap\":null,\"{0}_av\":null,\"{0}_alt\":null,\"{0}_baixa\":null",
+            i.name, time_.suffix());
       }
     }
     if (r.hasContacts) {
@@ -178,7 +184,8 @@ void appendPadded(fmt::memory_buffer& out, std::string_view text, std::size_t wi
   std::size_t i = 0;
   while (i < text.size() && shown < width) {
     std::size_t length = 1;
-    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
       ++length;
     }
     out.append(text.substr(i, length));
@@ -197,11 +204,15 @@ class TableWriter : public SiteWriter {
   void header() override {
     auto out = std::back_inserter(buffer_.text());
     fmt::format_to(out, "{}\n", title_);
-    fmt::format_to(out, "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da altitude mínima\n\n",
+    fmt::format_to(out,
+                   "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da "
+                   "altitude mínima\n\n",
                    time_.iso() ? "em hh:mm:ss.s" : "em horas desde 0 h do dia de T0");
     appendPadded(buffer_.text(), "Local", 24);
-    fmt::format_to(out, " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}\n", "Resultado",
-                   "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP", "Alt", "Duração");
+    fmt::format_to(out,
+                   " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}\n",
+                   "Resultado", "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP",
+                   "Alt", "Duração");
   }
   void row(const SiteResult& r) override {
     auto& b = buffer_.text();

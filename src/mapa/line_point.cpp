@@ -10,8 +10,8 @@
 namespace ocultacoes::mapa {
 namespace {
 
-constexpr double kDistanceCheck = 1e-6;   // shadow radii
-constexpr double kInstantCheck = 1e-6;    // hours
+constexpr double kDistanceCheck = 1e-6;  // shadow radii
+constexpr double kInstantCheck = 1e-6;   // hours
 
 }  // namespace
 

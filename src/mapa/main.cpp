@@ -87,8 +87,11 @@ int main(int argc, char** argv) {
   }
   return companion::runCommand([&] {
     mapa::EventInput event = mapa::readEventInput(elementsPath, date);
-    mapa::PathDocument document{event.title, star.empty() ? mapa::starFromTitle(event.title) : star,
-                                event.day, options, {}};
+    mapa::PathDocument document{event.title,
+                                star.empty() ? mapa::starFromTitle(event.title) : star,
+                                event.day,
+                                options,
+                                {}};
     document.segments = mapa::computePathLines(event.elements, options);
     if (document.segments.empty()) {
       std::cerr << "ocultacoes-mapa: nenhuma linha da faixa sobre a Terra"

@@ -6,8 +6,12 @@ namespace {
 #include "naturalearth_110m.inc"
 }  // namespace
 
-NaturalEarthLayer landRings() { return {kLandPoints, kLandLines}; }
+NaturalEarthLayer landRings() {
+  return {kLandPoints, kLandLines};
+}
 
-NaturalEarthLayer borderLines() { return {kBorderPoints, kBorderLines}; }
+NaturalEarthLayer borderLines() {
+  return {kBorderPoints, kBorderLines};
+}
 
 }  // namespace ocultacoes::mapa

@@ -13,8 +13,8 @@ namespace ocultacoes::mapa {
 /// Everything a writer of the path needs: the event, the options the lines
 /// were computed with, and the lines.
 struct PathDocument {
-  std::string title;  // event title, without leading blanks
-  std::string star;   // star name, may be empty
+  std::string title;                           // event title, without leading blanks
+  std::string star;                            // star name, may be empty
   std::optional<companion::CalendarDate> day;  // the day from whose 0 h the UT hours count
   PathOptions options;
   std::vector<PathSegment> segments;

@@ -110,7 +110,8 @@ class LineWalker {
       order.push_back(&p);
     }
     std::sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) {
-      return a->first != b->first ? a->first < b->first : a->grid.front().latitude < b->grid.front().latitude;
+      return a->first != b->first ? a->first < b->first
+                                  : a->grid.front().latitude < b->grid.front().latitude;
     });
     std::vector<std::vector<PathVertex>> runs;
     for (const Piece* p : order) {
@@ -127,7 +128,8 @@ class LineWalker {
     // they met: one run.
     for (std::size_t i = 0; i < runs.size(); ++i) {
       for (std::size_t j = 0; j < runs.size(); ++j) {
-        if (i != j && !runs[i].empty() && !runs[j].empty() && samePoint(runs[i].back(), runs[j].front())) {
+        if (i != j && !runs[i].empty() && !runs[j].empty() &&
+            samePoint(runs[i].back(), runs[j].front())) {
           runs[i].insert(runs[i].end(), runs[j].begin() + 1, runs[j].end());
           runs[j].clear();
           j = static_cast<std::size_t>(-1);  // the longer run may meet another
@@ -143,9 +145,9 @@ class LineWalker {
 
  private:
   struct Piece {
-    int first;                          // grid index of grid.front()
-    std::deque<PathVertex> grid;        // at the grid longitudes first, first + 1, ...
-    std::optional<PathVertex> before;   // where the line ends between grid longitudes
+    int first;                         // grid index of grid.front()
+    std::deque<PathVertex> grid;       // at the grid longitudes first, first + 1, ...
+    std::optional<PathVertex> before;  // where the line ends between grid longitudes
     std::optional<PathVertex> after;
   };
 

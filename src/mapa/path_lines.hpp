@@ -31,17 +31,17 @@ struct PathVertex {
 /// crosses belongs to both neighbouring segments).
 struct PathSegment {
   LineKind line;
-  int number;         // 1, 2, ... within the line, in order of longitude
-  bool aboveMinimum;  // the star at or above the minimum altitude
+  int number;                        // 1, 2, ... within the line, in order of longitude
+  bool aboveMinimum;                 // the star at or above the minimum altitude
   std::vector<PathVertex> vertices;  // two or more
 };
 
 /// What to compute.
 struct PathOptions {
-  double heightMetres = 0;      // observer height above sea level, metres
-  double stepDeg = 0.1;         // longitude step, degrees
-  double minAltitudeDeg = 0;    // the star counts as up from this apparent altitude, degrees
-  bool includeBelow = false;    // keep the segments where the star is below it
+  double heightMetres = 0;    // observer height above sea level, metres
+  double stepDeg = 0.1;       // longitude step, degrees
+  double minAltitudeDeg = 0;  // the star counts as up from this apparent altitude, degrees
+  bool includeBelow = false;  // keep the segments where the star is below it
 };
 
 /// The northern limit, the southern limit and the central line, in this

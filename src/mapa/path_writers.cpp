@@ -1,10 +1,10 @@
 #include "mapa/path_writers.hpp"
 
-#include <ostream>
-
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "companion/json_number.hpp"
 
@@ -70,15 +70,17 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
                           {"times", times},
                           {"altitudes", altitudes}}}});
   }
-  nlohmann::json meta = {{"titulo", document.title},
-                         {"estrela", document.star},
-                         {"data", document.day ? nlohmann::json(companion::formatIsoDate(*document.day))
-                                               : nlohmann::json(nullptr)},
-                         {"ut", utConvention(document)},
-                         {"altitude_m", document.options.heightMetres},
-                         {"passo_graus", document.options.stepDeg},
-                         {"alt_min_graus", document.options.minAltitudeDeg}};
-  nlohmann::json collection = {{"type", "FeatureCollection"}, {"ocultacao", meta}, {"features", features}};
+  nlohmann::json meta = {
+      {"titulo", document.title},
+      {"estrela", document.star},
+      {"data", document.day ? nlohmann::json(companion::formatIsoDate(*document.day))
+                            : nlohmann::json(nullptr)},
+      {"ut", utConvention(document)},
+      {"altitude_m", document.options.heightMetres},
+      {"passo_graus", document.options.stepDeg},
+      {"alt_min_graus", document.options.minAltitudeDeg}};
+  nlohmann::json collection = {
+      {"type", "FeatureCollection"}, {"ocultacao", meta}, {"features", features}};
   out << collection.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
@@ -94,26 +96,29 @@ void writeCsv(std::ostream& out, const PathDocument& document) {
 
 void writeKml(std::ostream& out, const PathDocument& document) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+         "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
          "<Document>\n";
   fmt::print(out, "<name>{}</name>\n", xmlEscape(document.title));
   fmt::print(out, "<description>{}</description>\n",
-             xmlEscape(fmt::format("Estrela: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
-                                   "TU: {}.",
-                                   document.star.empty() ? "-" : document.star,
-                                   document.options.heightMetres, document.options.minAltitudeDeg,
-                                   utConvention(document))));
+             xmlEscape(fmt::format(
+                 "Estrela: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
+                 "TU: {}.",
+                 document.star.empty() ? "-" : document.star, document.options.heightMetres,
+                 document.options.minAltitudeDeg, utConvention(document))));
   for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
     for (bool above : {true, false}) {
-      fmt::print(out,
-                 "<Style id=\"{}{}\"><LineStyle><color>{}</color><width>{}</width></LineStyle>"
-                 "<IconStyle><scale>0</scale></IconStyle></Style>\n",
-                 lineName(line), above ? "" : "-abaixo",
-                 above ? std::string(kmlColour(line)) : "80" + std::string(kmlColour(line).substr(2)),
-                 above ? (line == LineKind::Central ? 2 : 3) : 1);
+      fmt::print(
+          out,
+          "<Style id=\"{}{}\"><LineStyle><color>{}</color><width>{}</width></LineStyle>"
+          "<IconStyle><scale>0</scale></IconStyle></Style>\n",
+          lineName(line), above ? "" : "-abaixo",
+          above ? std::string(kmlColour(line)) : "80" + std::string(kmlColour(line).substr(2)),
+          above ? (line == LineKind::Central ? 2 : 3) : 1);
     }
   }
-  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" type=\"float\">"
+  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" "
+         "type=\"float\">"
          "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
   for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
     bool any = false;
@@ -125,9 +130,9 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         fmt::print(out, "<Folder><name>{}</name>\n", lineTitle(line));
         any = true;
       }
-      fmt::print(out, "<Placemark><name>{} {}{}</name><styleUrl>#{}{}</styleUrl>\n", lineTitle(line),
-                 s.number, s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(line),
-                 s.aboveMinimum ? "" : "-abaixo");
+      fmt::print(out, "<Placemark><name>{} {}{}</name><styleUrl>#{}{}</styleUrl>\n",
+                 lineTitle(line), s.number, s.aboveMinimum ? "" : " (abaixo da altitude mínima)",
+                 lineName(line), s.aboveMinimum ? "" : "-abaixo");
       if (document.day) {
         out << "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
         for (const PathVertex& v : s.vertices) {
@@ -136,7 +141,8 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         for (const PathVertex& v : s.vertices) {
           fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitude, v.latitude);
         }
-        out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData name=\"altitude\">\n";
+        out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
+               "name=\"altitude\">\n";
         for (const PathVertex& v : s.vertices) {
           fmt::print(out, "<gx:value>{:.4f}</gx:value>\n", v.apparentAlt);
         }
@@ -150,7 +156,8 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
           fmt::print(out, "{}{:.4f}", i ? " " : "", s.vertices[i].apparentAlt);
         }
-        out << "</value></Data></ExtendedData>\n<LineString><tessellate>1</tessellate><coordinates>\n";
+        out << "</value></Data></ExtendedData>\n<LineString><tessellate>1</"
+               "tessellate><coordinates>\n";
         for (const PathVertex& v : s.vertices) {
           fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
         }

@@ -7,8 +7,8 @@
 
 namespace ocultacoes::mapa {
 
-MapProjection::MapProjection(GeoBox requested, double frameLeft, double frameTop,
-                             double frameWidth, double frameHeight)
+MapProjection::MapProjection(GeoBox requested, double frameLeft, double frameTop, double frameWidth,
+                             double frameHeight)
     : left_(frameLeft), top_(frameTop), width_(frameWidth), height_(frameHeight) {
   double south = std::clamp(requested.south, -90.0, 90.0);
   double north = std::clamp(requested.north, south, 90.0);

@@ -47,16 +47,16 @@ class MapProjection {
   /// A longitude brought to within 180 degrees of the central meridian.
   double unwrap(double lonDeg) const;
 
-  GeoBox box() const { return box_; }                          // the region shown
-  double centralLongitude() const { return lambda0_; }        // degrees east
-  double centralLatitude() const { return phi0_; }            // degrees
-  double standardParallel() const { return phi1_; }           // degrees
-  double pixelsPerDegree() const { return scale_; }           // pixels per degree of latitude
+  GeoBox box() const { return box_; }                   // the region shown
+  double centralLongitude() const { return lambda0_; }  // degrees east
+  double centralLatitude() const { return phi0_; }      // degrees
+  double standardParallel() const { return phi1_; }     // degrees
+  double pixelsPerDegree() const { return scale_; }     // pixels per degree of latitude
   double pixelsPerDegreeLongitude() const { return scale_ * cosPhi1_; }  // along a parallel
-  double frameLeft() const { return left_; }                  // pixels
-  double frameTop() const { return top_; }                    // pixels
-  double frameWidth() const { return width_; }                // pixels
-  double frameHeight() const { return height_; }              // pixels
+  double frameLeft() const { return left_; }                             // pixels
+  double frameTop() const { return top_; }                               // pixels
+  double frameWidth() const { return width_; }                           // pixels
+  double frameHeight() const { return height_; }                         // pixels
 
  private:
   GeoBox box_;

@@ -29,8 +29,8 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
     ReferenceTable ref = readReferenceTable(sourcePath("tests/reference/" + name + ".ref.tsv"));
     std::string sites = "nome,latitude,longitude,altitude\n";
     for (const ReferenceSite& s : ref.sites) {
-      sites += "\"" + s.name + "\"," + std::to_string(s.latitude) + "," + std::to_string(-s.longitudeWest) + "," +
-               std::to_string(s.heightMetres) + "\n";
+      sites += "\"" + s.name + "\"," + std::to_string(s.latitude) + "," +
+               std::to_string(-s.longitudeWest) + "," + std::to_string(s.heightMetres) + "\n";
     }
     std::string file = sourcePath("examples/" + name + ".DAT");
     CommandResult r = runCommand({OCULTACOES_LOCAIS, file, "-"}, sites);
@@ -73,8 +73,8 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
       }
     }
   }
-  std::printf("reference contacts: %d checked, worst %.3f s, %.4f deg of PA; worst m %.5f\n", contacts,
-              worstSeconds, worstPa, worstM);
+  std::printf("reference contacts: %d checked, worst %.3f s, %.4f deg of PA; worst m %.5f\n",
+              contacts, worstSeconds, worstPa, worstM);
   EXPECT_GT(contacts, 0);
 }
 

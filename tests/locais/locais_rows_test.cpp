@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "support/command_run.hpp"
 
@@ -28,7 +27,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-std::string event(const std::string& name) { return sourcePath("examples/" + name + ".DAT"); }
+std::string event(const std::string& name) {
+  return sourcePath("examples/" + name + ".DAT");
+}
 
 const char* const kHeader = "nome,latitude,longitude,altitude\n";
 const char* const kBrasilia = "Brasília,-15.7939,-47.8828,1172\n";
@@ -38,8 +39,8 @@ TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
   std::string file = sourcePath("tests/locais/hostile_sites.csv");
   CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), file});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ocultacoes-locais: " + file + ":3: latitude vazia\n" +
-                       "ocultacoes-locais: " + file + ":5: latitude fora do intervalo de -90 a 90 graus\n" +
+  EXPECT_EQ(r.err, "ocultacoes-locais: " + file + ":3: latitude vazia\n" + "ocultacoes-locais: " +
+                       file + ":5: latitude fora do intervalo de -90 a 90 graus\n" +
                        "ocultacoes-locais: " + file + ":6: latitude não é um número: \"NaN\"\n" +
                        "ocultacoes-locais: " + file + ":7: longitude não é um número: \"inf\"\n" +
                        "ocultacoes-locais: " + file + ":8: aspas não fechadas\n");
@@ -54,7 +55,8 @@ TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
 }
 
 TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
-  std::string input = std::string(kHeader) + kBrasilia + std::string(10 << 20, 'x') + ",-15,-47,0\n" + kBrasilia;
+  std::string input =
+      std::string(kHeader) + kBrasilia + std::string(10 << 20, 'x') + ",-15,-47,0\n" + kBrasilia;
   CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("ocultacoes-locais: (entrada):3: ", 0), 0u) << r.err.substr(0, 200);
@@ -65,12 +67,16 @@ TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
 }
 
 TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
-  std::string input = std::string(kHeader) + kBrasilia + "Goiânia,-16.6869,-49.2648,750\nLuanda,-8.8390,13.2894,70\n";
-  CommandResult csv = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02"}, input);
-  CommandResult json =
-      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "json"}, input);
-  CommandResult table =
-      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "tabela"}, input);
+  std::string input = std::string(kHeader) + kBrasilia +
+                      "Goiânia,-16.6869,-49.2648,750\nLuanda,-8.8390,13.2894,70\n";
+  CommandResult csv =
+      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02"}, input);
+  CommandResult json = runCommand(
+      {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "json"},
+      input);
+  CommandResult table = runCommand(
+      {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "tabela"},
+      input);
   ASSERT_EQ(csv.status, 0);
   ASSERT_EQ(json.status, 0);
   ASSERT_EQ(table.status, 0);
@@ -120,8 +126,9 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
-  std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
-              a.maxRssKb, b.maxRssKb, 400000 / seconds);
+  std::printf(
+      "peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
+      a.maxRssKb, b.maxRssKb, 400000 / seconds);
   if (!kSanitized) {
     EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
   }

@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <cctype>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "support/command_run.hpp"
 
@@ -24,7 +23,9 @@ CommandResult mapa(std::vector<std::string> arguments) {
   return runCommand(arguments);
 }
 
-std::string event(const std::string& name) { return sourcePath("examples/" + name + ".DAT"); }
+std::string event(const std::string& name) {
+  return sourcePath("examples/" + name + ".DAT");
+}
 
 // "2027-02-28T05:14:23.8Z"
 bool isIsoInstant(const std::string& t) {
@@ -105,7 +106,8 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   nlohmann::json doc = nlohmann::json::parse(geo.out);
   CsvTable table = parseCsv(csv.out);
   // No date in this title: hours, and the column says so.
-  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h", "altitude", "trecho"}));
+  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h",
+                                                    "altitude", "trecho"}));
   std::size_t row = 0;
   for (const auto& f : doc["features"]) {
     for (std::size_t i = 0; i < f["geometry"]["coordinates"].size(); ++i, ++row) {

@@ -28,13 +28,15 @@ struct Vertex {
 // Latitude and UT of a line at a longitude, linear between the two vertices
 // of a segment around it; of the segments over that longitude (a line that
 // turns back has two), the one nearest the latitude looked for.
-std::optional<Vertex> at(const std::vector<std::vector<Vertex>>& segments, double lon, double nearLat) {
+std::optional<Vertex> at(const std::vector<std::vector<Vertex>>& segments, double lon,
+                         double nearLat) {
   std::optional<Vertex> best;
   for (const auto& s : segments) {
     for (std::size_t i = 1; i < s.size(); ++i) {
       if (s[i - 1].lon <= lon && lon <= s[i].lon) {
         double f = (lon - s[i - 1].lon) / (s[i].lon - s[i - 1].lon);
-        Vertex v{lon, s[i - 1].lat + f * (s[i].lat - s[i - 1].lat), s[i - 1].ut + f * (s[i].ut - s[i - 1].ut)};
+        Vertex v{lon, s[i - 1].lat + f * (s[i].lat - s[i - 1].lat),
+                 s[i - 1].ut + f * (s[i].ut - s[i - 1].ut)};
         if (!best || std::fabs(v.lat - nearLat) < std::fabs(best->lat - nearLat)) {
           best = v;
         }
@@ -70,7 +72,8 @@ TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
         continue;
       }
       SCOPED_TRACE((limit.northern ? "norte " : "sul ") + std::to_string(limit.longitudeWest));
-      std::optional<Vertex> v = at(lines[limit.northern ? "norte" : "sul"], -limit.longitudeWest, limit.latitude);
+      std::optional<Vertex> v =
+          at(lines[limit.northern ? "norte" : "sul"], -limit.longitudeWest, limit.latitude);
       ASSERT_TRUE(v) << "the line has no point at this longitude";
       EXPECT_NEAR(v->lat, limit.latitude, kLatitudeToleranceDeg);
       EXPECT_NEAR(v->ut * 3600, limit.ut * 3600, kTimeToleranceSeconds);
@@ -79,7 +82,8 @@ TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
       ++checked;
     }
   }
-  std::printf("reference limit points: %d checked, worst %.5f deg, %.3f s\n", checked, worstLat, worstSeconds);
+  std::printf("reference limit points: %d checked, worst %.5f deg, %.3f s\n", checked, worstLat,
+              worstSeconds);
   EXPECT_GT(checked, 0);
 }
 

@@ -58,7 +58,8 @@ TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
           companion::GeoSite site{"", v.latitude, v.longitude, h.metres};
           ObserverSite observer = companion::toObserverSite(site);
           LocalCircumstances local = computeLocalCircumstances(event.elements, observer);
-          ASSERT_TRUE(local.outcome == LocalOutcome::Occulted || local.outcome == LocalOutcome::NotOcculted)
+          ASSERT_TRUE(local.outcome == LocalOutcome::Occulted ||
+                      local.outcome == LocalOutcome::NotOcculted)
               << v.longitude << " " << v.latitude;
           EXPECT_NEAR(local.m, target, kDistanceTolerance) << v.longitude << " " << v.latitude;
           worst = std::max(worst, std::fabs(local.m - target));
@@ -77,14 +78,17 @@ TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
             EXPECT_LT(local.durationHours * 3600, kGrazeSeconds);
             EXPECT_LE(local.immersion.t, local.maximum.t + 1e-6);
             EXPECT_GE(local.emersion.t, local.maximum.t - 1e-6);
-            EXPECT_NEAR(edgeDistance(event.elements, observer, local.immersion.t), 1, kEdgeTolerance);
-            EXPECT_NEAR(edgeDistance(event.elements, observer, local.emersion.t), 1, kEdgeTolerance);
+            EXPECT_NEAR(edgeDistance(event.elements, observer, local.immersion.t), 1,
+                        kEdgeTolerance);
+            EXPECT_NEAR(edgeDistance(event.elements, observer, local.emersion.t), 1,
+                        kEdgeTolerance);
             longest = std::max(longest, local.durationHours * 3600);
           }
         }
       }
-      std::printf("%s at %s m: %d points, worst |m - target| %.2e, %d contact pairs, longest %.2f s\n",
-                  name.c_str(), h.text, points, worst, grazes, longest);
+      std::printf(
+          "%s at %s m: %d points, worst |m - target| %.2e, %d contact pairs, longest %.2f s\n",
+          name.c_str(), h.text, points, worst, grazes, longest);
       EXPECT_GT(points, 50);
     }
   }
@@ -95,7 +99,8 @@ TEST(SelfConsistency, TheMapsCsvAsASitesTableForLocais) {
     std::string file = sourcePath("examples/" + name + ".DAT");
     for (const Height& h : kHeights) {
       SCOPED_TRACE(name + " at " + h.text + " m");
-      CommandResult map = runCommand({OCULTACOES_MAPA, file, "--formato", "csv", "--passo", "2", "--altitude", h.text});
+      CommandResult map = runCommand(
+          {OCULTACOES_MAPA, file, "--formato", "csv", "--passo", "2", "--altitude", h.text});
       ASSERT_EQ(map.status, 0) << map.err;
       CsvTable lines = parseCsv(map.out);
       std::string sites = "nome,latitude,longitude,altitude\n";

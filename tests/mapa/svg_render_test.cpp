@@ -58,22 +58,24 @@ std::string findChromium() {
 
 // Renders an SVG file with headless Chromium at its own size; empty picture
 // on failure.
-Picture render(const std::string& chromium, const fs::path& svg, int width, int height, const fs::path& work) {
+Picture render(const std::string& chromium, const fs::path& svg, int width, int height,
+               const fs::path& work) {
   fs::path png = work / (svg.stem().string() + ".png");
   fs::path profile = work / "perfil";
   fs::create_directories(profile);
-  std::vector<std::string> argv = {chromium,
-                                   "--headless",
-                                   "--disable-gpu",
-                                   "--no-first-run",
-                                   "--disable-background-networking",
-                                   "--disable-component-update",
-                                   "--disable-sync",
-                                   "--hide-scrollbars",
-                                   "--force-device-scale-factor=1",
-                                   "--user-data-dir=" + profile.string(),
-                                   "--screenshot=" + png.string(),
-                                   "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+  std::vector<std::string> argv = {
+      chromium,
+      "--headless",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--hide-scrollbars",
+      "--force-device-scale-factor=1",
+      "--user-data-dir=" + profile.string(),
+      "--screenshot=" + png.string(),
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
   if (geteuid() == 0) {
     argv.push_back("--no-sandbox");  // Chromium refuses to run as root with its sandbox
   }
@@ -104,7 +106,8 @@ double attribute(const std::string& svg, const std::string& name) {
 struct Frame {
   double left, top, width, height;
   bool inside(double x, double y, double margin) const {
-    return x >= left + margin && x <= left + width - margin && y >= top + margin && y <= top + height - margin;
+    return x >= left + margin && x <= left + width - margin && y >= top + margin &&
+           y <= top + height - margin;
   }
 };
 
@@ -123,7 +126,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
   if (chromium.empty()) {
     GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
   }
-  fs::path work = fs::temp_directory_path() / ("ocultacoes-mapa-render-" + std::to_string(getpid()));
+  fs::path work =
+      fs::temp_directory_path() / ("ocultacoes-mapa-render-" + std::to_string(getpid()));
   fs::create_directories(work);
   struct Place {
     double lon, lat;
@@ -134,8 +138,10 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     const char* event;
     std::vector<Place> places;
   } cases[] = {
-      {"ELN26JAN", {{-62.3, -7.7, "Amazonia", "#f1ecdc"}, {-23.3, 31.7, "Atlantico Norte", "#d4e6f4"}}},
-      {"ALC27AUG", {{47.3, 53.3, "Russia", "#f1ecdc"}, {-23.3, 36.7, "Atlantico Norte", "#d4e6f4"}}},
+      {"ELN26JAN",
+       {{-62.3, -7.7, "Amazonia", "#f1ecdc"}, {-23.3, 31.7, "Atlantico Norte", "#d4e6f4"}}},
+      {"ALC27AUG",
+       {{47.3, 53.3, "Russia", "#f1ecdc"}, {-23.3, 36.7, "Atlantico Norte", "#d4e6f4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -150,7 +156,10 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
                                attribute(svg, "data-escala-x"), attribute(svg, "data-escala-y"),
                                attribute(svg, "data-cx"),       attribute(svg, "data-cy")};
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<clipPath id="quadro"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re")));
+    ASSERT_TRUE(std::regex_search(
+        svg, m,
+        std::regex(
+            R"re(<clipPath id="quadro"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re")));
     Frame frame{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
     int width = static_cast<int>(attribute(svg, "width"));
     int height = static_cast<int>(attribute(svg, "height"));
@@ -167,9 +176,10 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
       const char* colour;
       double farthest;  // pixels from a point of the line that a pixel of its colour may be
       double covered;   // share of its points that must have a pixel of its colour within 3 pixels
-    } lines[] = {{"norte", mapa::kNorthernColour, 4, 0.97},
-                 {"sul", mapa::kSouthernColour, 4, 0.97},
-                 {"central", mapa::kCentralColour, 9, 0.8}};  // dashed, and crossed by its 10-minute ticks
+    } lines[] = {
+        {"norte", mapa::kNorthernColour, 4, 0.97},
+        {"sul", mapa::kSouthernColour, 4, 0.97},
+        {"central", mapa::kCentralColour, 9, 0.8}};  // dashed, and crossed by its 10-minute ticks
     for (const Line& line : lines) {
       SCOPED_TRACE(line.name);
       const auto& pts = points[line.name];
@@ -200,8 +210,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
           hit += covered[i];
         }
       }
-      std::printf("%s %s: %d pixels of its colour, %d astray; %d of %d points covered\n", c.event, line.name,
-                  pixels, stray, hit, inside);
+      std::printf("%s %s: %d pixels of its colour, %d astray; %d of %d points covered\n", c.event,
+                  line.name, pixels, stray, hit, inside);
       if (inside == 0) {
         EXPECT_EQ(pixels, 0);
         continue;
@@ -214,7 +224,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
       auto [x, y] = project(p.lon, p.lat);
       Rgb got = picture.at(static_cast<int>(x), static_cast<int>(y));
       EXPECT_TRUE(near(got, colour(p.expected), 12))
-          << p.what << " at pixel " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b;
+          << p.what << " at pixel " << x << "," << y << ": " << got.r << " " << got.g << " "
+          << got.b;
     }
   }
   fs::remove_all(work);

@@ -1,8 +1,7 @@
 #include "support/command_run.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,7 +93,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == in[1]) {
-        ssize_t n = write(in[1], input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
+        ssize_t n = write(in[1], input.data() + written,
+                          std::min<std::size_t>(input.size() - written, 65536));
         if (n > 0) written += static_cast<std::size_t>(n);
         if (n < 0 || written == input.size()) {
           close(in[1]);
@@ -155,7 +155,9 @@ double utHours(const std::string& text, const std::string& elementsPath) {
   return jd && event.day ? (*jd - companion::julianDay(*event.day)) * 24 : 0;
 }
 
-std::string sourcePath(const std::string& relative) { return std::string(OCULTACOES_SOURCE_DIR) + "/" + relative; }
+std::string sourcePath(const std::string& relative) {
+  return std::string(OCULTACOES_SOURCE_DIR) + "/" + relative;
+}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -178,8 +180,19 @@ ReferenceTable readReferenceTable(const std::string& path) {
       continue;
     }
     if (f[0] == "site" && f.size() == 14) {
-      ReferenceSite s{f[1], std::stod(f[2]), std::stod(f[3]), std::stod(f[4]), std::stod(f[5]), f[6] == "yes",
-                      std::stod(f[7]), 0, 0, 0, 0, 0, 0};
+      ReferenceSite s{f[1],
+                      std::stod(f[2]),
+                      std::stod(f[3]),
+                      std::stod(f[4]),
+                      std::stod(f[5]),
+                      f[6] == "yes",
+                      std::stod(f[7]),
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0};
       if (s.occulted) {
         s.immUt = std::stod(f[8]), s.immPa = std::stod(f[9]), s.immAlt = std::stod(f[10]);
         s.emUt = std::stod(f[11]), s.emPa = std::stod(f[12]), s.emAlt = std::stod(f[13]);

@@ -8,10 +8,10 @@ namespace ocultacoes::testing {
 
 /// What one run of a built command gave.
 struct CommandResult {
-  std::string out;     // standard output
-  std::string err;     // standard error
-  int status;          // exit status, or 128 + signal
-  long maxRssKb;       // the peak resident memory seen while it ran (VmHWM), KiB
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status;       // exit status, or 128 + signal
+  long maxRssKb;    // the peak resident memory seen while it ran (VmHWM), KiB
 };
 
 /// Runs `argv` (argv[0] a path) with `input` on standard input, in the
@@ -34,7 +34,8 @@ struct ReferenceSite {
   double latitude, longitudeWest, heightMetres;
   double m;
   bool occulted;
-  double maxUt, immUt, immPa, immAlt, emUt, emPa, emAlt;  // immersion and emersion only when occulted
+  double maxUt, immUt, immPa, immAlt, emUt, emPa,
+      emAlt;  // immersion and emersion only when occulted
 };
 struct ReferenceLimit {
   bool northern;
