@@ -365,10 +365,22 @@ void writeLegend(std::ostream& out, const PathDocument& document, const MapProje
     const char* colour;
     const char* style;
   };
-  std::vector<Key> keys = {{"Limite norte", kNorthernColour, "stroke-width=\"2.8\""},
-                           {"Limite sul", kSouthernColour, "stroke-width=\"2.8\""},
-                           {"Linha central, marcas a cada 10 min de TU", kCentralColour,
-                            "stroke-width=\"2\" stroke-dasharray=\"9 4\""}};
+  // A key for each line the map has.
+  auto has = [&](LineKind line) {
+    return std::any_of(document.segments.begin(), document.segments.end(),
+                       [&](const PathSegment& s) { return s.line == line; });
+  };
+  std::vector<Key> keys;
+  if (has(LineKind::Northern)) {
+    keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.8\""});
+  }
+  if (has(LineKind::Southern)) {
+    keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.8\""});
+  }
+  if (has(LineKind::Central)) {
+    keys.push_back({"Linha central, marcas a cada 10 min de TU", kCentralColour,
+                    "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
+  }
   if (anyBelow) {
     keys.push_back({"Estrela abaixo da altitude mínima", "#7a7a7a",
                     "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.8\""});
