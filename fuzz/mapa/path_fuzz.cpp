@@ -1,0 +1,60 @@
+// The whole map on an arbitrary elements file: never crash or hang; every
+// vertex on the Earth, longitudes increasing within a segment by at most the
+// step, never across the antimeridian; the GeoJSON parses and the other
+// writers finish.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "elements/element_file.hpp"
+#include "mapa/path_lines.hpp"
+#include "mapa/path_writers.hpp"
+#include "mapa/svg_map.hpp"
+
+namespace {
+
+void finding(const char* what, const std::string& text) {
+  std::fprintf(stderr, "path: %s: [%s]\n", what, text.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ocultacoes;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::optional<ElementSet> elements = parseElements(text);
+  if (!elements) {
+    return 0;
+  }
+  mapa::PathOptions options;
+  options.stepDeg = 5;  // coarse: the walk, not the resolution, is under test
+  options.includeBelow = true;
+  mapa::PathDocument document{mapa::utf8Text(elements->title), "", std::nullopt, options, {}};
+  document.segments = mapa::computePathLines(*elements, options);
+  for (const mapa::PathSegment& s : document.segments) {
+    if (s.vertices.size() < 2) finding("segment of fewer than two vertices", text);
+    for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+      const mapa::PathVertex& v = s.vertices[i];
+      if (!(std::fabs(v.longitude) <= 180) || !(std::fabs(v.latitude) <= 90) ||
+          !std::isfinite(v.ut))
+        finding("vertex off the Earth", text);
+      if (i > 0 && !(v.longitude >= s.vertices[i - 1].longitude &&
+                     v.longitude - s.vertices[i - 1].longitude <= options.stepDeg + 1e-9))
+        finding("step across the map", text);
+    }
+  }
+  std::ostringstream geo, kml, csv, svg;
+  mapa::writeGeoJson(geo, document);
+  mapa::writeKml(kml, document);
+  mapa::writeCsv(csv, document);
+  mapa::writeSvg(svg, document);
+  if (!nlohmann::json::accept(geo.str())) finding("GeoJSON does not parse", text);
+  return 0;
+}

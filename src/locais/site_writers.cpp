@@ -1,0 +1,283 @@
+#include "locais/site_writers.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+
+#include "companion/sites_csv.hpp"
+
+namespace ocultacoes::locais {
+namespace {
+
+constexpr std::size_t kFlushBytes = 1 << 16;
+
+// The buffered text of the rows, handed to the stream in blocks.
+class Buffer {
+ public:
+  explicit Buffer(std::ostream& out) : out_(out) {}
+  fmt::memory_buffer& text() { return text_; }
+  void maybeFlush() {
+    if (text_.size() >= kFlushBytes) {
+      flush();
+    }
+  }
+  void flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  fmt::memory_buffer text_;
+};
+
+struct Instant {
+  std::string_view name;
+  const LocalInstant* at;  // null when it does not apply
+  bool low;
+};
+
+std::array<Instant, 3> instantsOf(const SiteResult& r) {
+  return {Instant{"imersao", r.hasContacts ? &r.local.immersion : nullptr, r.immersionLow},
+          Instant{"maximo", r.hasMaximum ? &r.local.maximum : nullptr, r.maximumLow},
+          Instant{"emersao", r.hasContacts ? &r.local.emersion : nullptr, r.emersionLow}};
+}
+
+class TimeText {
+ public:
+  explicit TimeText(std::optional<companion::CalendarDate> day) : day_(day) {}
+  bool iso() const { return day_.has_value(); }
+  std::string_view suffix() const { return day_ ? "_ut" : "_ut_h"; }
+  std::string operator()(double ut) const {
+    return day_ ? companion::formatIsoUt(*day_, ut, 1) : fmt::format("{:.7f}", ut);
+  }
+
+ private:
+  std::optional<companion::CalendarDate> day_;
+};
+
+void appendJsonString(fmt::memory_buffer& out, std::string_view text) {
+  out.push_back('"');
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (u < 0x20) {
+      fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+class CsvWriter : public SiteWriter {
+ public:
+  CsvWriter(std::ostream& out, TimeText time) : buffer_(out), time_(std::move(time)) {}
+  void header() override {
+    auto& b = buffer_.text();
+    fmt::format_to(std::back_inserter(b), "nome,latitude,longitude,altitude_m,resultado,motivo,m");
+    for (std::string_view name : {"imersao", "maximo", "emersao"}) {
+      fmt::format_to(std::back_inserter(b), ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_baixa", name,
+                     time_.suffix());
+    }
+    fmt::format_to(std::back_inserter(b), ",duracao_s\n");
+  }
+  void row(const SiteResult& r) override {
+    auto& b = buffer_.text();
+    auto out = std::back_inserter(b);
+    const companion::GeoSite& s = *r.site;
+    std::string name = companion::csvField(s.name);
+    fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitude, s.heightMetres,
+                   outcomeName(r.outcome), companion::csvField(r.reason));
+    if (r.hasMaximum) {
+      fmt::format_to(out, "{:.7f}", r.local.m);
+    }
+    for (const Instant& i : instantsOf(r)) {
+      if (i.at) {
+        fmt::format_to(out, ",{},{:.3f},{:.3f},{:.3f},{}", time_(i.at->ut), i.at->positionAngle,
+                       i.at->vertexAngle, i.at->apparentAlt, i.low ? "sim" : "nao");
+      } else {
+        fmt::format_to(out, ",,,,,");
+      }
+    }
+    if (r.hasContacts) {
+      fmt::format_to(out, ",{:.1f}\n", r.local.durationHours * 3600);
+    } else {
+      fmt::format_to(out, ",\n");
+    }
+    buffer_.maybeFlush();
+  }
+  void finish() override { buffer_.flush(); }
+
+ private:
+  Buffer buffer_;
+  TimeText time_;
+};
+
+class JsonWriter : public SiteWriter {
+ public:
+  JsonWriter(std::ostream& out, TimeText time) : buffer_(out), time_(std::move(time)) {}
+  void header() override { fmt::format_to(std::back_inserter(buffer_.text()), "["); }
+  void row(const SiteResult& r) override {
+    auto& b = buffer_.text();
+    auto out = std::back_inserter(b);
+    const companion::GeoSite& s = *r.site;
+    fmt::format_to(out, "{}\n{{\"nome\":", first_ ? "" : ",");
+    first_ = false;
+    appendJsonString(b, s.name);
+    fmt::format_to(out,
+                   ",\"latitude\":{:.6f},\"longitude\":{:.6f},\"altitude_m\":{},\"resultado\":\"{}"
+                   "\",\"motivo\":",
+                   s.latitude, s.longitude, s.heightMetres, outcomeName(r.outcome));
+    if (r.reason.empty()) {
+      fmt::format_to(out, "null");
+    } else {
+      appendJsonString(b, r.reason);
+    }
+    if (r.hasMaximum) {
+      fmt::format_to(out, ",\"m\":{:.7f}", r.local.m);
+    } else {
+      fmt::format_to(out, ",\"m\":null");
+    }
+    for (const Instant& i : instantsOf(r)) {
+      if (i.at) {
+        if (time_.iso()) {
+          fmt::format_to(out, ",\"{}{}\":\"{}\"", i.name, time_.suffix(), time_(i.at->ut));
+        } else {
+          fmt::format_to(out, ",\"{}{}\":{}", i.name, time_.suffix(), time_(i.at->ut));
+        }
+        fmt::format_to(
+            out, ",\"{0}_ap\":{1:.3f},\"{0}_av\":{2:.3f},\"{0}_alt\":{3:.3f},\"{0}_baixa\":{4}",
+            i.name, i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt, i.low);
+      } else {
+        fmt::format_to(
+            out,
+            ",\"{0}{1}\":null,\"{0}_ap\":null,\"{0}_av\":null,\"{0}_alt\":null,\"{0}_baixa\":null",
+            i.name, time_.suffix());
+      }
+    }
+    if (r.hasContacts) {
+      fmt::format_to(out, ",\"duracao_s\":{:.1f}}}", r.local.durationHours * 3600);
+    } else {
+      fmt::format_to(out, ",\"duracao_s\":null}}");
+    }
+    buffer_.maybeFlush();
+  }
+  void finish() override {
+    fmt::format_to(std::back_inserter(buffer_.text()), "\n]\n");
+    buffer_.flush();
+  }
+
+ private:
+  Buffer buffer_;
+  TimeText time_;
+  bool first_ = true;
+};
+
+// The name cut or padded to a number of characters (UTF-8 code points).
+void appendPadded(fmt::memory_buffer& out, std::string_view text, std::size_t width) {
+  std::size_t shown = 0;
+  std::size_t i = 0;
+  while (i < text.size() && shown < width) {
+    std::size_t length = 1;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+    ++shown;
+  }
+  for (; shown < width; ++shown) {
+    out.push_back(' ');
+  }
+}
+
+class TableWriter : public SiteWriter {
+ public:
+  TableWriter(std::ostream& out, TimeText time, std::string_view title)
+      : buffer_(out), time_(std::move(time)), title_(title) {}
+  void header() override {
+    auto out = std::back_inserter(buffer_.text());
+    fmt::format_to(out, "{}\n", title_);
+    fmt::format_to(out,
+                   "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da "
+                   "altitude mínima\n\n",
+                   time_.iso() ? "em hh:mm:ss.s" : "em horas desde 0 h do dia de T0");
+    appendPadded(buffer_.text(), "Local", 24);
+    fmt::format_to(out,
+                   " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}\n",
+                   "Resultado", "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP",
+                   "Alt", "Duração");
+  }
+  void row(const SiteResult& r) override {
+    auto& b = buffer_.text();
+    auto out = std::back_inserter(b);
+    appendPadded(b, r.site->name, 24);
+    fmt::format_to(out, " {:<19} ", outcomeName(r.outcome));
+    if (r.hasMaximum) {
+      fmt::format_to(out, "{:>9.4f}", r.local.m);
+    } else {
+      fmt::format_to(out, "{:>9}", "-");
+    }
+    for (const Instant& i : instantsOf(r)) {
+      bool angle = i.name != "maximo";
+      if (i.at) {
+        fmt::format_to(out, "  {:<12}", clock(i.at->ut));
+        if (angle) {
+          fmt::format_to(out, " {:>6.1f}", i.at->positionAngle);
+        }
+        fmt::format_to(out, " {:>5.1f}{}", i.at->apparentAlt, i.low ? "*" : "");
+        if (!i.low) {
+          b.push_back(' ');
+        }
+      } else {
+        fmt::format_to(out, "  {:<12}{}  {:>5} ", "-", angle ? "       " : "", "");
+      }
+    }
+    if (r.hasContacts) {
+      double s = r.local.durationHours * 3600;
+      fmt::format_to(out, " {:>4.0f}m{:04.1f}s", std::floor(s / 60), s - 60 * std::floor(s / 60));
+    } else if (!r.reason.empty()) {
+      fmt::format_to(out, " {}", r.reason);
+    }
+    b.push_back('\n');
+    buffer_.maybeFlush();
+  }
+  void finish() override { buffer_.flush(); }
+
+ private:
+  std::string clock(double ut) const {
+    if (!time_.iso()) {
+      return fmt::format("{:.5f}", ut);
+    }
+    std::string iso = time_(ut);
+    return iso.size() > 11 ? iso.substr(11, iso.size() - 12) : iso;
+  }
+  Buffer buffer_;
+  TimeText time_;
+  std::string title_;
+};
+
+}  // namespace
+
+std::unique_ptr<SiteWriter> makeSiteWriter(SiteFormat format, std::ostream& out,
+                                           std::optional<companion::CalendarDate> day,
+                                           std::string_view title) {
+  TimeText time(day);
+  switch (format) {
+    case SiteFormat::Csv:
+      return std::make_unique<CsvWriter>(out, time);
+    case SiteFormat::Json:
+      return std::make_unique<JsonWriter>(out, time);
+    case SiteFormat::Table:
+      break;
+  }
+  return std::make_unique<TableWriter>(out, time, title);
+}
+
+}  // namespace ocultacoes::locais

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "companion/iso_time.hpp"
+#include "elements/element_set.hpp"
+
+namespace ocultacoes::mapa {
+
+/// An event as a companion command takes it: the elements file, its title
+/// and the day from whose 0 h UT the hours count.
+struct EventInput {
+  ElementSet elements;
+  std::string title;                           // without leading blanks, valid UTF-8
+  std::optional<companion::CalendarDate> day;  // --data, else an ISO date in the title
+};
+
+/// Reads the elements file at `path` (opened as given) and settles the day:
+/// `dateOption` ("YYYY-MM-DD", may be empty), else the first ISO date of the
+/// title, else none. Throws companion::Failure with a Portuguese message when
+/// the file cannot be read (status 1) or the date is not a date (status 2).
+EventInput readEventInput(const std::string& path, const std::string& dateOption);
+
+}  // namespace ocultacoes::mapa

@@ -1,0 +1,118 @@
+#include "mapa/path_document.hpp"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cmath>
+
+namespace ocultacoes::mapa {
+
+std::string starFromTitle(std::string_view title) {
+  for (std::string_view prefix :
+       {"Ocultacao de ", "Ocultação de ", "OCULTACAO DE ", "Ocultacao da "}) {
+    std::size_t at = title.find(prefix);
+    if (at == std::string_view::npos) {
+      continue;
+    }
+    std::string_view rest = title.substr(at + prefix.size());
+    // The name ends before the date: a word that is a year of four digits
+    // ("2026 JAN 02") or starts with one and a hyphen ("2026-11-03"); a
+    // catalogue number ("HIP 49669") stays in the name.
+    auto digit = [&](std::size_t i) {
+      return i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]));
+    };
+    std::size_t end = rest.size();
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      bool wordStart = i == 0 || rest[i - 1] == ' ';
+      bool year = digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+                  (i + 4 == rest.size() || rest[i + 4] == ' ' || rest[i + 4] == '-');
+      if (wordStart && year) {
+        end = i;
+        break;
+      }
+    }
+    rest = rest.substr(0, end);
+    while (!rest.empty() && rest.back() == ' ') {
+      rest.remove_suffix(1);
+    }
+    return std::string(rest);
+  }
+  return {};
+}
+
+std::string utText(const PathDocument& document, double utHours) {
+  if (document.day) {
+    return companion::formatIsoUt(*document.day, utHours, 1);
+  }
+  return fmt::format("{:.7f}", utHours);
+}
+
+std::string_view utConvention(const PathDocument& document) {
+  return document.day ? "ISO 8601 (TU)" : "horas TU desde 0 h do dia de T0";
+}
+
+std::string utf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
+    bool valid = length > 0 && i + length <= text.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+    }
+    if (valid && length == 3) {
+      unsigned cp = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6);
+      valid = cp >= 0x800 && !(cp >= 0xD800 && cp <= 0xDFFF);
+    } else if (valid && length == 4) {
+      unsigned cp = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12);
+      valid = cp >= 0x10000 && cp <= 0x10FFFF;
+    }
+    if (valid) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string xmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace ocultacoes::mapa

@@ -1,0 +1,175 @@
+#include "mapa/path_writers.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "companion/json_number.hpp"
+
+namespace ocultacoes::mapa {
+namespace {
+
+constexpr int kCoordinateDecimals = 6;
+constexpr int kAltitudeDecimals = 4;
+constexpr int kHourDecimals = 7;
+
+nlohmann::json timeValue(const PathDocument& document, double ut) {
+  if (document.day) {
+    return utText(document, ut);
+  }
+  return companion::roundTo(ut, kHourDecimals);
+}
+
+std::string_view kmlColour(LineKind line) {
+  // aabbggrr
+  switch (line) {
+    case LineKind::Northern:
+      return "ff1c19d7";
+    case LineKind::Southern:
+      return "ffb67b2c";
+    case LineKind::Central:
+      break;
+  }
+  return "ff41961a";
+}
+
+std::string_view lineTitle(LineKind line) {
+  switch (line) {
+    case LineKind::Northern:
+      return "Limite norte";
+    case LineKind::Southern:
+      return "Limite sul";
+    case LineKind::Central:
+      break;
+  }
+  return "Linha central";
+}
+
+}  // namespace
+
+void writeGeoJson(std::ostream& out, const PathDocument& document) {
+  nlohmann::json features = nlohmann::json::array();
+  for (const PathSegment& s : document.segments) {
+    nlohmann::json coordinates = nlohmann::json::array();
+    nlohmann::json times = nlohmann::json::array();
+    nlohmann::json altitudes = nlohmann::json::array();
+    for (const PathVertex& v : s.vertices) {
+      coordinates.push_back({companion::roundTo(v.longitude, kCoordinateDecimals),
+                             companion::roundTo(v.latitude, kCoordinateDecimals)});
+      times.push_back(timeValue(document, v.ut));
+      altitudes.push_back(companion::roundTo(v.apparentAlt, kAltitudeDecimals));
+    }
+    features.push_back({{"type", "Feature"},
+                        {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}},
+                        {"properties",
+                         {{"linha", lineName(s.line)},
+                          {"trecho", s.number},
+                          {"acima_alt_min", s.aboveMinimum},
+                          {"times", times},
+                          {"altitudes", altitudes}}}});
+  }
+  nlohmann::json meta = {
+      {"titulo", document.title},
+      {"estrela", document.star},
+      {"data", document.day ? nlohmann::json(companion::formatIsoDate(*document.day))
+                            : nlohmann::json(nullptr)},
+      {"ut", utConvention(document)},
+      {"altitude_m", document.options.heightMetres},
+      {"passo_graus", document.options.stepDeg},
+      {"alt_min_graus", document.options.minAltitudeDeg}};
+  nlohmann::json collection = {
+      {"type", "FeatureCollection"}, {"ocultacao", meta}, {"features", features}};
+  out << collection.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void writeCsv(std::ostream& out, const PathDocument& document) {
+  out << "linha,longitude,latitude," << (document.day ? "ut" : "ut_h") << ",altitude,trecho\n";
+  for (const PathSegment& s : document.segments) {
+    for (const PathVertex& v : s.vertices) {
+      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{}\n", lineName(s.line), v.longitude, v.latitude,
+                 utText(document, v.ut), v.apparentAlt, s.number);
+    }
+  }
+}
+
+void writeKml(std::ostream& out, const PathDocument& document) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+         "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+         "<Document>\n";
+  fmt::print(out, "<name>{}</name>\n", xmlEscape(document.title));
+  fmt::print(out, "<description>{}</description>\n",
+             xmlEscape(fmt::format(
+                 "Estrela: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
+                 "TU: {}.",
+                 document.star.empty() ? "-" : document.star, document.options.heightMetres,
+                 document.options.minAltitudeDeg, utConvention(document))));
+  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+    for (bool above : {true, false}) {
+      fmt::print(
+          out,
+          "<Style id=\"{}{}\"><LineStyle><color>{}</color><width>{}</width></LineStyle>"
+          "<IconStyle><scale>0</scale></IconStyle></Style>\n",
+          lineName(line), above ? "" : "-abaixo",
+          above ? std::string(kmlColour(line)) : "80" + std::string(kmlColour(line).substr(2)),
+          above ? (line == LineKind::Central ? 2 : 3) : 1);
+    }
+  }
+  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" "
+         "type=\"float\">"
+         "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
+  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+    bool any = false;
+    for (const PathSegment& s : document.segments) {
+      if (s.line != line) {
+        continue;
+      }
+      if (!any) {
+        fmt::print(out, "<Folder><name>{}</name>\n", lineTitle(line));
+        any = true;
+      }
+      fmt::print(out, "<Placemark><name>{} {}{}</name><styleUrl>#{}{}</styleUrl>\n",
+                 lineTitle(line), s.number, s.aboveMinimum ? "" : " (abaixo da altitude mínima)",
+                 lineName(line), s.aboveMinimum ? "" : "-abaixo");
+      if (document.day) {
+        out << "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
+        for (const PathVertex& v : s.vertices) {
+          fmt::print(out, "<when>{}</when>\n", utText(document, v.ut));
+        }
+        for (const PathVertex& v : s.vertices) {
+          fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitude, v.latitude);
+        }
+        out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
+               "name=\"altitude\">\n";
+        for (const PathVertex& v : s.vertices) {
+          fmt::print(out, "<gx:value>{:.4f}</gx:value>\n", v.apparentAlt);
+        }
+        out << "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>\n";
+      } else {
+        out << "<ExtendedData><Data name=\"ut_h\"><value>";
+        for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+          fmt::print(out, "{}{}", i ? " " : "", utText(document, s.vertices[i].ut));
+        }
+        out << "</value></Data><Data name=\"altitude\"><value>";
+        for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+          fmt::print(out, "{}{:.4f}", i ? " " : "", s.vertices[i].apparentAlt);
+        }
+        out << "</value></Data></ExtendedData>\n<LineString><tessellate>1</"
+               "tessellate><coordinates>\n";
+        for (const PathVertex& v : s.vertices) {
+          fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
+        }
+        out << "</coordinates></LineString>\n";
+      }
+      out << "</Placemark>\n";
+    }
+    if (any) {
+      out << "</Folder>\n";
+    }
+  }
+  out << "</Document>\n</kml>\n";
+}
+
+}  // namespace ocultacoes::mapa

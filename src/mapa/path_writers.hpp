@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "mapa/path_document.hpp"
+
+namespace ocultacoes::mapa {
+
+/// GeoJSON (RFC 7946): a FeatureCollection with one LineString Feature per
+/// segment, positions [longitude, latitude] in degrees rounded to 1e-6;
+/// properties linha ("norte", "sul", "central"), trecho (the segment's
+/// number within its line), acima_alt_min (false for the parts marked as
+/// below the minimum altitude), times (the UT of each vertex) and altitudes
+/// (the star's apparent altitude at each vertex, degrees, rounded to 1e-4).
+/// The collection's member "ocultacao" gives the title, the star, the date,
+/// the observer height, the step, the minimum altitude and how UT is written.
+void writeGeoJson(std::ostream& out, const PathDocument& document);
+
+/// KML 2.2: one Placemark per segment in a Folder per line, styled per line;
+/// a gx:Track (a when per vertex, clamped to the ground) when the date is
+/// known, else a LineString; the UT and the star's altitude of each vertex in
+/// its ExtendedData.
+void writeKml(std::ostream& out, const PathDocument& document);
+
+/// CSV with a header row: linha,longitude,latitude,ut,altitude,trecho; one row
+/// per vertex, longitude east and latitude in degrees to 1e-6, ut as ISO 8601
+/// (or, without a date, the column ut_h in hours from 0 h of the day of T0),
+/// altitude the star's apparent altitude in degrees.
+void writeCsv(std::ostream& out, const PathDocument& document);
+
+}  // namespace ocultacoes::mapa

@@ -1,0 +1,138 @@
+// ocultacoes-locais as a user runs it: hostile rows reported with their line
+// numbers while the good rows are still written, the JSON and the table of
+// the same run, and a large table streamed in constant memory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/command_run.hpp"
+
+namespace ocultacoes::testing {
+namespace {
+
+// Under AddressSanitizer memory is not the program's own: shadow memory and
+// the quarantine of freed blocks, which grows with the work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string event(const std::string& name) {
+  return sourcePath("examples/" + name + ".DAT");
+}
+
+const char* const kHeader = "nome,latitude,longitude,altitude\n";
+const char* const kBrasilia = "Brasília,-15.7939,-47.8828,1172\n";
+
+// The rows of tests/locais/hostile_sites.csv, each bad one with its line.
+TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
+  std::string file = sourcePath("tests/locais/hostile_sites.csv");
+  CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ocultacoes-locais: " + file + ":3: latitude vazia\n" + "ocultacoes-locais: " +
+                       file + ":5: latitude fora do intervalo de -90 a 90 graus\n" +
+                       "ocultacoes-locais: " + file + ":6: latitude não é um número: \"NaN\"\n" +
+                       "ocultacoes-locais: " + file + ":7: longitude não é um número: \"inf\"\n" +
+                       "ocultacoes-locais: " + file + ":8: aspas não fechadas\n");
+  CsvTable t = parseCsv(r.out);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0][0], "Brasília");
+  EXPECT_EQ(t.rows[1][0], "nome \"com\" aspas, e vírgula");  // quoted again on the way out
+  // The degrees, minutes and seconds row is the same place as the decimal one.
+  for (std::size_t c = 1; c < t.header.size(); ++c) {
+    EXPECT_EQ(t.rows[1][c], t.rows[0][c]) << t.header[c];
+  }
+}
+
+TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
+  std::string input =
+      std::string(kHeader) + kBrasilia + std::string(10 << 20, 'x') + ",-15,-47,0\n" + kBrasilia;
+  CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("ocultacoes-locais: (entrada):3: ", 0), 0u) << r.err.substr(0, 200);
+  EXPECT_EQ(parseCsv(r.out).rows.size(), 2u);
+  if (!kSanitized) {
+    EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
+  }
+}
+
+TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
+  std::string input = std::string(kHeader) + kBrasilia +
+                      "Goiânia,-16.6869,-49.2648,750\nLuanda,-8.8390,13.2894,70\n";
+  CommandResult csv =
+      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02"}, input);
+  CommandResult json = runCommand(
+      {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "json"},
+      input);
+  CommandResult table = runCommand(
+      {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "tabela"},
+      input);
+  ASSERT_EQ(csv.status, 0);
+  ASSERT_EQ(json.status, 0);
+  ASSERT_EQ(table.status, 0);
+  CsvTable t = parseCsv(csv.out);
+  nlohmann::json rows = nlohmann::json::parse(json.out);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : rows[i].items()) {
+      keys.push_back(key);
+    }
+    std::vector<std::string> header = t.header;
+    std::sort(keys.begin(), keys.end());
+    std::sort(header.begin(), header.end());
+    EXPECT_EQ(keys, header);
+    EXPECT_EQ(rows[i]["nome"], t.rows[i][0]);
+    EXPECT_EQ(rows[i]["resultado"], t.rows[i][t.column("resultado")]);
+    EXPECT_EQ(rows[i]["maximo_ut"], t.rows[i][t.column("maximo_ut")]);
+  }
+  EXPECT_EQ(rows[0]["resultado"], "ocultada");
+  EXPECT_EQ(rows[0]["imersao_ut"], "2026-01-02T01:38:48.4Z");
+  EXPECT_EQ(rows[1]["resultado"], "nao_ocultada");  // Goiânia: a near miss, 1.012 radii south
+  EXPECT_TRUE(rows[1]["imersao_ut"].is_null());
+  EXPECT_EQ(rows[2]["emersao_baixa"], true);  // Luanda: the star sets during the occultation
+  EXPECT_EQ(rows[2]["imersao_baixa"], false);
+  // Title, legend, blank line, heading, then one line per site.
+  std::size_t lines = std::count(table.out.begin(), table.out.end(), '\n');
+  EXPECT_EQ(lines, 4u + 3u);
+  EXPECT_NE(table.out.find("Goiânia"), std::string::npos);
+}
+
+// Memory does not grow with the table: 20 times the sites, the same peak.
+TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
+  auto sites = [](int n) {
+    std::string s = kHeader;
+    for (int i = 0; i < n; ++i) {
+      s += "s" + std::to_string(i) + "," + std::to_string(-20 + (i % 4000) * 0.01) + "," +
+           std::to_string(-60 + (i / 4000 % 100) * 0.5) + ",0\n";
+    }
+    return s;
+  };
+  std::string small = sites(20000), large = sites(400000);
+  CommandResult a = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, small);
+  auto start = std::chrono::steady_clock::now();
+  CommandResult b = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, large);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
+  std::printf(
+      "peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
+      a.maxRssKb, b.maxRssKb, 400000 / seconds);
+  if (!kSanitized) {
+    EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
+  }
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing

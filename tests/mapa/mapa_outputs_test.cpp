@@ -1,0 +1,232 @@
+// ocultacoes-mapa as a user runs it: each format of a bundled event read
+// back whole, the splits at the minimum altitude and the antimeridian, and
+// the errors.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "support/command_run.hpp"
+
+namespace ocultacoes::testing {
+namespace {
+
+CommandResult mapa(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), OCULTACOES_MAPA);
+  return runCommand(arguments);
+}
+
+std::string event(const std::string& name) {
+  return sourcePath("examples/" + name + ".DAT");
+}
+
+// "2027-02-28T05:14:23.8Z"
+bool isIsoInstant(const std::string& t) {
+  const std::string pattern = "dddd-dd-ddTdd:dd:dd.dZ";
+  if (t.size() != pattern.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : t[i] != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Every bundled event: a FeatureCollection of LineStrings, each position
+// [lon, lat] in range with at most 6 decimals, one time and one altitude
+// per position, no step across the antimeridian or longer than the step,
+// and with --data the times as ISO 8601 instants.
+TEST(MapaGeoJson, EveryEventGivesValidLinesWithTimesAndAltitudes) {
+  for (const std::string& name : referencedEvents()) {
+    SCOPED_TRACE(name);
+    CommandResult r = mapa({event(name), "--data", "2027-02-28"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["type"], "FeatureCollection");
+    EXPECT_EQ(doc["ocultacao"]["data"], "2027-02-28");
+    std::set<std::string> lines;
+    ASSERT_FALSE(doc["features"].empty());
+    for (const auto& f : doc["features"]) {
+      EXPECT_EQ(f["type"], "Feature");
+      EXPECT_EQ(f["geometry"]["type"], "LineString");
+      const auto& c = f["geometry"]["coordinates"];
+      const auto& p = f["properties"];
+      lines.insert(p["linha"].get<std::string>());
+      ASSERT_GE(c.size(), 2u);
+      ASSERT_EQ(p["times"].size(), c.size());
+      ASSERT_EQ(p["altitudes"].size(), c.size());
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        double lon = c[i][0], lat = c[i][1];
+        EXPECT_LE(std::fabs(lon), 180.0);
+        EXPECT_LE(std::fabs(lat), 90.0);
+        EXPECT_LT(std::fabs(lon * 1e6 - std::round(lon * 1e6)), 1e-3) << lon;
+        EXPECT_LT(std::fabs(lat * 1e6 - std::round(lat * 1e6)), 1e-3) << lat;
+        EXPECT_GE(p["altitudes"][i].get<double>(), -1e-4);  // star up: the default --alt-min 0
+        EXPECT_TRUE(isIsoInstant(p["times"][i].get<std::string>())) << p["times"][i];
+        if (i > 0) {
+          double step = std::fabs(lon - c[i - 1][0].get<double>());
+          EXPECT_LE(step, 0.1 + 1e-6) << "a jump between vertices " << i - 1 << " and " << i;
+          EXPECT_GT(lon, c[i - 1][0].get<double>() - 1e-12);
+        }
+      }
+    }
+    EXPECT_TRUE(lines.count("norte") || lines.count("sul"));
+    for (const std::string& l : lines) {
+      EXPECT_TRUE(l == "norte" || l == "sul" || l == "central") << l;
+    }
+  }
+}
+
+// CSV and KML carry the same vertices as the GeoJSON of the same run.
+TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
+  std::string file = event("ANT27FEB");
+  CommandResult geo = mapa({file, "--passo", "0.5"});
+  CommandResult csv = mapa({file, "--passo", "0.5", "--formato", "csv"});
+  CommandResult kml = mapa({file, "--passo", "0.5", "--formato", "kml", "--data", "2027-02-28"});
+  ASSERT_EQ(geo.status, 0);
+  ASSERT_EQ(csv.status, 0);
+  ASSERT_EQ(kml.status, 0);
+  nlohmann::json doc = nlohmann::json::parse(geo.out);
+  CsvTable table = parseCsv(csv.out);
+  // No date in this title: hours, and the column says so.
+  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h",
+                                                    "altitude", "trecho"}));
+  std::size_t row = 0;
+  for (const auto& f : doc["features"]) {
+    for (std::size_t i = 0; i < f["geometry"]["coordinates"].size(); ++i, ++row) {
+      ASSERT_LT(row, table.rows.size());
+      const auto& r = table.rows[row];
+      EXPECT_EQ(r[0], f["properties"]["linha"]);
+      EXPECT_NEAR(std::stod(r[1]), f["geometry"]["coordinates"][i][0].get<double>(), 1e-9);
+      EXPECT_NEAR(std::stod(r[2]), f["geometry"]["coordinates"][i][1].get<double>(), 1e-9);
+      EXPECT_NEAR(std::stod(r[3]), f["properties"]["times"][i].get<double>(), 1e-7);
+      EXPECT_EQ(std::stoi(r[5]), f["properties"]["trecho"].get<int>());
+    }
+  }
+  EXPECT_EQ(row, table.rows.size());
+  EXPECT_EQ(count(kml.out, "<Placemark>"), doc["features"].size());
+  EXPECT_EQ(count(kml.out, "<when>"), table.rows.size());
+  EXPECT_EQ(count(kml.out, "<gx:coord>"), table.rows.size());
+  EXPECT_EQ(count(kml.out, "<gx:value>"), table.rows.size());
+  EXPECT_NE(kml.out.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\""), std::string::npos);
+  EXPECT_NE(kml.out.find("<when>2027-02-28T0"), std::string::npos);
+  EXPECT_EQ(kml.out.substr(kml.out.size() - 19), "</Document>\n</kml>\n");
+}
+
+// --alt-min cuts the lines where the star crosses it; --tudo keeps the rest,
+// marked, and the cut vertex is shared at that altitude.
+TEST(MapaAltitude, LinesSplitWhereTheStarCrossesTheMinimum) {
+  std::string file = event("ELN26JAN");
+  CommandResult up = mapa({file, "--alt-min", "20"});
+  CommandResult all = mapa({file, "--alt-min", "20", "--tudo"});
+  ASSERT_EQ(up.status, 0);
+  ASSERT_EQ(all.status, 0);
+  nlohmann::json a = nlohmann::json::parse(up.out), b = nlohmann::json::parse(all.out);
+  std::size_t above = 0, below = 0;
+  for (const auto& f : a["features"]) {
+    EXPECT_TRUE(f["properties"]["acima_alt_min"].get<bool>());
+    for (double alt : f["properties"]["altitudes"]) {
+      EXPECT_GE(alt, 20 - 1e-4);
+    }
+  }
+  for (const auto& f : b["features"]) {
+    bool isAbove = f["properties"]["acima_alt_min"].get<bool>();
+    (isAbove ? above : below)++;
+    const auto& alts = f["properties"]["altitudes"];
+    for (double alt : alts) {
+      if (isAbove) {
+        EXPECT_GE(alt, 20 - 1e-4);
+      } else {
+        EXPECT_LE(alt, 20 + 1e-4);
+      }
+    }
+    // Each end that is not the end of the line is at the minimum altitude.
+    EXPECT_TRUE(std::fabs(alts.front().get<double>() - 20) < 1e-4 ||
+                std::fabs(alts.back().get<double>() - 20) < 1e-4 || !isAbove);
+  }
+  EXPECT_EQ(above, a["features"].size());
+  EXPECT_GT(below, 0u);
+}
+
+// ALC27AUG's southern limit runs from Iberia across Asia past 180 degrees:
+// it ends at +180 and goes on from -180 at the same point, never across.
+TEST(MapaAntimeridian, ALineThatCrossesItIsCutThere) {
+  CommandResult r = mapa({event("ALC27AUG"), "--formato", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CsvTable t = parseCsv(r.out);
+  std::map<std::string, std::vector<std::pair<double, double>>> bySegment;
+  for (const auto& row : t.rows) {
+    bySegment[row[0] + row[5]].emplace_back(std::stod(row[1]), std::stod(row[2]));
+  }
+  const std::pair<double, double>* east = nullptr;
+  const std::pair<double, double>* west = nullptr;
+  for (const auto& [key, v] : bySegment) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      EXPECT_LT(std::fabs(v[i].first - v[i - 1].first), 0.1 + 1e-9) << key;
+    }
+    if (key.rfind("sul", 0) == 0 && v.back().first == 180) east = &v.back();
+    if (key.rfind("sul", 0) == 0 && v.front().first == -180) west = &v.front();
+  }
+  ASSERT_TRUE(east && west);
+  EXPECT_NEAR(east->second, west->second, 1e-6);
+}
+
+TEST(MapaErrors, BadInputAndUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"/nao/existe.DAT"}, 1, "/nao/existe.DAT"},
+      {{event("ELN26JAN"), "--passo", "0"}, 2, "--passo"},
+      {{event("ELN26JAN"), "--formato", "pdf"}, 2, "--formato"},
+      {{event("ELN26JAN"), "--data", "2026-02-30"}, 2, "--data"},
+      {{sourcePath("examples")}, 1, "pasta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+    CommandResult r = mapa(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // An existing file is kept unless the user says so.
+  std::string path = std::filesystem::temp_directory_path() / "ocultacoes-mapa-existe.geojson";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("antes\n", f);
+  std::fclose(f);
+  EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path}).status, 1);
+  EXPECT_EQ(slurp(path), "antes\n");
+  EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path, "--sobrescrever"}).status, 0);
+  EXPECT_EQ(nlohmann::json::parse(slurp(path))["type"], "FeatureCollection");
+  std::filesystem::remove(path);
+}
+
+TEST(MapaHelp, SaysLongitudesArePositiveEast) {
+  CommandResult help = mapa({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("positivas a LESTE"), std::string::npos);
+  CommandResult version = mapa({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ocultacoes-mapa ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing
