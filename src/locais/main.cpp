@@ -12,7 +12,7 @@
 #include "companion/sites_csv.hpp"
 #include "locais/site_result.hpp"
 #include "locais/site_writers.hpp"
-#include "mapa/event_input.hpp"
+#include "companion/event_input.hpp"
 
 int main(int argc, char** argv) {
   using namespace ocultacoes;
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     return status == companion::kExitHelp ? 0 : status;
   }
   return companion::runCommand([&] {
-    mapa::EventInput event = mapa::readEventInput(elementsPath, date);
+    companion::EventInput event = companion::readEventInput(elementsPath, date);
     std::ifstream file;
     std::istream* in = &std::cin;
     if (sitesPath != "-") {

@@ -7,7 +7,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/output_file.hpp"
-#include "mapa/event_input.hpp"
+#include "companion/event_input.hpp"
 #include "mapa/path_document.hpp"
 #include "mapa/path_lines.hpp"
 #include "mapa/path_writers.hpp"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return status == companion::kExitHelp ? 0 : status;
   }
   return companion::runCommand([&] {
-    mapa::EventInput event = mapa::readEventInput(elementsPath, date);
+    companion::EventInput event = companion::readEventInput(elementsPath, date);
     mapa::PathDocument document{event.title,
                                 star.empty() ? mapa::starFromTitle(event.title) : star,
                                 event.day,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "mapa/path_lines.hpp"
 
@@ -33,9 +34,8 @@ std::string utText(const PathDocument& document, double utHours);
 /// The text telling how UT is given, for the outputs' metadata.
 std::string_view utConvention(const PathDocument& document);
 
-/// The text as valid UTF-8: valid sequences kept, any other byte taken as
-/// Latin-1 (as older elements files are written) and encoded.
-std::string utf8Text(std::string_view text);
+// The title as valid UTF-8, shared with the other commands.
+using companion::utf8Text;
 
 /// The text of XML character data or attribute values with &, <, >, " and '
 /// escaped, and control characters other than tab and line ends dropped.

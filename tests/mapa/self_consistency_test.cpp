@@ -12,7 +12,7 @@
 #include "companion/coordinates.hpp"
 #include "geometry/plane_state.hpp"
 #include "local/local_circumstances.hpp"
-#include "mapa/event_input.hpp"
+#include "companion/event_input.hpp"
 #include "mapa/path_lines.hpp"
 #include "support/command_run.hpp"
 
@@ -43,7 +43,7 @@ constexpr Height kHeights[] = {{"0", 0}, {"1000", 1000}};
 
 TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
   for (const std::string& name : referencedEvents()) {
-    mapa::EventInput event = mapa::readEventInput(sourcePath("examples/" + name + ".DAT"), "");
+    companion::EventInput event = companion::readEventInput(sourcePath("examples/" + name + ".DAT"), "");
     for (const Height& h : kHeights) {
       SCOPED_TRACE(name + " at " + h.text + " m");
       mapa::PathOptions options;

@@ -16,7 +16,7 @@
 
 #include "companion/iso_time.hpp"
 #include "companion/sites_csv.hpp"
-#include "mapa/event_input.hpp"
+#include "companion/event_input.hpp"
 
 namespace ocultacoes::testing {
 
@@ -149,7 +149,7 @@ double utHours(const std::string& text, const std::string& elementsPath) {
   if (text.find('T') == std::string::npos) {
     return std::stod(text);
   }
-  mapa::EventInput event = mapa::readEventInput(elementsPath, "");
+  companion::EventInput event = companion::readEventInput(elementsPath, "");
   std::optional<double> jd = companion::parseIsoInstant(text);
   EXPECT_TRUE(jd && event.day) << text;
   return jd && event.day ? (*jd - companion::julianDay(*event.day)) * 24 : 0;

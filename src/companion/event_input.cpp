@@ -1,4 +1,4 @@
-#include "mapa/event_input.hpp"
+#include "companion/event_input.hpp"
 
 #include <cerrno>
 #include <filesystem>
@@ -8,9 +8,43 @@
 #include "companion/cli.hpp"
 #include "companion/output_file.hpp"
 #include "elements/element_file.hpp"
-#include "mapa/path_document.hpp"
 
-namespace ocultacoes::mapa {
+namespace ocultacoes::companion {
+
+std::string utf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
+    bool valid = length > 0 && i + length <= text.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+    }
+    if (valid && length == 3) {
+      unsigned cp = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6);
+      valid = cp >= 0x800 && !(cp >= 0xD800 && cp <= 0xDFFF);
+    } else if (valid && length == 4) {
+      unsigned cp = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12);
+      valid = cp >= 0x10000 && cp <= 0x10FFFF;
+    }
+    if (valid) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    }
+  }
+  return out;
+}
 
 EventInput readEventInput(const std::string& path, const std::string& dateOption) {
   std::optional<companion::CalendarDate> day;
@@ -47,4 +81,4 @@ EventInput readEventInput(const std::string& path, const std::string& dateOption
   return {*elements, title, day};
 }
 
-}  // namespace ocultacoes::mapa
+}  // namespace ocultacoes::companion

@@ -2,19 +2,24 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "companion/iso_time.hpp"
 #include "elements/element_set.hpp"
 
-namespace ocultacoes::mapa {
+namespace ocultacoes::companion {
 
 /// An event as a companion command takes it: the elements file, its title
 /// and the day from whose 0 h UT the hours count.
 struct EventInput {
   ElementSet elements;
   std::string title;                           // without leading blanks, valid UTF-8
-  std::optional<companion::CalendarDate> day;  // --data, else an ISO date in the title
+  std::optional<CalendarDate> day;         // --data, else an ISO date in the title
 };
+
+/// The text as valid UTF-8: valid sequences kept, any other byte taken as
+/// Latin-1 (as older elements files are written) and encoded.
+std::string utf8Text(std::string_view text);
 
 /// Reads the elements file at `path` (opened as given) and settles the day:
 /// `dateOption` ("YYYY-MM-DD", may be empty), else the first ISO date of the
@@ -22,4 +27,4 @@ struct EventInput {
 /// the file cannot be read (status 1) or the date is not a date (status 2).
 EventInput readEventInput(const std::string& path, const std::string& dateOption);
 
-}  // namespace ocultacoes::mapa
+}  // namespace ocultacoes::companion
