@@ -88,6 +88,19 @@ TEST(IncludeGraph, NoFolderReachesTheInteractiveProgramButItself) {
   }
 }
 
+TEST(IncludeGraph, NoCommandIncludesAnother) {
+  // What two commands share lives below them (companion, ephemeris, core).
+  const std::set<std::string> commands = {"elementos", "eventos", "mapa", "locais"};
+  for (const auto& [folder, edges] : includeGraph()) {
+    if (commands.count(folder) == 0) {
+      continue;
+    }
+    for (const auto& [target, file] : edges) {
+      EXPECT_EQ(commands.count(target), 0U) << file << " includes from " << target << "/";
+    }
+  }
+}
+
 TEST(IncludeGraph, HasNoCircle) {
   Graph graph = includeGraph();
   // Depth-first search; a folder met again while still on the path closes
