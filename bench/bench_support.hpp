@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/console.hpp"
+#include "console/console.hpp"
 #include "elements/element_file.hpp"
 #include "elements/element_set.hpp"
 

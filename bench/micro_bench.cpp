@@ -20,10 +20,13 @@
 #include "geometry/limb_angles.hpp"
 #include "geometry/observer_site.hpp"
 #include "geometry/plane_state.hpp"
+#include "dialogue/limit_screen.hpp"
+#include "dialogue/local_screen.hpp"
+#include "elements/universal_time.hpp"
 #include "limits/limit_solver.hpp"
-#include "limits/limit_table.hpp"
+#include "limits/limit_walk.hpp"
 #include "local/contact_solver.hpp"
-#include "local/local_report.hpp"
+#include "local/local_circumstances.hpp"
 #include "sexagesimal/sexagesimal.hpp"
 
 namespace ocultacoes::bench {
@@ -41,7 +44,7 @@ const ObserverSite& manaus() {
 }
 
 const ClosestApproach& manausMaximum() {
-  static const ClosestApproach max = *solveClosestApproach(contactsEvent(), manaus());
+  static const ClosestApproach max = solveClosestApproach(contactsEvent(), manaus());
   return max;
 }
 
@@ -137,8 +140,8 @@ void BM_SolveClosestApproach(benchmark::State& state) {
   const ObserverSite& site = manaus();
   int passes = 0;
   for (auto _ : state) {
-    std::optional<ClosestApproach> max = solveClosestApproach(e, site);
-    passes = max->passes;
+    ClosestApproach max = solveClosestApproach(e, site);
+    passes = max.passes;
     benchmark::DoNotOptimize(max);
   }
   reportPasses(state, passes);
@@ -148,12 +151,13 @@ BENCHMARK(BM_SolveClosestApproach);
 void BM_SolveContact(benchmark::State& state) {
   const ElementSet& e = contactsEvent();
   const ObserverSite& site = manaus();
-  double tmax = manausMaximum().tmax;
-  int index = static_cast<int>(state.range(0));
+  const PlaneState& atMax = manausMaximum().state;
+  Contact contact = state.range(0) == 3 ? Contact::Emersion : Contact::Immersion;
   int passes = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tmax);
-    std::optional<double> t = solveContact(e, site, tmax, index, &passes);
+    benchmark::DoNotOptimize(atMax);
+    ContactSolution t = solveContact(e, site, atMax, contact);
+    passes = t.passes;
     benchmark::DoNotOptimize(t);
   }
   reportPasses(state, passes);
@@ -163,10 +167,10 @@ BENCHMARK(BM_SolveContact)->ArgName("index")->Arg(1)->Arg(3);
 std::vector<FormatItem> immersionLineItems() {
   const ElementSet& e = contactsEvent();
   const ObserverSite& site = manaus();
-  double t = *solveContact(e, site, manausMaximum().tmax, 1);
+  double t = solveContact(e, site, manausMaximum().state, Contact::Immersion).t;
   PlaneState p = evaluatePlane(e, site, t);
-  LimbAngles angles = positionAngles(p, site, CaseMode::Contacts);
-  SexagesimalParts ut = splitSexagesimal((e.T0 + t) - e.deltaT / 3600);
+  LimbAngles angles = contactAngles(p, site);
+  SexagesimalParts ut = splitSexagesimal(universalTime(e, t));
   return {texts::kContactNames[0], ut.whole,           ut.minutes,   ut.seconds,
           angles.positionAngle,    angles.vertexAngle, p.apparentAlt};
 }
@@ -191,10 +195,8 @@ void BM_ContactsCase(benchmark::State& state) {
     runLocalCircumstances(console, e, site);
   }
   benchmark::DoNotOptimize(console.written());
-  int immersion = 0;
-  int emersion = 0;
-  solveContact(e, site, manausMaximum().tmax, 1, &immersion);
-  solveContact(e, site, manausMaximum().tmax, 3, &emersion);
+  int immersion = solveContact(e, site, manausMaximum().state, Contact::Immersion).passes;
+  int emersion = solveContact(e, site, manausMaximum().state, Contact::Emersion).passes;
   reportPasses(state, manausMaximum().passes + immersion + emersion);
 }
 BENCHMARK(BM_ContactsCase);
@@ -208,7 +210,7 @@ void BM_SolveLimitPoint(benchmark::State& state, double stepDeg) {
   auto rows = static_cast<long>(std::floor((kLineStart - kLineEnd) / stepDeg)) + 1;
   double t = 0;
   double phi = 0;
-  solveLimitPoint(e, kLineStart, 1, t, phi);
+  solveLimitPoint(e, kLineStart, LimitSide::Northern, t, phi);
   long row = 0;
   long direction = 1;
   long passes = 0;
@@ -218,8 +220,8 @@ void BM_SolveLimitPoint(benchmark::State& state, double stepDeg) {
     }
     row += direction;
     double lambda = -stepDeg * static_cast<double>(row) + kLineStart;
-    std::optional<LimitPoint> point = solveLimitPoint(e, lambda, 1, t, phi);
-    passes += point ? point->passes : 0;
+    LimitSolution point = solveLimitPoint(e, lambda, LimitSide::Northern, t, phi);
+    passes += point.status == SolveStatus::Solved ? point.point.passes : 0;
     benchmark::DoNotOptimize(point);
   }
   state.counters["passes"] =
@@ -239,18 +241,16 @@ void BM_LimitTable(benchmark::State& state) {
   std::snprintf(step, sizeof step, "0 0 -%.10g", stepDeg * 3600);
   NullConsole console({"70 0 0", std::to_string(rows), step});
   for (auto _ : state) {
-    runLimitTable(console, e, 1);
+    runLimitTable(console, e, LimitSide::Northern);
   }
   benchmark::DoNotOptimize(console.written());
 
-  // Passes per row, outside the timing: the same warm-started walk.
-  double t = 0;
-  double phi = 0;
+  // Passes per row, outside the timing: the same walk.
   long passes = 0;
-  for (long k = 1; k <= rows; ++k) {
-    double lambda = dmsToDegrees(0, 0, -stepDeg * 3600) * static_cast<double>(k - 1) + kLineStart;
-    std::optional<LimitPoint> point = solveLimitPoint(e, lambda, 1, t, phi);
-    passes += point ? point->passes : 0;
+  LimitWalk walk(e, LimitSide::Northern, kLineStart, dmsToDegrees(0, 0, -stepDeg * 3600),
+                 static_cast<double>(rows));
+  while (std::optional<LimitRow> row = walk.next()) {
+    passes += row->passes;
   }
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(rows);
   state.counters["row"] =

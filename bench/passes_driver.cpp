@@ -17,7 +17,7 @@
 
 #include "bench_support.hpp"
 #include "geometry/observer_site.hpp"
-#include "limits/limit_solver.hpp"
+#include "limits/limit_walk.hpp"
 #include "local/contact_solver.hpp"
 
 namespace {
@@ -66,24 +66,23 @@ int main(int argc, char** argv) {
     Range limits;
     int failures = 0;
     std::string lastLimit;
-    double t = 0;
-    double phi = 0;
+    std::optional<LimitLine> limitLine;
     std::string line;
     while (std::getline(ref, line)) {
       std::vector<std::string> f = splitTabs(line);
       if (f.size() >= 6 && f[0] == "site") {
         ObserverSite site = siteFromGeodetic(std::stod(f[2]), std::stod(f[3]), std::stod(f[4]));
-        std::optional<ClosestApproach> max = solveClosestApproach(e, site);
-        if (!max) {
+        ClosestApproach max = solveClosestApproach(e, site);
+        if (max.status != SolveStatus::Solved) {
           ++failures;
           continue;
         }
-        closest.add(max->passes);
-        if (std::fabs(max->state.m) <= 1) {
-          for (int index : {1, 3}) {
-            int passes = 0;
-            if (solveContact(e, site, max->tmax, index, &passes)) {
-              contacts.add(passes);
+        closest.add(max.passes);
+        if (std::fabs(max.state.m) <= 1) {
+          for (Contact contact : {Contact::Immersion, Contact::Emersion}) {
+            ContactSolution solution = solveContact(e, site, max.state, contact);
+            if (solution.status == SolveStatus::Solved) {
+              contacts.add(solution.passes);
             } else {
               ++failures;
             }
@@ -93,13 +92,11 @@ int main(int argc, char** argv) {
         if (f[1] != lastLimit) {
           // A new line: the table starts from t = 0, latitude 0.
           lastLimit = f[1];
-          t = 0;
-          phi = 0;
+          limitLine.emplace(e, f[1] == "north" ? LimitSide::Northern : LimitSide::Southern);
         }
-        int selector = f[1] == "north" ? 1 : -1;
-        std::optional<LimitPoint> point = solveLimitPoint(e, std::stod(f[2]), selector, t, phi);
-        if (point) {
-          limits.add(point->passes);
+        LimitRow row = limitLine->at(std::stod(f[2]));
+        if (row.outcome == LimitRowOutcome::Point) {
+          limits.add(row.passes);
         } else {
           ++failures;
         }

@@ -24,10 +24,11 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/console.hpp"
-#include "dialogue/memory_console.hpp"
+#include "console/console.hpp"
+#include "console/memory_console.hpp"
 #include "dialogue/program.hpp"
 #include "dialogue/program_stop.hpp"
+#include "dialogue/texts.hpp"
 #include "elements/element_file.hpp"
 
 namespace {
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
   std::optional<ocultacoes::ElementSet> elements = ocultacoes::parseElements(file);
-  std::string title = elements ? elements->title : std::string();
+  std::string title =
+      elements ? std::string(ocultacoes::texts::kTitlePrefix) + elements->title : std::string();
 
   std::string typed = workFolder() + "/E\n";
   CheckedConsole console(typed + std::string(answers), title);

@@ -1,14 +1,16 @@
-// The elements-file reader on arbitrary bytes: it must never crash, and what
-// it reads must keep the shape the rest of the program relies on.
+// The elements-file reader on arbitrary bytes: it must never crash, what it
+// reads must keep the shape the rest of the program relies on, and the
+// writer must give back a file that reads to the same record bit for bit.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
-#include "dialogue/texts.hpp"
 #include "elements/element_file.hpp"
 
 namespace {
@@ -27,11 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string& title = elements->title;
-  const std::string_view prefix = ocultacoes::texts::kTitlePrefix;
-  if (title.compare(0, prefix.size(), prefix) != 0) {
-    finding("title without its five leading blanks");
-  }
-  if (title.size() > prefix.size() + 255) {
+  if (title.size() > 255) {
     finding("title longer than 255 characters");
   }
   const double fields[] = {elements->T0,  elements->deltaT, elements->L0, elements->cone,
@@ -42,6 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(field)) {
       finding("an element that is not finite");
     }
+  }
+
+  // Written and read again: the same record, bit for bit, wherever the
+  // writer can keep it; the title as near as it can be otherwise.
+  std::optional<ocultacoes::ElementSet> again =
+      ocultacoes::parseElements(ocultacoes::formatElementFile(*elements));
+  if (!again) {
+    finding("a written file that does not read");
+  }
+  const double back[] = {again->T0, again->deltaT, again->L0, again->cone, again->x0,
+                         again->x1, again->x2,     again->y0, again->y1,   again->y2,
+                         again->d0, again->d1,     again->mu0, again->mu1};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    bool keeps = ocultacoes::elementValueWritable(fields[i]);
+    if (keeps ? std::memcmp(&fields[i], &back[i], sizeof back[i]) != 0 : back[i] != 0) {
+      finding("a number that does not read back");
+    }
+  }
+  if (ocultacoes::elementTitleWritable(title) && again->title != title) {
+    finding("a title that does not read back");
   }
   return 0;
 }

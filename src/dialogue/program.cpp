@@ -3,21 +3,47 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/console.hpp"
+#include "console/console.hpp"
+#include "dialogue/case_menu.hpp"
+#include "dialogue/heading.hpp"
+#include "dialogue/limit_screen.hpp"
+#include "dialogue/local_screen.hpp"
+#include "dialogue/observer_dialogue.hpp"
 #include "dialogue/program_stop.hpp"
+#include "dialogue/prompts.hpp"
 #include "dialogue/texts.hpp"
 #include "elements/element_file.hpp"
-#include "geometry/observer_site.hpp"
-#include "limits/limit_table.hpp"
-#include "limits/path_class.hpp"
-#include "local/local_report.hpp"
 
 namespace ocultacoes {
 namespace {
 
-void writeTitleBlock(Console& console) {
-  console.writeLine(texts::kTitleLine);
-  console.writeLine(texts::kCreditLine);
+/// The free text of the error line for a cause, before the file name.
+std::string_view errorText(ElementFileError error) {
+  switch (error) {
+    case ElementFileError::FileNotFound:
+      return texts::kErrorFileNotFound;
+    case ElementFileError::PathNotFound:
+      return texts::kErrorPathNotFound;
+    case ElementFileError::AccessDenied:
+      return texts::kErrorAccessDenied;
+    case ElementFileError::TooManyFiles:
+      return texts::kErrorTooManyFiles;
+    case ElementFileError::DataEnded:
+      return texts::kErrorDataEnded;
+    case ElementFileError::None:
+    case ElementFileError::CannotOpen:
+      break;
+  }
+  return texts::kErrorCannotOpen;
+}
+
+/// The elements of the typed name, or the error stop.
+ElementSet openElements(std::string_view typed) {
+  ElementFileResult result = readElementFile(typed);
+  if (!result.elements) {
+    stopWithError(result.errorNumber, std::string(errorText(result.error)) + result.fileName);
+  }
+  return std::move(*result.elements);
 }
 
 /// One case: heading, case menu and the chosen computation.
@@ -25,7 +51,7 @@ void runCase(Console& console, const ElementSet& elements) {
   console.clearScreen();
   writeTitleBlock(console);
   console.writeLine("");
-  console.writeLine(elements.title);
+  writeEventTitle(console, elements);
 
   std::optional<CaseMode> mode = askCaseMode(console, classifyPath(elements));
   if (!mode) {
@@ -36,11 +62,9 @@ void runCase(Console& console, const ElementSet& elements) {
     runLocalCircumstances(console, elements, site);
     return;
   }
-  int limitSelector = static_cast<int>(*mode);
-  console.clearScreen();
-  writeTitleBlock(console);
-  console.writeLine(elements.title);
-  runLimitTable(console, elements, limitSelector);
+  startCaseScreen(console, elements);
+  runLimitTable(console, elements,
+                *mode == CaseMode::NorthernLimit ? LimitSide::Northern : LimitSide::Southern);
 }
 
 /// True for the answer that runs another case: S or s, nothing else.
@@ -71,11 +95,15 @@ void runProgram(Console& console) {
   console.writeLine(texts::kCreditLine);
   console.writeLine("");
   std::string name = askText(console, texts::kFilePrompt);
-  const ElementSet elements = readElementFile(name);
+  const ElementSet elements = openElements(name);
   do {
     runCase(console, elements);
     console.writeLine("");
   } while (continues(askText(console, texts::kAnotherCasePrompt)));
+}
+
+void stopNoOccultationHere() {
+  throw ProgramStop{0, {std::string(texts::kNoOccultationHere)}};
 }
 
 int endWithStop(Console& console, const ProgramStop& stop) {

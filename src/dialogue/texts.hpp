@@ -16,8 +16,7 @@ inline constexpr std::string_view kFilePrompt = "     Nome do arquivo";
 inline constexpr std::string_view kAnotherCasePrompt = "           Outro caso (S ou N)";
 inline constexpr std::string_view kContinueAnswer = "S";
 
-// Elements file.
-inline constexpr std::string_view kFileSuffix = ".DAT";
+// Elements file: the event title is shown after five blanks.
 inline constexpr std::string_view kTitlePrefix = "     ";
 inline constexpr std::string_view kErrorWord = "Error";
 

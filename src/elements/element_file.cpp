@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "dialogue/program.hpp"
-#include "dialogue/texts.hpp"
 #include "elements/parse_number.hpp"
 
 namespace ocultacoes {
@@ -19,6 +21,9 @@ namespace {
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEnd = -1;
 constexpr std::size_t kMaxFieldLength = 255;
+/// The longest title that reads back whole: a field of 255 characters ends
+/// without its delimiter, which then begins the next field.
+constexpr std::size_t kMaxTitleLength = kMaxFieldLength - 1;
 
 /// How a field ended, which decides what else is consumed after it.
 enum class Delimiter { Comma, Space, Cr, Lf, ClosingQuote, None };
@@ -331,25 +336,128 @@ Resolution resolveIgnoringCase(const std::string& name) {
   return {path, 0};
 }
 
-std::string_view errorText(int error) {
-  switch (error) {
-    case kErrorFileNotFound:
-      return texts::kErrorFileNotFound;
-    case kErrorPathNotFound:
-      return texts::kErrorPathNotFound;
-    case kErrorAccessDenied:
-      return texts::kErrorAccessDenied;
-    case kErrorTooManyFiles:
-      return texts::kErrorTooManyFiles;
-    case kErrorDataEnded:
-      return texts::kErrorDataEnded;
-    default:
-      return texts::kErrorCannotOpen;
+/// What the reader makes of a file it can open: the elements, or error 62.
+ElementFileResult readOpened(int fd, std::string name) {
+  std::optional<ElementSet> elements;
+  {
+    FileSource source(fd);
+    elements = parseElements(source);
   }
+  if (!elements) {
+    return {std::nullopt, ElementFileError::DataEnded, kErrorDataEnded, std::move(name)};
+  }
+  return {std::move(elements), ElementFileError::None, 0, std::move(name)};
 }
 
-[[noreturn]] void fail(int error, const std::string& name) {
-  stopWithError(error, std::string(errorText(error)) + name);
+ElementFileResult failure(int errorNumber, std::string name) {
+  ElementFileError error = ElementFileError::CannotOpen;
+  switch (errorNumber) {
+    case kErrorFileNotFound:
+      error = ElementFileError::FileNotFound;
+      break;
+    case kErrorPathNotFound:
+      error = ElementFileError::PathNotFound;
+      break;
+    case kErrorAccessDenied:
+      error = ElementFileError::AccessDenied;
+      break;
+    case kErrorTooManyFiles:
+      error = ElementFileError::TooManyFiles;
+      break;
+    case kErrorDataEnded:
+      error = ElementFileError::DataEnded;
+      break;
+    default:
+      break;
+  }
+  return {std::nullopt, error, errorNumber, std::move(name)};
+}
+
+/// Opens `path` for reading, refusing a directory; the error number of the
+/// cause on failure, reported under `name`.
+ElementFileResult openAndRead(const std::string& path, std::string name) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return failure(errorForErrno(errno), std::move(name));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return failure(kErrorAccessDenied, std::move(name));
+  }
+  return readOpened(fd, std::move(name));
+}
+
+/// A title the reader takes back as it is, written bare.
+bool titleFitsBare(std::string_view title) {
+  if (title.empty()) {
+    return true;
+  }
+  if (title.front() == ' ' || title.front() == '"') {
+    return false;
+  }
+  return title.find_first_of(",\r\n\x1a") == std::string_view::npos;
+}
+
+/// A title the reader takes back as it is, written in double quotes.
+bool titleFitsQuoted(std::string_view title) {
+  return title.find_first_of("\"\r\n\x1a") == std::string_view::npos;
+}
+
+/// The decimal exponent the reader allows at most and at least: exponent
+/// less the digits after the point.
+constexpr int kMaxDecimalExponent = 306;
+
+/// The shortest digits D and exponent E with value = D 10^E (D an integer,
+/// sign included in D), from the shortest round-trip scientific form.
+struct ShortestDecimal {
+  std::string digits;  // sign and digits, no point
+  int exponent;
+};
+
+ShortestDecimal shortestDecimal(double value) {
+  std::array<char, 64> buffer{};
+  std::to_chars_result r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::scientific);
+  std::string_view text(buffer.data(), static_cast<std::size_t>(r.ptr - buffer.data()));
+  std::size_t e = text.find('e');
+  int exponent = 0;
+  std::string_view power = text.substr(e + 1);
+  if (!power.empty() && power.front() == '+') {
+    power.remove_prefix(1);
+  }
+  std::from_chars(power.data(), power.data() + power.size(), exponent);
+  ShortestDecimal d{{}, exponent};
+  for (char c : text.substr(0, e)) {
+    if (c == '.') {
+      continue;
+    }
+    d.digits += c;
+  }
+  std::size_t point = text.find('.');
+  if (point != std::string_view::npos && point < e) {
+    d.exponent -= static_cast<int>(e - point - 1);
+  }
+  return d;
+}
+
+/// The form of `value` the reader takes back to it: the shortest
+/// round-trip form, or its digits with zeros put after them when its
+/// exponent lies above the reader's 306; "0" when the reader cannot hold it.
+std::string numberText(double value) {
+  if (!elementValueWritable(value)) {
+    return "0";
+  }
+  ShortestDecimal d = shortestDecimal(value);
+  if (d.exponent > kMaxDecimalExponent) {
+    // Such a value has at most a few digits (it is above 1e306), so the
+    // zeros keep the mantissa within the reader's 18 digits.
+    return d.digits + std::string(static_cast<std::size_t>(d.exponent - kMaxDecimalExponent), '0') +
+           "E" + std::to_string(kMaxDecimalExponent);
+  }
+  std::array<char, 64> buffer{};
+  std::to_chars_result r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), r.ptr);
 }
 
 }  // namespace
@@ -361,7 +469,7 @@ std::optional<ElementSet> parseElements(ByteSource& source) {
     return std::nullopt;
   }
   ElementSet elements{};
-  elements.title = std::string(texts::kTitlePrefix) + *title;
+  elements.title = std::move(*title);
   double* fields[] = {&elements.T0, &elements.deltaT, &elements.L0,  &elements.cone, &elements.x0,
                       &elements.x1, &elements.x2,     &elements.y0,  &elements.y1,   &elements.y2,
                       &elements.d0, &elements.d1,     &elements.mu0, &elements.mu1};
@@ -382,7 +490,7 @@ std::optional<ElementSet> parseElements(std::string_view data) {
 
 std::string elementFileName(std::string_view typed) {
   std::string name(typed);
-  name += texts::kFileSuffix;
+  name += ".DAT";
   for (char& c : name) {
     c = asciiUpper(c);
   }
@@ -392,30 +500,80 @@ std::string elementFileName(std::string_view typed) {
   return name;
 }
 
-ElementSet readElementFile(std::string_view typed) {
+int elementFileErrorNumber(ElementFileError error) {
+  switch (error) {
+    case ElementFileError::None:
+      return 0;
+    case ElementFileError::FileNotFound:
+      return kErrorFileNotFound;
+    case ElementFileError::PathNotFound:
+      return kErrorPathNotFound;
+    case ElementFileError::AccessDenied:
+      return kErrorAccessDenied;
+    case ElementFileError::TooManyFiles:
+      return kErrorTooManyFiles;
+    case ElementFileError::CannotOpen:
+      return kErrorCannotOpen;
+    case ElementFileError::DataEnded:
+      return kErrorDataEnded;
+  }
+  return kErrorCannotOpen;
+}
+
+ElementFileResult readElementFile(std::string_view typed) {
   std::string name = elementFileName(typed);
   Resolution resolution = resolveIgnoringCase(name);
   if (resolution.error != 0) {
-    fail(resolution.error, name);
+    return failure(resolution.error, std::move(name));
   }
-  int fd = ::open(resolution.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fail(errorForErrno(errno), name);
+  return openAndRead(resolution.path, std::move(name));
+}
+
+ElementFileResult readElementPath(const std::string& path) {
+  return openAndRead(path, path);
+}
+
+bool elementValueWritable(double value) {
+  if (!std::isfinite(value)) {
+    return false;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    fail(kErrorAccessDenied, name);
+  if (value == 0) {
+    return true;
   }
-  std::optional<ElementSet> elements;
-  {
-    FileSource source(fd);
-    elements = parseElements(source);
+  // The reader refuses a decimal exponent below -306: with the shortest
+  // digits written as an integer D and the exponent E, value = D 10^E,
+  // E must be at least -306.
+  return shortestDecimal(value).exponent >= -kMaxDecimalExponent;
+}
+
+bool elementTitleWritable(std::string_view title) {
+  return title.size() <= kMaxTitleLength && (titleFitsBare(title) || titleFitsQuoted(title));
+}
+
+std::string formatElementFile(const ElementSet& e) {
+  std::string title = e.title.substr(0, kMaxTitleLength);
+  std::string text;
+  if (titleFitsBare(title)) {
+    text = title;
+  } else {
+    // Inside the quotes nothing may end the field but the closing quote.
+    for (char& c : title) {
+      if (c == '"') {
+        c = '\'';
+      } else if (c == '\r' || c == '\n' || c == kCtrlZ) {
+        c = ' ';
+      }
+    }
+    text = '"' + title + '"';
   }
-  if (!elements) {
-    fail(kErrorDataEnded, name);
+  text += "\r\n";
+  const double values[] = {e.T0, e.deltaT, e.L0, e.cone, e.x0, e.x1, e.x2,
+                           e.y0, e.y1,     e.y2, e.d0,   e.d1, e.mu0, e.mu1};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    text += numberText(values[i]);
+    text += (i % 4 == 3 || i + 1 == std::size(values)) ? "\r\n" : ", ";
   }
-  return *elements;
+  return text;
 }
 
 }  // namespace ocultacoes

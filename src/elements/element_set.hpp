@@ -7,7 +7,7 @@ namespace ocultacoes {
 /// The occultation elements of one event, as read from its elements file.
 /// t is in hours from T0 on the TT scale.
 struct ElementSet {
-  std::string title;  // event title, with five leading blanks put in front
+  std::string title;  // event title, as it stands in the file
   double T0;          // reference epoch, hours, TT scale
   double deltaT;      // TT - UT, seconds
   double L0;          // shadow radius on the fundamental plane, Earth radii

@@ -1,10 +1,8 @@
 #include "geometry/altitude.hpp"
 
 #include <cmath>
-#include <string>
+#include <limits>
 
-#include "dialogue/program_stop.hpp"
-#include "dialogue/texts.hpp"
 #include "geometry/constants.hpp"
 
 namespace ocultacoes {
@@ -13,8 +11,10 @@ Altitude starAltitude(double latRad, double sinD, double cosD, double cosH) {
   Altitude alt{};
   alt.sinAlt = std::sin(latRad) * sinD + std::cos(latRad) * cosD * cosH;
   double g = 1 - alt.sinAlt * alt.sinAlt;
-  if (g < 0) {
-    throw ProgramStop{0, {std::string(texts::kNoOccultationHere)}};
+  alt.defined = !(g < 0);
+  if (!alt.defined) {
+    alt.trueAlt = alt.refraction = alt.apparentAlt = std::numeric_limits<double>::quiet_NaN();
+    return alt;
   }
   if (g == 0) {
     alt.trueAlt = alt.sinAlt > 0 ? 90.0 : -90.0;

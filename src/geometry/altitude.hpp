@@ -8,6 +8,7 @@ struct Altitude {
   double trueAlt;      // h, true altitude, degrees
   double refraction;   // R, arcminutes
   double apparentAlt;  // h' = h + R/60, degrees
+  bool defined;        // false when rounding put s beyond +-1 (see Note 1)
 };
 
 /// True altitude, refraction and apparent altitude of the body.
@@ -20,8 +21,9 @@ struct Altitude {
 ///
 /// Notes:
 /// 1. When rounding puts s beyond +-1 (1 - s^2 < 0) no occultation can be
-///    computed from the site: the program stops (`ProgramStop`, status 0,
-///    with the line "Nao ocorre ocultacao desde o local").
+///    computed from the site: `defined` is false, and h, R and h' are not
+///    numbers. Every solver gives up at once on such an evaluation
+///    (`AltitudeUndefined`).
 /// 2. s = +-1 exactly passes: h is then +-90 degrees, the limit of the formula.
 /// 3. Where the refraction formula is not finite (h = -5.11 exactly, or its
 ///    tangent exactly 0), R is 0.

@@ -21,40 +21,12 @@ double directionOnEastAxis(double east) {
   return 0;
 }
 
-}  // namespace
-
-LimbAngles positionAngles(const PlaneState& p, const ObserverSite& site, CaseMode mode) {
+/// q and AV for a position angle, and the three angles together.
+LimbAngles withVertexAngle(double ap, const PlaneState& p, const ObserverSite& site) {
   LimbAngles angles{};
-  double ap = 0;
-  if (mode == CaseMode::Contacts) {
-    if (p.v == 0) {
-      ap = directionOnEastAxis(-p.u);
-    } else {
-      ap = std::atan(p.u / p.v) * RD;
-      if (p.v > 0) {
-        ap = ap + 180;
-      }
-    }
-  } else {
-    bool southern = caseModeValue(mode) < 1;
-    if (p.a == 0) {
-      // The normal (-b, a) lies on the east-west line; the southern limit
-      // looks the other way.
-      ap = (p.b == 0) ? 0 : directionOnEastAxis(southern ? p.b : -p.b);
-      if (southern && p.b == 0) {
-        ap = 180;
-      }
-    } else {
-      ap = std::atan(-p.b / p.a) * RD;
-      if (southern) {
-        ap = ap + 180;
-      }
-    }
-  }
   if (ap < 0) {
     ap = ap + 360;
   }
-
   double cosAlt = std::cos(p.trueAlt * DR);
   double numerator = p.sinH * std::cos(site.latRad);
   double sinQ = 0;
@@ -87,6 +59,40 @@ LimbAngles positionAngles(const PlaneState& p, const ObserverSite& site, CaseMod
   angles.parallacticAngle = q;
   angles.vertexAngle = av;
   return angles;
+}
+
+}  // namespace
+
+LimbAngles contactAngles(const PlaneState& p, const ObserverSite& site) {
+  double ap = 0;
+  if (p.v == 0) {
+    ap = directionOnEastAxis(-p.u);
+  } else {
+    ap = std::atan(p.u / p.v) * RD;
+    if (p.v > 0) {
+      ap = ap + 180;
+    }
+  }
+  return withVertexAngle(ap, p, site);
+}
+
+LimbAngles limitAngles(const PlaneState& p, const ObserverSite& site, LimitSide side) {
+  bool southern = side == LimitSide::Southern;
+  double ap = 0;
+  if (p.a == 0) {
+    // The normal (-b, a) lies on the east-west line; the southern limit
+    // looks the other way.
+    ap = (p.b == 0) ? 0 : directionOnEastAxis(southern ? p.b : -p.b);
+    if (southern && p.b == 0) {
+      ap = 180;
+    }
+  } else {
+    ap = std::atan(-p.b / p.a) * RD;
+    if (southern) {
+      ap = ap + 180;
+    }
+  }
+  return withVertexAngle(ap, p, site);
 }
 
 }  // namespace ocultacoes

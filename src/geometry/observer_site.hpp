@@ -1,15 +1,9 @@
 #pragma once
 
-#include <string>
-
 namespace ocultacoes {
-
-class Console;
-struct ElementSet;
 
 /// The place on the Earth for which the geometry is computed.
 struct ObserverSite {
-  std::string city;   // as typed; never used again
   double latitude;    // geodetic latitude, decimal degrees, negative south
   double longitude;   // decimal degrees, positive WEST
   double height;      // metres above sea level
@@ -33,9 +27,5 @@ struct ObserverSite {
 ///    of pi, of the wrong sign; the pole is evaluated exactly instead:
 ///    u' = +-pi/2, rho sin(phi') = +-(k + h/R), rho cos(phi') = 0.
 ObserverSite siteFromGeodetic(double latitudeDeg, double longitudeDeg, double heightMetres);
-
-/// The observer dialogue: a cleared screen with the title block and the
-/// event title, then the city, latitude and longitude triples and height.
-ObserverSite askObserverSite(Console& console, const ElementSet& elements);
 
 }  // namespace ocultacoes

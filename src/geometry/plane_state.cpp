@@ -21,6 +21,7 @@ PlaneState evaluatePlane(const ElementSet& e, const ObserverSite& site, double t
 
   // Altitude and the scale factor, which multiplies the site coordinates.
   Altitude alt = starAltitude(site.latRad, p.sinD, p.cosD, p.cosH);
+  p.altitudeDefined = alt.defined;
   p.sinAlt = alt.sinAlt;
   p.trueAlt = alt.trueAlt;
   p.refraction = alt.refraction;

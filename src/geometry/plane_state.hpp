@@ -30,6 +30,7 @@ struct PlaneState {
   double nSquared;     // a^2 + b^2
   double n;            // sqrt(nSquared), Earth radii per hour
   double m;            // signed distance from the path's centre line, shadow radii (> 0 north)
+  bool altitudeDefined;  // false: the altitude has no value here (see Note 2)
 };
 
 /// Evaluates the fundamental plane at t (hours from T0) for a site.
@@ -44,7 +45,10 @@ struct PlaneState {
 /// Notes:
 /// 1. With n = 0 or L n = 0 the last step divides by zero: m is then not
 ///    finite, and the callers treat the case as having no solution.
-/// 2. Ends the program through the altitude stop (see `starAltitude`).
+/// 2. Where the altitude has no value (`starAltitude`, Note 1)
+///    `altitudeDefined` is false and the quantities from the altitude on are
+///    not numbers: no occultation can be computed from the site, and the
+///    solvers say so.
 PlaneState evaluatePlane(const ElementSet& elements, const ObserverSite& site, double t);
 
 }  // namespace ocultacoes

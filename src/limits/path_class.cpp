@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "dialogue/console.hpp"
-#include "dialogue/format_template.hpp"
-#include "dialogue/texts.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -39,56 +36,6 @@ PathClassification classifyPath(const ElementSet& e) {
     path = D < 0 ? PathClass::NorthernOnly : PathClass::SouthernOnly;
   }
   return {D, path};
-}
-
-std::optional<CaseMode> askCaseMode(Console& console, const PathClassification& c) {
-  if (std::isfinite(c.D)) {
-    // A distance beyond the range of a double has no number to show.
-    console.writeLine(formatTemplate(texts::kMinAxisDistance, {c.D}));
-  }
-  switch (c.path) {
-    case PathClass::NoOccultation:
-      console.writeLine(texts::kNoOccultationAnywhere);
-      return std::nullopt;
-    case PathClass::SouthernOnly: {
-      console.writeLine(texts::kSouthernOnly);
-      console.writeLine("");
-      while (true) {
-        double answer = askNumber(console, texts::kSouthernOnlyPrompt);
-        if (answer == 0) {
-          return CaseMode::Contacts;
-        }
-        if (answer == -1) {
-          return CaseMode::SouthernLimit;
-        }
-      }
-    }
-    case PathClass::NorthernOnly:
-      while (true) {
-        console.writeLine(texts::kNorthernOnly);
-        console.writeLine("");
-        double answer = askNumber(console, texts::kNorthernOnlyPrompt);
-        if (answer == 0) {
-          return CaseMode::Contacts;
-        }
-        if (answer == 1) {
-          return CaseMode::NorthernLimit;
-        }
-      }
-    case PathClass::BothLimits:
-      console.writeLine(texts::kBothLimits);
-      console.writeLine("");
-      while (true) {
-        double answer = askNumber(console, texts::kBothLimitsPrompt);
-        if (answer == 0) {
-          return CaseMode::Contacts;
-        }
-        if (std::fabs(answer) == 1) {
-          return answer > 0 ? CaseMode::NorthernLimit : CaseMode::SouthernLimit;
-        }
-      }
-  }
-  return std::nullopt;
 }
 
 }  // namespace ocultacoes

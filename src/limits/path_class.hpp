@@ -1,13 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include "elements/element_set.hpp"
-#include "limits/case_mode.hpp"
 
 namespace ocultacoes {
-
-class Console;
 
 /// Which limits of the path lie on the Earth.
 enum class PathClass {
@@ -33,12 +28,7 @@ struct PathClassification {
 ///    the distance of the axis point (x0, y0) from the centre, taken as
 ///    positive, and the class follows from it as usual.
 /// 2. A distance that is not finite (elements beyond any real event) is
-///    classed NoOccultation; `askCaseMode` then shows only the verdict.
+///    classed NoOccultation.
 PathClassification classifyPath(const ElementSet& elements);
-
-/// Shows the minimum-distance line and the verdict and, unless the shadow
-/// misses the Earth, asks which computation the case runs, until one of the
-/// accepted answers is typed. No value for a shadow that misses the Earth.
-std::optional<CaseMode> askCaseMode(Console& console, const PathClassification& classification);
 
 }  // namespace ocultacoes

@@ -34,27 +34,32 @@ constexpr double kBracketToleranceHours = 1e-9;
 /// shadow (where its half-chord term is 0) and the half-chord step back out
 /// from near tmax. The site is inside the shadow at tmax; the search steps
 /// away from it by L/n hours, doubling, until it is outside, then halves the
-/// bracket down to 1e-9 hours.
-std::optional<double> bracketContact(const ElementSet& elements, const ObserverSite& site,
-                                     const PlaneState& atMax, double sign, int& evaluations) {
+/// bracket down to 1e-9 hours. `evaluations` counts on from the iteration's.
+ContactSolution bracketContact(const ElementSet& elements, const ObserverSite& site,
+                               const PlaneState& atMax, double sign, int evaluations) {
+  ContactSolution none{SolveStatus::NoSolution, 0, evaluations};
   int passes = 0;
   if (!(beyondShadowEdge(atMax) <= 0)) {
-    return std::nullopt;
+    return none;
   }
   double step = atMax.L / atMax.n;
   if (!(step > 0) || !std::isfinite(step)) {
-    return std::nullopt;
+    return none;
   }
   double inside = atMax.t;
   double outside = atMax.t + sign * step;
   while (true) {
-    ++evaluations;
+    none.passes = ++evaluations;
     if (++passes > kMaxBracketPasses) {
-      return std::nullopt;
+      return none;
     }
-    double edge = beyondShadowEdge(evaluatePlane(elements, site, outside));
+    PlaneState p = evaluatePlane(elements, site, outside);
+    if (!p.altitudeDefined) {
+      return {SolveStatus::AltitudeUndefined, 0, evaluations};
+    }
+    double edge = beyondShadowEdge(p);
     if (!std::isfinite(edge)) {
-      return std::nullopt;
+      return none;
     }
     if (edge > 0) {
       break;
@@ -64,69 +69,66 @@ std::optional<double> bracketContact(const ElementSet& elements, const ObserverS
     outside = atMax.t + sign * step;
   }
   while (std::fabs(outside - inside) >= kBracketToleranceHours) {
-    ++evaluations;
+    none.passes = ++evaluations;
     if (++passes > kMaxBracketPasses) {
-      return std::nullopt;
+      return none;
     }
     double middle = (inside + outside) / 2;
-    if (beyondShadowEdge(evaluatePlane(elements, site, middle)) > 0) {
+    PlaneState p = evaluatePlane(elements, site, middle);
+    if (!p.altitudeDefined) {
+      return {SolveStatus::AltitudeUndefined, 0, evaluations};
+    }
+    if (beyondShadowEdge(p) > 0) {
       outside = middle;
     } else {
       inside = middle;
     }
   }
-  return (inside + outside) / 2;
+  return {SolveStatus::Solved, (inside + outside) / 2, evaluations};
 }
 
 }  // namespace
 
-std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
-                                                    const ObserverSite& site) {
+ClosestApproach solveClosestApproach(const ElementSet& elements, const ObserverSite& site) {
   double t = 0;
   for (int pass = 1; pass <= kMaxSolverPasses; ++pass) {
     PlaneState p = evaluatePlane(elements, site, t);
+    if (!p.altitudeDefined) {
+      return {SolveStatus::AltitudeUndefined, t, p, pass};
+    }
     double dt = closestApproachStep(p);
     if (!std::isfinite(dt)) {
-      return std::nullopt;
+      return {SolveStatus::NoSolution, t, p, pass};
     }
     if (std::fabs(dt) < kClosestApproachToleranceHours) {
-      return ClosestApproach{t, p, pass};
+      return {SolveStatus::Solved, t, p, pass};
     }
     t = t + dt;
   }
-  return std::nullopt;
+  return {SolveStatus::NoSolution, t, PlaneState{}, kMaxSolverPasses};
 }
 
-std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
-                                   double tmax, int index, int* passes) {
-  return solveContact(elements, site, evaluatePlane(elements, site, tmax), index, passes);
-}
-
-std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
-                                   const PlaneState& atMax, int index, int* passes) {
-  double sign = index == 3 ? 1.0 : -1.0;
+ContactSolution solveContact(const ElementSet& elements, const ObserverSite& site,
+                             const PlaneState& atMax, Contact contact) {
+  double sign = contact == Contact::Emersion ? 1.0 : -1.0;
   double tmax = atMax.t;
   double t = tmax + halfChordTime(atMax, sign);
   int pass = 1;
   for (; pass <= kMaxSolverPasses; ++pass) {
     PlaneState p = evaluatePlane(elements, site, t);
+    if (!p.altitudeDefined) {
+      return {SolveStatus::AltitudeUndefined, 0, pass + 1};
+    }
     double tau = halfChordTime(p, sign) + closestApproachStep(p);
     if (!std::isfinite(tau)) {
       break;
     }
     if (std::fabs(tau) < kContactToleranceHours) {
-      if (passes != nullptr) {
-        *passes = pass + 1;
-      }
-      return t + tau;
+      return {SolveStatus::Solved, t + tau, pass + 1};
     }
     t = t + tau;
   }
-  std::optional<double> contact = bracketContact(elements, site, atMax, sign, pass);
-  if (passes != nullptr) {
-    *passes = pass;
-  }
-  return contact;
+  return bracketContact(elements, site, atMax, sign, pass);
 }
 
 }  // namespace ocultacoes

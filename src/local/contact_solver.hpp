@@ -1,32 +1,28 @@
 #pragma once
 
-#include <optional>
-
 #include "elements/element_set.hpp"
 #include "geometry/observer_site.hpp"
 #include "geometry/plane_state.hpp"
+#include "geometry/solver.hpp"
 
 namespace ocultacoes {
-
-/// Passes allowed to one iteration. A real event needs a handful; an
-/// iteration still running after this many has no solution.
-inline constexpr int kMaxSolverPasses = 500;
 
 /// Stopping tolerances, hours.
 inline constexpr double kClosestApproachToleranceHours = 1e-9;
 inline constexpr double kContactToleranceHours = 1e-8;
 
-/// The instants of immersion (index 1), maximum (2) and emersion (3),
-/// hours from T0 (TT).
-struct ContactTimes {
-  double at[4];  // at[1], at[2], at[3]; at[0] unused
+/// The two contacts of an occultation.
+enum class Contact {
+  Immersion,  // the star disappears
+  Emersion,   // the star reappears
 };
 
 /// The maximum: the instant tmax, and the plane state evaluated at exactly it.
 struct ClosestApproach {
-  double tmax;       // hours from T0 (TT)
-  PlaneState state;  // evaluated at tmax
-  int passes;        // evaluations made
+  SolveStatus status;  // the rest holds only when Solved
+  double tmax;         // hours from T0 (TT)
+  PlaneState state;    // evaluated at tmax
+  int passes;          // evaluations made
 };
 
 /// The instant of closest approach of the site to the shadow axis.
@@ -36,13 +32,21 @@ struct ClosestApproach {
 /// evaluated instant.
 ///
 /// Notes:
-/// 1. No value when the iteration does not meet its tolerance within
+/// 1. NoSolution when the iteration does not meet its tolerance within
 ///    `kMaxSolverPasses` passes, or meets a step that is not finite (n = 0).
-std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
-                                                    const ObserverSite& site);
+/// 2. AltitudeUndefined as soon as an evaluation has no altitude.
+ClosestApproach solveClosestApproach(const ElementSet& elements, const ObserverSite& site);
 
-/// A contact instant: index 1 (immersion) or 3 (emersion). The site must see
-/// the occultation (|m| <= 1 at tmax).
+/// A contact instant.
+struct ContactSolution {
+  SolveStatus status;  // t holds only when Solved
+  double t;            // hours from T0 (TT)
+  int passes;          // evaluations made, the one at the maximum included
+};
+
+/// A contact instant, from the plane state evaluated at tmax (as
+/// `solveClosestApproach` returns it). The site must see the occultation
+/// (|m| <= 1 at tmax).
 ///
 /// From tmax, the first guess is tmax + s L sqrt(1 - m^2)/n (s = -1 for
 /// immersion, +1 for emersion); then t <- t + tau, with tau the
@@ -58,13 +62,9 @@ std::optional<ClosestApproach> solveClosestApproach(const ElementSet& elements,
 ///    shadow. This is the grazing site just inside a limit, where the
 ///    iteration swings between the outside (half-chord 0) and a half-chord
 ///    step from near tmax. Converging iterations are not affected.
-/// 3. No value when neither finds the contact.
-std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
-                                   double tmax, int index, int* passes = nullptr);
-
-/// The same, from the plane state already evaluated at tmax (as
-/// `solveClosestApproach` returns it), which saves evaluating it again.
-std::optional<double> solveContact(const ElementSet& elements, const ObserverSite& site,
-                                   const PlaneState& atMax, int index, int* passes = nullptr);
+/// 3. NoSolution when neither finds the contact; AltitudeUndefined as soon
+///    as an evaluation has no altitude.
+ContactSolution solveContact(const ElementSet& elements, const ObserverSite& site,
+                             const PlaneState& atMax, Contact contact);
 
 }  // namespace ocultacoes

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "dialogue/memory_console.hpp"
+#include "console/memory_console.hpp"
 #include "dialogue/program_stop.hpp"
 #include "dialogue/texts.hpp"
 

@@ -1,17 +1,20 @@
 #include "elements/element_file.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dialogue/program_stop.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -37,7 +40,7 @@ const std::vector<double> kShifted = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 
 struct FileCase {
   const char* name;
   std::string data;
-  std::string title;  // as stored, with its five leading blanks
+  std::string title;  // as stored
   std::vector<double> numbers;
 };
 
@@ -46,69 +49,69 @@ TEST(ParseElements, ReadsTheFifteenFields) {
   const std::string title255(255, 'B');
   const std::string title254(254, 'C');
   const FileCase cases[] = {
-      {"CR LF layout, one number to a line", "Evento 1\r\n" + numberLines("\r\n"), "     Evento 1",
+      {"CR LF layout, one number to a line", "Evento 1\r\n" + numberLines("\r\n"), "Evento 1",
        kOneToFourteen},
       {"decimals, signs and exponents",
        "T\r\n25.5,-69.2,.2725,1E3,-1.5D-1,0,0,0,0,0,0,0,0,7\r\n",
-       "     T",
+       "T",
        {25.5, -69.2, 0.2725, 1000, -0.15, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
       {"several numbers per line with commas", "T\r\n1,2,3,4\r\n5,6,7\r\n8,9,10,11,12,13,14\r\n",
-       "     T", kOneToFourteen},
+       "T", kOneToFourteen},
       {"several numbers per line with blanks", "T\r\n1 2   3 4\r\n5 6 7\r\n8 9 10 11 12 13 14\r\n",
-       "     T", kOneToFourteen},
+       "T", kOneToFourteen},
       {"comma with blanks around it", "T\r\n1 , 2 ,3, 4 \t, 5\r\n" + numberLines("\r\n", 6),
-       "     T", kOneToFourteen},
-      {"blanks before a line end", "T\r\n1   \r\n2 \t \r\n" + numberLines("\r\n", 3), "     T",
+       "T", kOneToFourteen},
+      {"blanks before a line end", "T\r\n1   \r\n2 \t \r\n" + numberLines("\r\n", 3), "T",
        kOneToFourteen},
       {"quoted title with commas", "\"Occ, Elnath, 2026\"\r\n" + numberLines("\r\n"),
-       "     Occ, Elnath, 2026", kOneToFourteen},
+       "Occ, Elnath, 2026", kOneToFourteen},
       {"quoted title then a comma on the same line", "\"A,B\" , 1," + numberLines(",", 2),
-       "     A,B", kOneToFourteen},
+       "A,B", kOneToFourteen},
       {"leading blanks of the title skipped, trailing kept", "   T  \r\n" + numberLines("\r\n"),
-       "     T  ", kOneToFourteen},
-      {"unquoted title holding a comma", "Occ, Elnath\r\n" + numberLines("\r\n"), "     Occ",
+       "T  ", kOneToFourteen},
+      {"unquoted title holding a comma", "Occ, Elnath\r\n" + numberLines("\r\n"), "Occ",
        kShifted},
-      {"CR LF empty line reads 0 and shifts", "T\r\n\r\n" + numberLines("\r\n"), "     T",
+      {"CR LF empty line reads 0 and shifts", "T\r\n\r\n" + numberLines("\r\n"), "T",
        kShifted},
       {"CR CR LF reads an empty field",
        "T\r\n1\r\r\n" + numberLines("\r\n", 2),
-       "     T",
+       "T",
        {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-      {"LF-only empty line swallowed", "T\n1\n\n2\n" + numberLines("\n", 3), "     T",
+      {"LF-only empty line swallowed", "T\n1\n\n2\n" + numberLines("\n", 3), "T",
        kOneToFourteen},
-      {"LF CR is one line end", "T\n\r1\n\r" + numberLines("\n\r", 2), "     T", kOneToFourteen},
+      {"LF CR is one line end", "T\n\r1\n\r" + numberLines("\n\r", 2), "T", kOneToFourteen},
       {"two commas give 0",
        "T\r\n1,,2," + numberLines(",", 3, 13),
-       "     T",
+       "T",
        {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-      {"a tab does not separate numbers", "T\r\n1\t99\r\n" + numberLines("\r\n", 2), "     T",
+      {"a tab does not separate numbers", "T\r\n1\t99\r\n" + numberLines("\r\n", 2), "T",
        kOneToFourteen},
       {"1,5 is two fields",
        "T\r\n1,5\r\n" + numberLines("\r\n", 3, 14),
-       "     T",
+       "T",
        {1, 5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"text that is not a number reads 0",
        "T\r\n1\r\nabc\r\n" + numberLines("\r\n", 3),
-       "     T",
+       "T",
        {1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-      {"final number with no line end", "T\r\n" + numberLines("\r\n", 1, 13) + "14", "     T",
+      {"final number with no line end", "T\r\n" + numberLines("\r\n", 1, 13) + "14", "T",
        kOneToFourteen},
       {"Ctrl-Z after the last number", "T\r\n" + numberLines("\r\n", 1, 13) + "14\x1A" + "99",
-       "     T", kOneToFourteen},
+       "T", kOneToFourteen},
       {"Ctrl-Z inside the last number completes it",
        "T\r\n" + numberLines("\r\n", 1, 13) + "1\x1A" + "4",
-       "     T",
+       "T",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1}},
-      {"data after field 15 ignored", "T\r\n" + numberLines("\r\n") + "15\r\n\"x\r\n\x1A", "     T",
+      {"data after field 15 ignored", "T\r\n" + numberLines("\r\n") + "15\r\n\"x\r\n\x1A", "T",
        kOneToFourteen},
       {"title cut at 255, the rest starts field 2", longTitle + "\r\n" + numberLines("\r\n"),
-       "     " + longTitle.substr(0, 255), kShifted},
+       longTitle.substr(0, 255), kShifted},
       {"255-character title: its line end is not consumed", title255 + "\r\n" + numberLines("\r\n"),
-       "     " + title255, kShifted},
+       title255, kShifted},
       {"254-character title ends at its line end", title254 + "\r\n" + numberLines("\r\n"),
-       "     " + title254, kOneToFourteen},
+       title254, kOneToFourteen},
       {"number field cut at 255 characters",
-       "T\r\n" + std::string(255, 'x') + "1\r\n" + numberLines("\r\n", 2), "     T", kShifted},
+       "T\r\n" + std::string(255, 'x') + "1\r\n" + numberLines("\r\n", 2), "T", kShifted},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +141,78 @@ TEST(ParseElements, DataEndingTooEarlyFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(parseElements(c.data).has_value());
+  }
+}
+
+/// Every field of two records, bit for bit.
+void expectSameBits(const ElementSet& a, const ElementSet& b) {
+  EXPECT_EQ(a.title, b.title);
+  std::vector<double> x = numbersOf(a);
+  std::vector<double> y = numbersOf(b);
+  ASSERT_EQ(x.size(), y.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&x[i], &y[i], sizeof x[i]), 0) << "field " << i << ": " << x[i] << " "
+                                                          << y[i];
+  }
+}
+
+ElementSet recordWith(std::string title, std::vector<double> numbers) {
+  ElementSet e{};
+  e.title = std::move(title);
+  double* fields[] = {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1,  &e.x2,
+                      &e.y0, &e.y1,     &e.y2, &e.d0,   &e.d1, &e.mu0, &e.mu1};
+  for (std::size_t i = 0; i < numbers.size() && i < 14; ++i) {
+    *fields[i] = numbers[i];
+  }
+  return e;
+}
+
+TEST(FormatElementFile, ReadsBackBitForBit) {
+  const double kTiny = 1.2345678901234567e-290;
+  const double kLargest = std::numeric_limits<double>::max();
+  const ElementSet records[] = {
+      recordWith("Regulus 2026-04-26", {19, 69.2, 0.2725076, 0, -0.1, 0.5, 1e-6}),
+      recordWith("Occ, com virgula", {0.1, 0.2, 0.30000000000000004, 1.0 / 3}),
+      recordWith("  brancos no inicio", {-0.0, kTiny, kLargest, -kLargest}),
+      recordWith("\"entre aspas", {std::numeric_limits<double>::denorm_min() * 0, 5e-300}),
+      recordWith("", {123456789012345678.0, 9.87654321e-7, 1e307, -1e308, 5e307}),
+      recordWith(std::string(254, 'x'), {1}),
+  };
+  for (const ElementSet& e : records) {
+    SCOPED_TRACE(e.title);
+    std::string text = formatElementFile(e);
+    std::optional<ElementSet> back = parseElements(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    if (elementTitleWritable(e.title)) {
+      expectSameBits(e, *back);
+    }
+    // Every line ends in CR LF.
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+  }
+}
+
+TEST(FormatElementFile, WhatTheReaderCannotHoldIsWrittenAsTheReaderSeesIt) {
+  ElementSet e = recordWith("A \"B\", C\r\nD",
+                            {std::numeric_limits<double>::infinity(), 1e-320, 4.9e-324});
+  EXPECT_FALSE(elementTitleWritable(e.title));
+  EXPECT_FALSE(elementValueWritable(e.T0));
+  EXPECT_FALSE(elementValueWritable(e.deltaT));
+  std::optional<ElementSet> back = parseElements(formatElementFile(e));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->title, "A 'B', C  D");
+  EXPECT_EQ(back->T0, 0);
+  EXPECT_EQ(back->deltaT, 0);
+  EXPECT_EQ(back->L0, 0);
+  EXPECT_EQ(parseElements(formatElementFile(recordWith(std::string(300, 'y'), {7})))->T0, 7);
+}
+
+TEST(FormatElementFile, BundledEventsReadBackBitForBit) {
+  for (const char* name : {"ELN26JAN", "REG26APR", "ANT27FEB", "ELN26NOV", "ALC27AUG"}) {
+    SCOPED_TRACE(name);
+    ElementSet e = testing::bundledEvent(name);
+    std::optional<ElementSet> back = parseElements(formatElementFile(e));
+    ASSERT_TRUE(back.has_value());
+    expectSameBits(e, *back);
   }
 }
 
@@ -187,24 +262,21 @@ class ElementFileOnDisk : public ::testing::Test {
     return title + "\r\n" + numberLines("\r\n");
   }
 
-  /// The exit code of the stop, after checking its two lines: an empty one,
-  /// then "Error N" with a free text after the number.
+  /// The error number of a failed read, after checking that the result
+  /// says the same in its three ways and names the file tried.
   static int stopCode(const std::string& typed) {
-    try {
-      readElementFile(typed);
-    } catch (const ProgramStop& stop) {
-      EXPECT_EQ(stop.lines.size(), 2u);
-      if (stop.lines.size() == 2) {
-        EXPECT_EQ(stop.lines[0], "");
-        std::string prefix = "Error " + std::to_string(stop.exitCode);
-        EXPECT_EQ(stop.lines[1].substr(0, prefix.size()), prefix);
-        EXPECT_TRUE(stop.lines[1].size() == prefix.size() || stop.lines[1][prefix.size()] == ' ')
-            << stop.lines[1];
-      }
-      return stop.exitCode;
-    }
-    ADD_FAILURE() << "no stop for " << typed;
-    return -1;
+    ElementFileResult result = readElementFile(typed);
+    EXPECT_FALSE(result.elements.has_value()) << typed;
+    EXPECT_EQ(elementFileErrorNumber(result.error), result.errorNumber);
+    EXPECT_EQ(result.fileName, elementFileName(typed));
+    return result.errorNumber;
+  }
+
+  static ElementSet read(const std::string& typed) {
+    ElementFileResult result = readElementFile(typed);
+    EXPECT_TRUE(result.elements.has_value()) << typed;
+    EXPECT_EQ(result.error, ElementFileError::None);
+    return result.elements.value_or(ElementSet{});
   }
 
   std::filesystem::path dir_;
@@ -213,8 +285,8 @@ class ElementFileOnDisk : public ::testing::Test {
 
 TEST_F(ElementFileOnDisk, ReadsTheUpperCasedName) {
   write("ELN.DAT", validFile("Elnath"));
-  ElementSet elements = readElementFile("eln");
-  EXPECT_EQ(elements.title, "     Elnath");
+  ElementSet elements = read("eln");
+  EXPECT_EQ(elements.title, "Elnath");
   EXPECT_EQ(numbersOf(elements), kOneToFourteen);
 }
 
@@ -255,16 +327,16 @@ TEST_F(ElementFileOnDisk, ResolvesNamesWithoutRegardToCase) {
   std::filesystem::create_directory(dir_ / "sub");
   write("sub/eln.dat", validFile("minusculas"));
   write("Mix.Dat", validFile("misto"));
-  EXPECT_EQ(readElementFile("sub/eln").title, "     minusculas");
-  EXPECT_EQ(readElementFile("SUB/ELN").title, "     minusculas");
-  EXPECT_EQ(readElementFile("mix").title, "     misto");
+  EXPECT_EQ(read("sub/eln").title, "minusculas");
+  EXPECT_EQ(read("SUB/ELN").title, "minusculas");
+  EXPECT_EQ(read("mix").title, "misto");
   // The exact upper-cased name wins over a case variant.
   write("DUO.DAT", validFile("exato"));
   write("duo.dat", validFile("variante"));
-  EXPECT_EQ(readElementFile("duo").title, "     exato");
+  EXPECT_EQ(read("duo").title, "exato");
   // The typed path may be absolute; the mixed-case folder made by mkdtemp
   // is found from its upper-cased name.
-  EXPECT_EQ(readElementFile((dir_ / "sub/eln").string()).title, "     minusculas");
+  EXPECT_EQ(read((dir_ / "sub/eln").string()).title, "minusculas");
 }
 
 TEST_F(ElementFileOnDisk, TwoCaseVariantsAreNotFound) {

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/program_stop.hpp"
 #include "geometry/plane_state.hpp"
+#include "local/contact_solver.hpp"
+#include "local/local_circumstances.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -97,22 +98,15 @@ TEST(StarAltitude, RefractionIsZeroWhereTheFormulaHasNoValue) {
 }
 
 void expectAltitudeStop(double latRad, double sinD, double cosD, double cosH) {
-  try {
-    starAltitude(latRad, sinD, cosD, cosH);
-    ADD_FAILURE() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.exitCode, 0);
-    ASSERT_EQ(stop.lines.size(), 1u);
-    EXPECT_EQ(stop.lines[0], "     Nao ocorre ocultacao desde o local");
-  }
+  EXPECT_FALSE(starAltitude(latRad, sinD, cosD, cosH).defined);
 }
 
-TEST(StarAltitude, SineBeyondOneByRoundingStops) {
+TEST(StarAltitude, SineBeyondOneByRoundingHasNoAltitude) {
   expectAltitudeStop(0, 0, 1, std::nextafter(1.0, 2.0));
   expectAltitudeStop(0, 0, 1, std::nextafter(-1.0, -2.0));
 }
 
-TEST(StarAltitude, BodyAtTheZenithOfARealSiteCanStop) {
+TEST(StarAltitude, BodyAtTheZenithOfARealSiteCanHaveNoAltitude) {
   // With the site's latitude equal to the declination and H = 0, s is
   // sin^2 + cos^2 of one angle, which rounds above 1 for some angles.
   std::optional<double> beyond;
@@ -127,7 +121,7 @@ TEST(StarAltitude, BodyAtTheZenithOfARealSiteCanStop) {
   expectAltitudeStop(*beyond, std::sin(*beyond), std::cos(*beyond), 1);
 }
 
-TEST(StarAltitude, EvaluatingThePlanePassesTheStopOn) {
+TEST(StarAltitude, EvaluatingThePlaneAndTheSolversPassItOn) {
   // Elements with the axis at declination d0 on the meridian of a site at
   // latitude d0: the body stands at the zenith. Search d0 for a rounding
   // of s above 1.
@@ -139,13 +133,14 @@ TEST(StarAltitude, EvaluatingThePlanePassesTheStopOn) {
   for (int k = 1; k < 20000 && !stopped; ++k) {
     e.d0 = k * 0.0041;
     ObserverSite site = siteFromGeodetic(e.d0, 0, 0);
-    try {
-      evaluatePlane(e, site, 0);
-    } catch (const ProgramStop& stop) {
+    if (!evaluatePlane(e, site, 0).altitudeDefined) {
       stopped = true;
-      EXPECT_EQ(stop.exitCode, 0);
-      ASSERT_EQ(stop.lines.size(), 1u);
-      EXPECT_EQ(stop.lines[0], "     Nao ocorre ocultacao desde o local");
+      // The first evaluation of the closest approach is at t = 0.
+      ClosestApproach max = solveClosestApproach(e, site);
+      EXPECT_EQ(max.status, SolveStatus::AltitudeUndefined);
+      LocalCircumstances c = computeLocalCircumstances(e, site);
+      EXPECT_EQ(c.outcome, LocalOutcome::AltitudeUndefined);
+      EXPECT_EQ(c.altitudeStop, AltitudeStop::AtMaximum);
     }
   }
   EXPECT_TRUE(stopped) << "no declination reached s > 1";

@@ -9,6 +9,22 @@
 namespace ocultacoes {
 namespace {
 
+/// Which angles a case asks for: a contact's, or a limit's of either side.
+enum class Mode { Contacts, NorthernLimit, SouthernLimit };
+
+LimbAngles anglesFor(const PlaneState& p, const ObserverSite& site, Mode mode) {
+  switch (mode) {
+    case Mode::Contacts:
+      return contactAngles(p, site);
+    case Mode::NorthernLimit:
+      return limitAngles(p, site, LimitSide::Northern);
+    case Mode::SouthernLimit:
+      break;
+  }
+  return limitAngles(p, site, LimitSide::Southern);
+}
+
+
 constexpr double kDR = 3.14159265359 / 180;
 
 /// A state on the meridian (H = 0) with the body at 45 degrees, the site
@@ -31,41 +47,41 @@ const ObserverSite kEquator = siteFromGeodetic(0, 0, 0);
 
 struct ApCase {
   double u, v, a, b;
-  CaseMode mode;
+  Mode mode;
   double positionAngle;
 };
 
 // AP from the quadrant rules: contacts atan2(-u, -v); limits the normal
 // (-b, a), turned by 180 for the southern limit.
 const ApCase kPositionAngles[] = {
-    {1, -1, 0.5, 0, CaseMode::Contacts, 315},
-    {1, 1, 0.5, 0, CaseMode::Contacts, 225},
-    {-1, -1, 0.5, 0, CaseMode::Contacts, 45},
-    {-1, 1, 0.5, 0, CaseMode::Contacts, 135},
-    {0, 0.3, 0.5, 0, CaseMode::Contacts, 180},
-    {0, -0.3, 0.5, 0, CaseMode::Contacts, 0},
-    {0.2, 0.1, 0.5, 0, CaseMode::NorthernLimit, 0},
-    {0.2, 0.1, 0.5, 0, CaseMode::SouthernLimit, 180},
-    {0.2, 0.1, 0.5, 0.5, CaseMode::NorthernLimit, 315},
-    {0.2, 0.1, 0.5, 0.5, CaseMode::SouthernLimit, 135},
-    {0.2, 0.1, 0.5, -0.5, CaseMode::NorthernLimit, 45},
+    {1, -1, 0.5, 0, Mode::Contacts, 315},
+    {1, 1, 0.5, 0, Mode::Contacts, 225},
+    {-1, -1, 0.5, 0, Mode::Contacts, 45},
+    {-1, 1, 0.5, 0, Mode::Contacts, 135},
+    {0, 0.3, 0.5, 0, Mode::Contacts, 180},
+    {0, -0.3, 0.5, 0, Mode::Contacts, 0},
+    {0.2, 0.1, 0.5, 0, Mode::NorthernLimit, 0},
+    {0.2, 0.1, 0.5, 0, Mode::SouthernLimit, 180},
+    {0.2, 0.1, 0.5, 0.5, Mode::NorthernLimit, 315},
+    {0.2, 0.1, 0.5, 0.5, Mode::SouthernLimit, 135},
+    {0.2, 0.1, 0.5, -0.5, Mode::NorthernLimit, 45},
     // Degenerate directions (v = 0, a = 0): the limiting direction.
-    {1, 0, 0.5, 0, CaseMode::Contacts, 270},
-    {-1, 0, 0.5, 0, CaseMode::Contacts, 90},
-    {0, 0, 0.5, 0, CaseMode::Contacts, 0},
-    {0, 0, 0, 1, CaseMode::NorthernLimit, 270},
-    {0, 0, 0, 1, CaseMode::SouthernLimit, 90},
-    {0, 0, 0, -1, CaseMode::NorthernLimit, 90},
-    {0, 0, 0, -1, CaseMode::SouthernLimit, 270},
-    {0, 0, 0, 0, CaseMode::NorthernLimit, 0},
-    {0, 0, 0, 0, CaseMode::SouthernLimit, 180},
+    {1, 0, 0.5, 0, Mode::Contacts, 270},
+    {-1, 0, 0.5, 0, Mode::Contacts, 90},
+    {0, 0, 0.5, 0, Mode::Contacts, 0},
+    {0, 0, 0, 1, Mode::NorthernLimit, 270},
+    {0, 0, 0, 1, Mode::SouthernLimit, 90},
+    {0, 0, 0, -1, Mode::NorthernLimit, 90},
+    {0, 0, 0, -1, Mode::SouthernLimit, 270},
+    {0, 0, 0, 0, Mode::NorthernLimit, 0},
+    {0, 0, 0, 0, Mode::SouthernLimit, 180},
 };
 
 TEST(PositionAngles, QuadrantsOfThePositionAngle) {
   for (const ApCase& c : kPositionAngles) {
     SCOPED_TRACE(::testing::Message() << "u " << c.u << " v " << c.v << " a " << c.a << " b " << c.b
                                       << " mode " << static_cast<int>(c.mode));
-    LimbAngles angles = positionAngles(stateWith(c.u, c.v, c.a, c.b), kEquator, c.mode);
+    LimbAngles angles = anglesFor(stateWith(c.u, c.v, c.a, c.b), kEquator, c.mode);
     EXPECT_NEAR(angles.positionAngle, c.positionAngle, 1e-9);
     // On the meridian with eta > 0: q = 0 and AV = AP.
     EXPECT_EQ(angles.parallacticAngle, 0);
@@ -76,7 +92,7 @@ TEST(PositionAngles, QuadrantsOfThePositionAngle) {
 TEST(PositionAngles, MeridianSouthOfTheAxisTurnsQ) {
   PlaneState p = stateWith(-1, -1, 0.5, 0);
   p.eta = -0.5;
-  LimbAngles angles = positionAngles(p, kEquator, CaseMode::Contacts);
+  LimbAngles angles = anglesFor(p, kEquator, Mode::Contacts);
   EXPECT_NEAR(angles.parallacticAngle, 180, 1e-12);
   EXPECT_NEAR(angles.vertexAngle, 45 - 180 + 360, 1e-9);
 }
@@ -89,7 +105,7 @@ TEST(PositionAngles, VertexAngleWrapsBelowZero) {
   p.sinH = 0.5;
   p.cosH = std::cos(p.H);
   p.trueAlt = 0;
-  LimbAngles angles = positionAngles(p, kEquator, CaseMode::Contacts);
+  LimbAngles angles = anglesFor(p, kEquator, Mode::Contacts);
   EXPECT_NEAR(angles.positionAngle, 10, 1e-9);
   EXPECT_NEAR(angles.parallacticAngle, 30, 1e-9);
   EXPECT_NEAR(angles.vertexAngle, 340, 1e-9);
@@ -105,7 +121,7 @@ TEST(PositionAngles, ParallacticAngleFromHourAngleLatitudeAndAltitude) {
   p.trueAlt = 25;
   double sinQ = std::sin(-40 * kDR) * std::cos(35 * kDR) / std::cos(25 * kDR);
   double expected = std::asin(sinQ) / kDR + 360;
-  EXPECT_NEAR(positionAngles(p, site, CaseMode::Contacts).parallacticAngle, expected, 1e-9);
+  EXPECT_NEAR(anglesFor(p, site, Mode::Contacts).parallacticAngle, expected, 1e-9);
 }
 
 TEST(PositionAngles, WorkedExampleOfThePlane) {
@@ -115,7 +131,7 @@ TEST(PositionAngles, WorkedExampleOfThePlane) {
   e.y0 = 0.3;
   e.mu1 = 15;
   ObserverSite site = siteFromGeodetic(10, 0, 0);
-  LimbAngles angles = positionAngles(evaluatePlane(e, site, 0), site, CaseMode::Contacts);
+  LimbAngles angles = anglesFor(evaluatePlane(e, site, 0), site, Mode::Contacts);
   EXPECT_EQ(angles.positionAngle, 180);
   EXPECT_EQ(angles.parallacticAngle, 0);
   EXPECT_EQ(angles.vertexAngle, 180);
@@ -135,8 +151,8 @@ TEST(PositionAngles, DegenerateParallacticAnglesStayFinite) {
   PlaneState zenithMeridian = stateWith(0.1, 0.2, 0.5, 0);
   zenithMeridian.trueAlt = 90;
   for (const PlaneState& p : {beyond, zenith, zenithMeridian}) {
-    for (CaseMode mode : {CaseMode::Contacts, CaseMode::NorthernLimit, CaseMode::SouthernLimit}) {
-      LimbAngles angles = positionAngles(p, kEquator, mode);
+    for (Mode mode : {Mode::Contacts, Mode::NorthernLimit, Mode::SouthernLimit}) {
+      LimbAngles angles = anglesFor(p, kEquator, mode);
       EXPECT_TRUE(std::isfinite(angles.positionAngle));
       EXPECT_TRUE(std::isfinite(angles.parallacticAngle));
       EXPECT_TRUE(std::isfinite(angles.vertexAngle));
@@ -146,7 +162,7 @@ TEST(PositionAngles, DegenerateParallacticAnglesStayFinite) {
       EXPECT_LE(angles.vertexAngle, 360);
     }
   }
-  EXPECT_NEAR(positionAngles(beyond, kEquator, CaseMode::Contacts).parallacticAngle, 90, 1e-9);
+  EXPECT_NEAR(anglesFor(beyond, kEquator, Mode::Contacts).parallacticAngle, 90, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "geometry/plane_state.hpp"
@@ -12,6 +13,18 @@
 
 namespace ocultacoes {
 namespace {
+
+/// The point of the northern (+1) or southern (-1) limit, when solved.
+std::optional<LimitPoint> solveAt(const ElementSet& e, double longitude, int selector, double& t,
+                                  double& latitude) {
+  LimitSolution solution = solveLimitPoint(
+      e, longitude, selector > 0 ? LimitSide::Northern : LimitSide::Southern, t, latitude);
+  if (solution.status != SolveStatus::Solved) {
+    return std::nullopt;
+  }
+  return solution.point;
+}
+
 
 using testing::bundledEvent;
 using testing::wideShadowEvent;
@@ -46,7 +59,7 @@ TEST(SolveLimitPoint, SelectorChoosesTheSideOfThePath) {
     SCOPED_TRACE(::testing::Message() << "selector " << selector);
     double t = 0;
     double latitude = 0;
-    std::optional<LimitPoint> point = solveLimitPoint(e, 50, selector, t, latitude);
+    std::optional<LimitPoint> point = solveAt(e, 50, selector, t, latitude);
     ASSERT_TRUE(point.has_value());
     EXPECT_EQ(point->t, t);
     EXPECT_EQ(point->latitude, latitude);
@@ -65,10 +78,10 @@ TEST(SolveLimitPoint, StartingOnTheSolutionStopsInTheFirstPass) {
   ElementSet e = bundledEvent("ANT27FEB");
   double t = 0;
   double latitude = 0;
-  ASSERT_TRUE(solveLimitPoint(e, 45, 1, t, latitude).has_value());
+  ASSERT_TRUE(solveAt(e, 45, 1, t, latitude).has_value());
   double t0 = t;
   double latitude0 = latitude;
-  std::optional<LimitPoint> again = solveLimitPoint(e, 45, 1, t, latitude);
+  std::optional<LimitPoint> again = solveAt(e, 45, 1, t, latitude);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->passes, 1);
   EXPECT_EQ(t, t0);
@@ -81,9 +94,34 @@ TEST(SolveLimitPoint, UnreachableLimitLeavesTheStartUnchanged) {
   ElementSet e = wideShadowEvent();
   double t = 0.25;
   double latitude = 12;
-  EXPECT_FALSE(solveLimitPoint(e, 50, 1, t, latitude).has_value());
+  EXPECT_FALSE(solveAt(e, 50, 1, t, latitude).has_value());
   EXPECT_EQ(t, 0.25);
   EXPECT_EQ(latitude, 12);
+}
+
+TEST(SolveLinePoint, CentreLineAndHeightsReachTheirM) {
+  // The centre line (m = 0) and both limits at sea level and at 1,000 m: a
+  // site at the point found sees exactly that m at its closest approach.
+  ElementSet e = bundledEvent("ELN26JAN");
+  for (double target : {-1.0, 0.0, 1.0}) {
+    for (double height : {0.0, 1000.0}) {
+      SCOPED_TRACE(::testing::Message() << "m " << target << " height " << height);
+      double t = 0;
+      double latitude = 0;
+      LimitSolution solution = solveLinePoint(e, 50, target, height, t, latitude);
+      ASSERT_EQ(solution.status, SolveStatus::Solved);
+      PlaneState p = evaluatePlane(e, siteFromGeodetic(latitude, 50, height), t);
+      EXPECT_NEAR(p.m, target, 1e-8);
+    }
+  }
+  // The limit moves with height: the same longitude, another latitude.
+  double t0 = 0;
+  double sea = 0;
+  double t1 = 0;
+  double high = 0;
+  solveLinePoint(e, 50, 1, 0, t0, sea);
+  solveLinePoint(e, 50, 1, 1000, t1, high);
+  EXPECT_GT(std::fabs(high - sea), 1e-4);
 }
 
 }  // namespace

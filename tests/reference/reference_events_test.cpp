@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "elements/element_file.hpp"
-#include "geometry/limb_angles.hpp"
-#include "limits/limit_solver.hpp"
+#include "elements/universal_time.hpp"
+#include "limits/limit_walk.hpp"
 #include "local/contact_solver.hpp"
+#include "local/local_circumstances.hpp"
+#include "support/events.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -55,7 +56,7 @@ struct SiteRow {
   double emUt, emPa, emAlt;
 };
 
-struct LimitRow {
+struct LimitRowRef {
   int line;
   int selector;
   double longitude, latitude, ut, pa, alt;
@@ -64,7 +65,7 @@ struct LimitRow {
 struct ReferenceFile {
   std::string event;
   std::vector<SiteRow> sites;
-  std::vector<LimitRow> limits;
+  std::vector<LimitRowRef> limits;
 };
 
 ReferenceFile readReference(const fs::path& path) {
@@ -157,8 +158,7 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
   fs::path path = fs::path(OCULTACOES_SOURCE_DIR) / "tests/reference" / GetParam();
   ReferenceFile ref = readReference(path);
   ASSERT_FALSE(ref.sites.empty() && ref.limits.empty()) << path;
-  ElementSet e = readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + ref.event);
-  auto universalTime = [&](double t) { return (e.T0 + t) - e.deltaT / 3600; };
+  ElementSet e = testing::bundledEvent(ref.event);
 
   double worstContactSeconds = 0;
   double worstPaDeg = 0;
@@ -171,34 +171,31 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
     SCOPED_TRACE(::testing::Message()
                  << path.filename().string() << ":" << row.line << " " << row.name);
     ObserverSite site = siteFromGeodetic(row.latitude, row.longitude, row.height);
-    std::optional<ClosestApproach> max = solveClosestApproach(e, site);
-    ASSERT_TRUE(max.has_value());
-    maxPasses.add(max->passes);
-    double m = max->state.m;
-    EXPECT_NEAR(m, row.m, kDistanceTolerance);
-    worstM = std::max(worstM, std::fabs(m - row.m));
-    EXPECT_EQ(std::fabs(m) <= 1, row.occulted) << "m = " << m;
-    if (!row.occulted || std::fabs(m) > 1) {
+    LocalCircumstances c = computeLocalCircumstances(e, site);
+    ASSERT_TRUE(c.outcome == LocalOutcome::Occulted || c.outcome == LocalOutcome::NotOcculted)
+        << static_cast<int>(c.outcome);
+    maxPasses.add(solveClosestApproach(e, site).passes);
+    EXPECT_NEAR(c.m, row.m, kDistanceTolerance);
+    worstM = std::max(worstM, std::fabs(c.m - row.m));
+    EXPECT_EQ(c.outcome == LocalOutcome::Occulted, row.occulted) << "m = " << c.m;
+    if (!row.occulted || c.outcome != LocalOutcome::Occulted) {
       continue;
     }
-    struct Contact {
-      int index;
+    struct Expected {
+      const LocalInstant& found;
+      Contact contact;
       double ut, pa, alt;
     };
-    for (const Contact& c : {Contact{1, row.immUt, row.immPa, row.immAlt},
-                             Contact{3, row.emUt, row.emPa, row.emAlt}}) {
-      SCOPED_TRACE(::testing::Message() << "contact " << c.index);
-      int passes = 0;
-      std::optional<double> t = solveContact(e, site, max->tmax, c.index, &passes);
-      ASSERT_TRUE(t.has_value());
-      contactPasses.add(passes);
-      if (c.alt < kContactMinAltitude) {
+    for (const Expected& x : {Expected{c.immersion, Contact::Immersion, row.immUt, row.immPa, row.immAlt},
+                              Expected{c.emersion, Contact::Emersion, row.emUt, row.emPa, row.emAlt}}) {
+      SCOPED_TRACE(::testing::Message() << "contact " << static_cast<int>(x.contact));
+      PlaneState atMax = evaluatePlane(e, site, c.maximum.t);
+      contactPasses.add(solveContact(e, site, atMax, x.contact).passes);
+      if (x.alt < kContactMinAltitude) {
         continue;
       }
-      PlaneState p = evaluatePlane(e, site, *t);
-      LimbAngles angles = positionAngles(p, site, CaseMode::Contacts);
-      double seconds = std::fabs(universalTime(*t) - c.ut) * 3600;
-      double pa = differenceDeg(angles.positionAngle, c.pa);
+      double seconds = std::fabs(x.found.ut - x.ut) * 3600;
+      double pa = differenceDeg(x.found.positionAngle, x.pa);
       EXPECT_LE(seconds, kTimeToleranceSeconds);
       EXPECT_LE(pa, kAngleToleranceDeg);
       worstContactSeconds = std::max(worstContactSeconds, seconds);
@@ -206,24 +203,23 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
     }
   }
 
-  // Each limit walks along its rows in file order, each row starting from
-  // the previous row's solution, as the table does.
+  // Each limit is followed along its rows in file order, each row starting
+  // from the previous row's solution, as the table does.
   for (int selector : {1, -1}) {
-    double t = 0;
-    double latitude = 0;
-    for (const LimitRow& row : ref.limits) {
+    LimitLine line(e, selector > 0 ? LimitSide::Northern : LimitSide::Southern);
+    for (const LimitRowRef& row : ref.limits) {
       if (row.selector != selector) {
         continue;
       }
       SCOPED_TRACE(::testing::Message() << path.filename().string() << ":" << row.line);
-      std::optional<LimitPoint> point = solveLimitPoint(e, row.longitude, selector, t, latitude);
-      ASSERT_TRUE(point.has_value());
-      limitPasses.add(point->passes);
+      LimitRow point = line.at(row.longitude);
+      ASSERT_EQ(point.outcome, LimitRowOutcome::Point);
+      limitPasses.add(point.passes);
       if (row.alt < kLimitMinAltitude) {
         continue;
       }
-      double degrees = std::fabs(point->latitude - row.latitude);
-      double seconds = std::fabs(universalTime(point->t) - row.ut) * 3600;
+      double degrees = std::fabs(point.latitude - row.latitude);
+      double seconds = std::fabs(universalTime(e, point.t) - row.ut) * 3600;
       EXPECT_LE(degrees, kLatitudeToleranceDeg);
       EXPECT_LE(seconds, kTimeToleranceSeconds);
       worstLatitudeDeg = std::max(worstLatitudeDeg, degrees);

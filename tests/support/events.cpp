@@ -1,11 +1,17 @@
 #include "support/events.hpp"
 
+#include <stdexcept>
+
 #include "elements/element_file.hpp"
 
 namespace ocultacoes::testing {
 
 ElementSet bundledEvent(const std::string& name) {
-  return readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
+  ElementFileResult read = readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
+  if (!read.elements) {
+    throw std::runtime_error("cannot read the bundled event " + read.fileName);
+  }
+  return *read.elements;
 }
 
 ElementSet wideShadowEvent() {

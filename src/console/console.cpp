@@ -1,19 +1,9 @@
-#include "dialogue/console.hpp"
+#include "console/console.hpp"
 
-#include "dialogue/program_stop.hpp"
 #include "elements/parse_number.hpp"
 
 namespace ocultacoes {
 namespace {
-
-std::string readOrStop(Console& console, std::string_view prompt) {
-  std::optional<std::string> line = console.readAnswer(prompt);
-  if (!line) {
-    // The input has ended: the program ends here, normally and quietly.
-    throw ProgramStop{0, {}};
-  }
-  return *line;
-}
 
 std::size_t skipBlanks(std::string_view line, std::size_t pos) {
   while (pos < line.size() && line[pos] == ' ') {
@@ -52,18 +42,6 @@ std::vector<double> takeNumberFields(std::string_view line, int count) {
     }
   }
   return values;
-}
-
-std::string askText(Console& console, std::string_view prompt) {
-  return takeTextField(readOrStop(console, prompt));
-}
-
-double askNumber(Console& console, std::string_view prompt) {
-  return takeNumberFields(readOrStop(console, prompt), 1).front();
-}
-
-std::vector<double> askNumbers(Console& console, std::string_view prompt, int count) {
-  return takeNumberFields(readOrStop(console, prompt), count);
 }
 
 }  // namespace ocultacoes

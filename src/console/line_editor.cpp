@@ -1,4 +1,4 @@
-#include "dialogue/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace ocultacoes {
 namespace {

@@ -1,4 +1,4 @@
-#include "dialogue/console.hpp"
+#include "console/console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace ocultacoes {
 namespace {

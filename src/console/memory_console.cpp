@@ -1,7 +1,6 @@
-#include "dialogue/memory_console.hpp"
+#include "console/memory_console.hpp"
 
-#include "dialogue/line_editor.hpp"
-#include "dialogue/terminal_console.hpp"
+#include "console/line_editor.hpp"
 
 namespace ocultacoes {
 

@@ -1,13 +1,14 @@
 // The local circumstances screen of one observer.
 
-#include "local/local_report.hpp"
+#include "dialogue/local_screen.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "dialogue/memory_console.hpp"
+#include "console/memory_console.hpp"
+#include "dialogue/program_stop.hpp"
 #include "dialogue/texts.hpp"
 #include "local/contact_solver.hpp"
 #include "support/events.hpp"
@@ -49,7 +50,7 @@ void expectOnlyFiniteNumbers(const std::string& screen) {
 /// y = 0.7 and crosses xi = 0 at t = -2 x0.
 ElementSet stillSiteEvent(double T0, double x0) {
   ElementSet e{};
-  e.title = "     Teste";
+  e.title = "Teste";
   e.T0 = T0;
   e.L0 = 0.27;
   e.x0 = x0;
@@ -60,7 +61,7 @@ ElementSet stillSiteEvent(double T0, double x0) {
 
 const ObserverSite kStillSite = siteFromGeodetic(45, 0, 0);
 
-TEST(LocalReport, OccultationPastMidnightIsNotWrapped) {
+TEST(LocalScreen, OccultationPastMidnightIsNotWrapped) {
   // tmax = 0.5 and T0 = 24: the maximum at 24.5 h UT. Expected values
   // (python3, formulas written out): m = 0.013154028775500084, half chord
   // 0.27 sqrt(1 - m^2)/0.5 h, so UT 23:57:36.17 and 25:02:23.83; AP from
@@ -80,7 +81,7 @@ TEST(LocalReport, OccultationPastMidnightIsNotWrapped) {
   EXPECT_EQ(reportOf(stillSiteEvent(24, -0.25), kStillSite), expected);
 }
 
-TEST(LocalReport, OccultationBeforeMidnightShowsNegativeHours) {
+TEST(LocalScreen, OccultationBeforeMidnightShowsNegativeHours) {
   // tmax = -0.25 and T0 = 0: the maximum at -0.25 h UT shows -1 h 45 min.
   std::string screen = reportOf(stillSiteEvent(0, 0.125), kStillSite);
   EXPECT_NE(screen.find("Imersao     -1:12:36.2   89.25   89.25   45.02   \n"), std::string::npos)
@@ -91,11 +92,11 @@ TEST(LocalReport, OccultationBeforeMidnightShowsNegativeHours) {
       << screen;
 }
 
-TEST(LocalReport, DistanceOfExactlyOneHasZeroDuration) {
+TEST(LocalScreen, DistanceOfExactlyOneHasZeroDuration) {
   // L0 = eta - y0 exactly makes m = (-v a)/(L a) = 1 with no rounding.
   ElementSet e = stillSiteEvent(20, 0.1);
   e.L0 = evaluatePlane(e, kStillSite, 0).eta - e.y0;
-  ASSERT_EQ(solveClosestApproach(e, kStillSite)->state.m, 1);
+  ASSERT_EQ(solveClosestApproach(e, kStillSite).state.m, 1);
   std::string screen = reportOf(e, kStillSite);
   EXPECT_NE(screen.find("     Distancia angular minima=  1.0000 raios lunares\n"),
             std::string::npos)
@@ -106,10 +107,10 @@ TEST(LocalReport, DistanceOfExactlyOneHasZeroDuration) {
   EXPECT_EQ(countOf(screen, "19:48: 0.0"), 3) << screen;
 }
 
-TEST(LocalReport, DistanceJustAboveOneIsNotAnOccultation) {
+TEST(LocalScreen, DistanceJustAboveOneIsNotAnOccultation) {
   ElementSet e = stillSiteEvent(20, 0.1);
   e.L0 = std::nextafter(evaluatePlane(e, kStillSite, 0).eta - e.y0, 0.0);
-  ASSERT_GT(solveClosestApproach(e, kStillSite)->state.m, 1);
+  ASSERT_GT(solveClosestApproach(e, kStillSite).state.m, 1);
   std::string expected = heading("     Lat  45.00000   Long    0.00000   Alt    0") +
                          "\n"
                          "     Ocultacao nao observavel desde o local\n"
@@ -125,7 +126,7 @@ TEST(LocalReport, DistanceJustAboveOneIsNotAnOccultation) {
 /// on mu0 and the latitude alone, near 5 degrees at mu0 = 85.
 ElementSet lowConjunction(double mu0) {
   ElementSet e{};
-  e.title = "     Teste";
+  e.title = "Teste";
   e.L0 = 0.27;
   e.x1 = 0.5;
   e.y0 = 2;
@@ -134,7 +135,7 @@ ElementSet lowConjunction(double mu0) {
   return e;
 }
 
-TEST(LocalReport, AnglesAtConjunctionOnlyAboveFiveDegrees) {
+TEST(LocalScreen, AnglesAtConjunctionOnlyAboveFiveDegrees) {
   auto altitudeAt = [](double mu0, double latitude) {
     return evaluatePlane(lowConjunction(mu0), siteFromGeodetic(latitude, 0, 0), 0).apparentAlt;
   };
@@ -175,14 +176,14 @@ TEST(LocalReport, AnglesAtConjunctionOnlyAboveFiveDegrees) {
   EXPECT_NE(aboveFive.find("     Conjuncao em AP = "), std::string::npos) << aboveFive;
 }
 
-TEST(LocalReport, BodyBelowTheHorizonShowsItsNegativeAltitude) {
+TEST(LocalScreen, BodyBelowTheHorizonShowsItsNegativeAltitude) {
   std::string screen = reportOf(lowConjunction(100), siteFromGeodetic(0, 0, 0));
   // h = asin(cos 10 cos 100) = -9.85, R = -4.5 arcminutes (python3).
   EXPECT_NE(screen.find("     Altura do astro =  -9.92\n"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Conjuncao em AP"), std::string::npos) << screen;
 }
 
-TEST(LocalReport, ZeroShadowRadiusSaysTheDistanceIsUndefined) {
+TEST(LocalScreen, ZeroShadowRadiusSaysTheDistanceIsUndefined) {
   ElementSet e = bundledEvent("ELN26JAN");
   e.L0 = 0;
   std::string screen = reportOf(e, siteFromGeodetic(-15.7939, 47.8828, 1172));
@@ -191,7 +192,7 @@ TEST(LocalReport, ZeroShadowRadiusSaysTheDistanceIsUndefined) {
   expectOnlyFiniteNumbers(screen);
 }
 
-TEST(LocalReport, AxisAtRestWithARotatingSite) {
+TEST(LocalScreen, AxisAtRestWithARotatingSite) {
   // x1 = y1 = 0: only the site moves; the report is made of numbers.
   ElementSet e = bundledEvent("ELN26JAN");
   e.x1 = 0;
@@ -202,7 +203,7 @@ TEST(LocalReport, AxisAtRestWithARotatingSite) {
   expectOnlyFiniteNumbers(screen);
 }
 
-TEST(LocalReport, NoRelativeMotionHasNoMaximum) {
+TEST(LocalScreen, NoRelativeMotionHasNoMaximum) {
   ElementSet e = stillSiteEvent(0, 0.1);
   e.x1 = 0;
   std::string screen = reportOf(e, kStillSite);
@@ -210,7 +211,7 @@ TEST(LocalReport, NoRelativeMotionHasNoMaximum) {
                         std::string(texts::kMaximumNotFound) + "\n");
 }
 
-TEST(LocalReport, MaximumThatDoesNotConvergeShowsOneLine) {
+TEST(LocalScreen, MaximumThatDoesNotConvergeShowsOneLine) {
   // x = (t - 0.3)^2 + 1 with the site at xi = 0: the closest-approach step
   // -u/a never drops below 1 hour in magnitude.
   ElementSet e = stillSiteEvent(0, 1.09);
@@ -221,7 +222,7 @@ TEST(LocalReport, MaximumThatDoesNotConvergeShowsOneLine) {
                         "     Sem solucao: o calculo do maximo nao converge desde o local\n");
 }
 
-TEST(LocalReport, GrazingSiteThatTheIterationCannotSettleStillGetsItsContacts) {
+TEST(LocalScreen, GrazingSiteThatTheIterationCannotSettleStillGetsItsContacts) {
   // About a millimetre inside the southern limit of ANT27FEB at longitude
   // -75: m at the maximum is -0.9999999997, and the fixed-point iteration
   // swings between the outside of the shadow (half-chord 0) and a
@@ -230,16 +231,13 @@ TEST(LocalReport, GrazingSiteThatTheIterationCannotSettleStillGetsItsContacts) {
   // site stands on the shadow's edge.
   ElementSet e = bundledEvent("ANT27FEB");
   ObserverSite site = siteFromGeodetic(-51.9225504717, -75, 0);
-  double tmax = solveClosestApproach(e, site)->tmax;
-  std::optional<double> immersion = solveContact(e, site, tmax, 1);
-  std::optional<double> emersion = solveContact(e, site, tmax, 3);
-  ASSERT_TRUE(immersion.has_value());
-  ASSERT_TRUE(emersion.has_value());
-  EXPECT_LT(*immersion, tmax);
-  EXPECT_GT(*emersion, tmax);
+  LocalCircumstances c = computeLocalCircumstances(e, site);
+  ASSERT_EQ(c.outcome, LocalOutcome::Occulted);
+  EXPECT_LT(c.immersion.t, c.maximum.t);
+  EXPECT_GT(c.emersion.t, c.maximum.t);
   // The whole chord, 2 L sqrt(1 - m^2)/n, is below a second.
-  EXPECT_LT(*emersion - *immersion, 1.0 / 3600);
-  for (double t : {*immersion, *emersion}) {
+  EXPECT_LT(c.durationHours, 1.0 / 3600);
+  for (double t : {c.immersion.t, c.emersion.t}) {
     PlaneState p = evaluatePlane(e, site, t);
     EXPECT_NEAR(std::sqrt(p.u * p.u + p.v * p.v), p.L, 1e-9) << "t = " << t;
   }
@@ -252,6 +250,50 @@ TEST(LocalReport, GrazingSiteThatTheIterationCannotSettleStillGetsItsContacts) {
   EXPECT_NE(screen.find("Contato    TUC (h:m:s)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("       Duracao da ocultacao = 0h  0m  0."), std::string::npos) << screen;
   expectOnlyFiniteNumbers(screen);
+}
+
+/// A hand-built record of an occultation whose computation met an instant
+/// with no altitude at `stop`: the screen shows what had been reached, then
+/// the program stops with the line of the altitude stop.
+LocalCircumstances stoppedAt(AltitudeStop stop) {
+  LocalInstant immersion{-0.5, 23.5, 80, 81, 30, 29.97};
+  LocalInstant maximum{0, 24, 0, 1, 31, 30.97};
+  return {LocalOutcome::AltitudeUndefined, stop, 0.25, immersion, maximum, {}, 1};
+}
+
+TEST(LocalScreen, AltitudeStopShowsWhatWasReachedThenStops) {
+  const std::string distance =
+      "     Distancia angular minima=  0.2500 raios lunares\n"
+      "                     TT-TU1=  0.0 s\n"
+      "\n";
+  const std::string table =
+      "Contato    TUC (h:m:s)     AP     AV      Alt \n"
+      "\n";
+  const struct {
+    AltitudeStop stop;
+    std::string shown;
+  } cases[] = {
+      {AltitudeStop::AtMaximum, ""},
+      {AltitudeStop::AtContacts, distance},
+      {AltitudeStop::AtImmersion, distance + table},
+      {AltitudeStop::AtEmersion, distance + table +
+                                     "Imersao     23:30: 0.0   80.00   81.00   30.00   \n"
+                                     " Maximo     24: 0: 0.0    0.00    1.00   31.00   \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stop));
+    MemoryConsole console("");
+    ElementSet e = stillSiteEvent(24, 0);
+    try {
+      writeLocalReport(console, e, stoppedAt(c.stop));
+      ADD_FAILURE() << "no stop";
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.exitCode, 0);
+      ASSERT_EQ(stop.lines.size(), 1U);
+      EXPECT_EQ(stop.lines[0], texts::kNoOccultationHere);
+    }
+    EXPECT_EQ(console.output(), c.shown);
+  }
 }
 
 }  // namespace

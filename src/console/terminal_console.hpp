@@ -3,16 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/console.hpp"
+#include "console/console.hpp"
 
 namespace ocultacoes {
 
-/// What follows every prompt.
-inline constexpr std::string_view kPromptSuffix = "? ";
 /// Clears a terminal: cursor home (CUP), then erase the whole display (ED).
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-/// Stands for a cleared screen when the output is not a terminal.
-inline constexpr std::string_view kFormFeed = "\f";
 /// Exit status after the reader of the output has gone (128 + SIGPIPE), the
 /// status a shell shows for a filter that stops on a closed pipe.
 inline constexpr int kOutputClosedStatus = 141;
@@ -37,8 +33,8 @@ class TerminalConsole final : public Console {
   void writeLine(std::string_view text) override;
   std::optional<std::string> readAnswer(std::string_view prompt) override;
 
-  /// Writes out what is buffered. Ends the program (`ProgramStop`) the first
-  /// time the output turns out closed; later output is dropped.
+  /// Writes out what is buffered. Throws `OutputClosed` the first time the
+  /// output turns out closed; later output is dropped.
   void flush();
 
  private:

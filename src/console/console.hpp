@@ -25,22 +25,21 @@ class Console {
   virtual std::optional<std::string> readAnswer(std::string_view prompt) = 0;
 };
 
-/// Asks with `prompt` and returns the text field of the answer: blanks
-/// skipped, then either the text between double quotes or the text up to
-/// the first comma. Ends the program (`ProgramStop`, status 0) when the input
-/// has ended.
-std::string askText(Console& console, std::string_view prompt);
+/// What follows every prompt.
+inline constexpr std::string_view kPromptSuffix = "? ";
+/// Stands for a cleared screen when the output is not a terminal.
+inline constexpr std::string_view kFormFeed = "\f";
 
-/// Asks with `prompt` and returns the first number of the answer; a missing
-/// or non-numeric field reads as 0.
-double askNumber(Console& console, std::string_view prompt);
+/// Thrown by a console whose output has been closed by its reader (a pipe
+/// whose reader has gone), so that the program can end at once.
+struct OutputClosed {};
 
-/// Asks with `prompt` and returns `count` numbers typed on one line,
-/// separated by blanks or commas; missing ones read as 0.
-std::vector<double> askNumbers(Console& console, std::string_view prompt, int count);
-
-/// The field rules of the prompting reads, applied to an answer line.
+/// The text field of an answer line: blanks skipped, then either the text
+/// between double quotes or the text up to the first comma.
 std::string takeTextField(std::string_view line);
+
+/// `count` numbers of an answer line, separated by blanks or commas; a
+/// missing or non-numeric field reads as 0.
 std::vector<double> takeNumberFields(std::string_view line, int count);
 
 }  // namespace ocultacoes

@@ -1,4 +1,4 @@
-#include "dialogue/terminal_console.hpp"
+#include "console/terminal_console.hpp"
 
 #include <poll.h>
 #include <termios.h>
@@ -8,8 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "dialogue/line_editor.hpp"
-#include "dialogue/program_stop.hpp"
+#include "console/line_editor.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -110,7 +109,7 @@ TerminalConsole::TerminalConsole()
 TerminalConsole::~TerminalConsole() {
   try {
     flush();
-  } catch (const ProgramStop&) {
+  } catch (const OutputClosed&) {
     // The output is gone; nothing is left to tell.
   }
   restoreTerminal();
@@ -126,7 +125,7 @@ void TerminalConsole::flush() {
     if (wrote <= 0) {
       outputClosed_ = true;
       out_.clear();
-      throw ProgramStop{kOutputClosedStatus, {}};
+      throw OutputClosed{};
     }
     done += static_cast<std::size_t>(wrote);
   }
