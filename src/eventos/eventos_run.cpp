@@ -1,0 +1,138 @@
+#include "eventos/eventos_run.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fmt/format.h>
+#include <stdexcept>
+
+#include "companion/cli.hpp"
+#include "companion/iso_time.hpp"
+#include "companion/output_file.hpp"
+#include "elements/element_file.hpp"
+#include "eventos/swiss_sky.hpp"
+
+namespace ocultacoes::eventos {
+
+namespace {
+
+/// Obliquity of the ecliptic at J2000.0, degrees.
+constexpr double kObliquityJ2000 = 23.4392911;
+
+double eclipticLatitude(double raDeg, double decDeg) {
+  double eps = kObliquityJ2000 * kDegToRad;
+  double ra = raDeg * kDegToRad;
+  double dec = decDeg * kDegToRad;
+  double s = std::sin(dec) * std::cos(eps) - std::cos(dec) * std::sin(eps) * std::sin(ra);
+  return std::asin(std::clamp(s, -1.0, 1.0)) * kRadToDeg;
+}
+
+std::string upperAlnum(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  return out.empty() ? std::string("ESTRELA") : out;
+}
+
+std::string eventDate(const FittedElements& fit) {
+  return companion::formatIsoDate(companion::calendarDate(fit.dateJd + 0.5));
+}
+
+std::string starsDescription(const RunOptions& options, std::size_t count) {
+  std::string source = options.userCatalogue ? "do catálogo " + options.catalogueSource
+                                             : std::string("do catálogo embutido");
+  return fmt::format("{} {} {}, até a magnitude {:g}, a até {:g} graus da eclíptica", count,
+                     count == 1 ? "estrela" : "estrelas", source, options.magnitudeLimit,
+                     kEclipticBand);
+}
+
+}  // namespace
+
+std::vector<CatalogueStar> candidateStars(const std::vector<CatalogueStar>& catalogue,
+                                          double magnitudeLimit) {
+  std::vector<CatalogueStar> out;
+  for (const CatalogueStar& s : catalogue) {
+    if (!(s.magnitude <= magnitudeLimit) ||
+        std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > kEclipticBand) {
+      continue;
+    }
+    bool seen = std::any_of(out.begin(), out.end(), [&](const CatalogueStar& k) {
+      return k.raDeg == s.raDeg && k.decDeg == s.decDeg;
+    });
+    if (!seen) {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+RunOutcome runSearch(const RunOptions& options,
+                     const std::function<void(double, const std::string&)>& progress) {
+  SwissSky sky(options.ephemerisFolder);
+  RunOutcome outcome;
+  if (options.userCatalogue) {
+    outcome.stars = candidateStars(*options.userCatalogue, options.magnitudeLimit);
+  } else {
+    throw companion::Failure("catálogo embutido indisponível: use --catalogo");
+  }
+
+  // The whole span, and the day either side the tracks reach, must lie in
+  // the ephemeris files.
+  for (double jd : {options.fromJdUt - 1, options.toJdUt + 1}) {
+    try {
+      sky.moon(jd);
+      sky.sun(jd);
+    } catch (const std::exception&) {
+      throw companion::Failure(
+          fmt::format("o intervalo {} a {} sai dos arquivos de efemérides ({})",
+                      isoUt(options.fromJdUt), isoUt(options.toJdUt), sky.coverage()));
+    }
+  }
+
+  SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
+  outcome.search = searchOccultations(sky, request, progress);
+  for (ConjunctionElements& c : outcome.search.conjunctions) {
+    c.fitted.elements.title =
+        "Ocultacao de " + outcome.stars[c.star].name + " " + eventDate(c.fitted);
+  }
+
+  ReportContext& context = outcome.context;
+  for (std::size_t i : applyFilter(outcome.search.events, options.filter, context.summary)) {
+    outcome.shown.push_back(outcome.search.events[i]);
+    outcome.shownConjunction.push_back(outcome.search.conjunctionOfEvent[i]);
+  }
+  context.version = OCULTACOES_VERSION;
+  context.fromJdUt = options.fromJdUt;
+  context.toJdUt = options.toJdUt;
+  context.sites = options.sites;
+  context.sitesSource = options.sitesSource;
+  context.starsDescription = starsDescription(options, outcome.stars.size());
+  context.utcOffsetMinutes = options.utcOffsetMinutes;
+  context.filter = options.filter;
+  context.unsolved = outcome.search.unsolved;
+  context.stampJdUt = options.stampJdUt;
+  return outcome;
+}
+
+void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder)) {
+    throw companion::Failure("não foi possível criar a pasta de elementos " + folder);
+  }
+  std::vector<std::size_t> conjunctions = outcome.shownConjunction;
+  std::sort(conjunctions.begin(), conjunctions.end());
+  conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
+  for (std::size_t k : conjunctions) {
+    const ConjunctionElements& c = outcome.search.conjunctions[k];
+    std::string name = upperAlnum(outcome.stars[c.star].name) + "-" + eventDate(c.fitted) + ".DAT";
+    companion::writeFileAtomically((std::filesystem::path(folder) / name).string(),
+                                   formatElementFile(c.fitted.elements), overwrite);
+  }
+}
+
+}  // namespace ocultacoes::eventos
