@@ -93,7 +93,7 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
   bool ok = true;
   std::vector<std::string> fields = companion::splitCsvRecord(line, &ok);
   if (!ok) {
-    error = "cabecalho com aspas mal fechadas";
+    error = "cabeçalho com aspas mal fechadas";
     return std::nullopt;
   }
   CatalogueColumns c;
@@ -114,7 +114,7 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
     for (const Named& n : names) {
       if (key == n.name) {
         if (c.*n.column >= 0) {
-          error = "coluna repetida no cabecalho: " + key;
+          error = "coluna repetida no cabeçalho: " + key;
           return std::nullopt;
         }
         c.*n.column = static_cast<int>(i);
@@ -125,7 +125,7 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
     for (const Named& n : names) {
       if (std::string_view(n.name) == required && c.*n.column < 0) {
         error = std::string("falta a coluna \"") + required +
-                "\" no cabecalho (nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude)";
+                "\" no cabeçalho (nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude)";
         return std::nullopt;
       }
     }
@@ -162,13 +162,13 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
   }
   std::optional<double> ra = rightAscension(field(columns.ra));
   if (!ra) {
-    out.error = "ascensao reta invalida: \"" + std::string(field(columns.ra)) +
+    out.error = "ascensão reta inválida: \"" + std::string(field(columns.ra)) +
                 "\" (graus decimais 0..360 ou horas h:m:s)";
     return out;
   }
   std::optional<double> dec = declination(field(columns.dec));
   if (!dec) {
-    out.error = "declinacao invalida: \"" + std::string(field(columns.dec)) +
+    out.error = "declinação inválida: \"" + std::string(field(columns.dec)) +
                 "\" (graus decimais ou g:m:s, -90..90)";
     return out;
   }
@@ -180,8 +180,8 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
     const char* what;
   };
   const Optional optional[] = {
-      {columns.pmRa, &CatalogueStar::pmRaMasPerYear, "movimento proprio em AR (mas/ano)"},
-      {columns.pmDec, &CatalogueStar::pmDecMasPerYear, "movimento proprio em declinacao (mas/ano)"},
+      {columns.pmRa, &CatalogueStar::pmRaMasPerYear, "movimento próprio em AR (mas/ano)"},
+      {columns.pmDec, &CatalogueStar::pmDecMasPerYear, "movimento próprio em declinação (mas/ano)"},
       {columns.parallax, &CatalogueStar::parallaxMas, "paralaxe (mas)"},
       {columns.radialVelocity, &CatalogueStar::radialVelocityKmS, "velocidade radial (km/s)"},
       {columns.magnitude, &CatalogueStar::magnitude, "magnitude"}};
@@ -192,7 +192,7 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
     }
     std::optional<double> v = number(text);
     if (!v) {
-      out.error = std::string(o.what) + " invalida: \"" + std::string(text) + "\"";
+      out.error = "valor inválido de " + std::string(o.what) + ": \"" + std::string(text) + "\"";
       return out;
     }
     star.*o.value = *v;
@@ -242,10 +242,10 @@ std::vector<CatalogueStar> readCatalogueCsv(std::istream& in, std::string_view l
     stars.push_back(std::move(*parsed.star));
   }
   if (!columns) {
-    throw companion::Failure(std::string(label) + ": catalogo vazio (falta o cabecalho)");
+    throw companion::Failure(std::string(label) + ": catálogo vazio (falta o cabeçalho)");
   }
   if (stars.empty()) {
-    throw companion::Failure(std::string(label) + ": catalogo sem estrelas");
+    throw companion::Failure(std::string(label) + ": catálogo sem estrelas");
   }
   return stars;
 }
