@@ -1,0 +1,279 @@
+#include "ephemeris/element_fit.hpp"
+
+#include <swephexp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ephemeris/ephemeris_error.hpp"
+
+namespace ocultacoes::ephemeris {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+constexpr double kArcsecPerRad = 180 * 3600 / kPi;
+
+double wrap360(double degrees) { return degrees - 360 * std::floor(degrees / 360); }
+double wrap180(double degrees) { return degrees - 360 * std::floor((degrees + 180) / 360); }
+
+// The axis for a star place already computed (the place changes slowly: the
+// search keeps one over a day, the fit takes one per instant).
+AxisPoint axisFor(const Ephemeris& eph, const StarPlace& place, double jdTt) {
+  Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTt));
+  double a = place.raDeg * kDegree;
+  double d = place.decDeg * kDegree;
+  Vec3 east{-std::sin(a), std::cos(a), 0};
+  Vec3 north{-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
+  AxisPoint p;
+  p.jdTt = jdTt;
+  p.x = dot(moon, east);
+  p.y = dot(moon, north);
+  p.dDeg = place.decDeg;
+  p.muDeg = wrap360(eph.siderealTimeDeg(jdTt) - place.raDeg);
+  p.moonDistance = norm(moon);
+  return p;
+}
+
+double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double jdTt) {
+  Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTt));
+  Vec3 along = dot(moon, place.apparent) * place.apparent;
+  Vec3 across = moon - along;
+  // Behind the Earth the projection means nothing: count it as far.
+  return dot(moon, place.apparent) > 0 ? dot(across, across) : 1e12;
+}
+
+// Golden-section search for the least axis distance in [a, b] (JD TT).
+double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double b) {
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  double c = b - g * (b - a);
+  double d = a + g * (b - a);
+  double fc = axisDistanceSquared(eph, place, c);
+  double fd = axisDistanceSquared(eph, place, d);
+  while (b - a > 1e-8) {  // about 1 ms
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - g * (b - a);
+      fc = axisDistanceSquared(eph, place, c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + g * (b - a);
+      fd = axisDistanceSquared(eph, place, d);
+    }
+  }
+  return (a + b) / 2;
+}
+
+// Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t:
+// normal equations, solved by Gaussian elimination with pivoting.
+std::array<double, 3> leastSquares(const std::vector<double>& t, const std::vector<double>& v,
+                                   int degree) {
+  int n = degree + 1;
+  double a[3][4] = {};
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    double powers[5] = {1, t[k], t[k] * t[k], t[k] * t[k] * t[k], t[k] * t[k] * t[k] * t[k]};
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) a[i][j] += powers[i + j];
+      a[i][n] += powers[i] * v[k];
+    }
+  }
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r) {
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    }
+    for (int j = 0; j <= n; ++j) std::swap(a[col][j], a[pivot][j]);
+    for (int r = col + 1; r < n; ++r) {
+      double f = a[r][col] / a[col][col];
+      for (int j = col; j <= n; ++j) a[r][j] -= f * a[col][j];
+    }
+  }
+  std::array<double, 3> c{0, 0, 0};
+  for (int i = n - 1; i >= 0; --i) {
+    double s = a[i][n];
+    for (int j = i + 1; j < n; ++j) s -= a[i][j] * c[static_cast<std::size_t>(j)];
+    c[static_cast<std::size_t>(i)] = s / a[i][i];
+  }
+  return c;
+}
+
+}  // namespace
+
+AxisPoint shadowAxisAt(const Ephemeris& eph, const StarRecord& star, double jdTt) {
+  return axisFor(eph, eph.starPlace(star, jdTt), jdTt);
+}
+
+Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear) {
+  StarPlace place = eph.starPlace(star, jdTtNear);
+  double epsilon = eph.obliquityDeg(jdTtNear) * kDegree;
+  Vec3 eclipticPole{0, -std::sin(epsilon), std::cos(epsilon)};
+  double latitude = std::asin(dot(place.apparent, eclipticPole)) / kDegree;
+  if (std::fabs(latitude) > kReachableLatitudeDeg) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "a estrela esta a %.1f graus da ecliptica: a Lua nunca passa a menos de %.0f "
+                  "graus dela",
+                  latitude, kReachableLatitudeDeg);
+    throw EphemerisError(text);
+  }
+
+  // Local minima of the Moon's distance from the star, sampled every 6 h
+  // (the Moon moves about 3 degrees in that time), over a little more than
+  // half a sidereal month on either side.
+  constexpr double kStep = 0.25;
+  const int count = static_cast<int>(std::ceil((kHalfSiderealMonthDays + 1) / kStep));
+  std::vector<double> closeness;  // cosine of the separation
+  for (int i = -count; i <= count; ++i) {
+    Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTtNear + i * kStep));
+    closeness.push_back(dot(unit(moon), place.apparent));
+  }
+  std::optional<Conjunction> best;
+  for (std::size_t i = 1; i + 1 < closeness.size(); ++i) {
+    if (!(closeness[i] >= closeness[i - 1] && closeness[i] > closeness[i + 1])) continue;
+    double centre = jdTtNear + (static_cast<double>(i) - count) * kStep;
+    double jd = closestIn(eph, place, centre - kStep, centre + kStep);
+    // Once more with the star as it stands then.
+    StarPlace there = eph.starPlace(star, jd);
+    jd = closestIn(eph, there, jd - 0.02, jd + 0.02);
+    if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) continue;
+    if (best && std::fabs(jd - jdTtNear) >= std::fabs(best->jdTt - jdTtNear)) continue;
+    there = eph.starPlace(star, jd);
+    best = Conjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
+  }
+  if (!best) {
+    throw EphemerisError("nenhuma conjuncao da Lua com a estrela a menos de meio mes sideral");
+  }
+  return *best;
+}
+
+CalendarDay calendarDayOf(double jd) {
+  int year = 0, month = 0, day = 0;
+  double hours = 0;
+  // Counted from 0 h: the JD of 0 h is a half-integer.
+  swe_revjul(std::floor(jd - 0.5) + 0.5, SE_GREG_CAL, &year, &month, &day, &hours);
+  return {year, month, day};
+}
+
+std::string isoDate(const CalendarDay& day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
+  return text;
+}
+
+std::string defaultTitle(const StarRecord& star, const CalendarDay& day) {
+  return "Ocultacao de " + displayName(star) + " " + isoDate(day);
+}
+
+ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
+                       const ElementFitOptions& options) {
+  ElementFit fit;
+  fit.conjunction = findConjunction(eph, star, jdTtNear);
+  double jc = fit.conjunction.jdTt;
+
+  // T0: the whole TT hour nearest to the closest approach, on its day.
+  fit.jdDay = std::floor(jc - 0.5) + 0.5;
+  double T0 = std::round((jc - fit.jdDay) * 24);
+  if (T0 >= 24) {
+    fit.jdDay += 1;
+    T0 -= 24;
+  }
+  fit.day = calendarDayOf(fit.jdDay);
+  double tc = (jc - fit.jdDay) * 24 - T0;  // closest approach, hours from T0
+
+  ElementSet& e = fit.elements;
+  e.title = options.title.empty() ? defaultTitle(star, fit.day) : options.title;
+  e.T0 = T0;
+  fit.deltaTFromLibrary = !options.deltaTSeconds.has_value();
+  e.deltaT = options.deltaTSeconds ? *options.deltaTSeconds
+                                   : eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400);
+  e.L0 = kMoonRadius;
+  e.cone = 0;
+
+  // Samples of T0 +- halfSpan; kept where a site can use them.
+  const int half = static_cast<int>(std::lround(options.halfSpanHours / options.stepHours));
+  const double reach = 1 + kMoonRadius + options.marginRadii;
+  std::vector<AxisPoint> all;
+  std::vector<double> times;
+  for (int i = -half; i <= half; ++i) {
+    double t = i * options.stepHours;
+    double jd = fit.jdDay + (T0 + t) / 24;
+    all.push_back(axisFor(eph, eph.starPlace(star, jd), jd));
+    times.push_back(t);
+  }
+  // The hours around the closest approach, out to the next samples.
+  double aroundFirst = std::floor((tc - options.aroundHours) / options.stepHours + 1e-9);
+  double aroundLast = std::ceil((tc + options.aroundHours) / options.stepHours - 1e-9);
+  std::size_t first = all.size(), last = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    double k = static_cast<double>(i) - half;
+    bool near = std::hypot(all[i].x, all[i].y) <= reach || (k >= aroundFirst && k <= aroundLast);
+    if (near) {
+      first = std::min(first, i);
+      last = std::max(last, i);
+    }
+  }
+  std::vector<double> t, x, y, d, mu;
+  double previousMu = 0;
+  for (std::size_t i = first; i <= last; ++i) {
+    t.push_back(times[i]);
+    x.push_back(all[i].x);
+    y.push_back(all[i].y);
+    d.push_back(all[i].dDeg);
+    // Continuous through 360.
+    double m = all[i].muDeg;
+    if (!mu.empty()) m = previousMu + wrap180(m - previousMu);
+    mu.push_back(m);
+    previousMu = m;
+  }
+  fit.fitStart = times[first];
+  fit.fitEnd = times[last];
+  fit.samples = static_cast<int>(t.size());
+
+  auto cx = leastSquares(t, x, 2);
+  auto cy = leastSquares(t, y, 2);
+  auto cd = leastSquares(t, d, 1);
+  auto cm = leastSquares(t, mu, 1);
+  e.x0 = cx[0], e.x1 = cx[1], e.x2 = cx[2];
+  e.y0 = cy[0], e.y1 = cy[1], e.y2 = cy[2];
+  e.d0 = cd[0], e.d1 = cd[1];
+  e.mu0 = wrap360(cm[0]), e.mu1 = cm[1];
+
+  fit.residuals = measureResiduals(eph, star, e, fit);
+  fit.path = classifyPath(e);
+  return fit;
+}
+
+Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star,
+                           const ElementSet& e, const ElementFit& fit, double stepHours) {
+  Residuals r;
+  int steps = static_cast<int>(std::lround((fit.fitEnd - fit.fitStart) / stepHours));
+  for (int i = 0; i <= steps; ++i) {
+    double t = fit.fitStart + i * stepHours;
+    AxisPoint exact = shadowAxisAt(eph, star, fit.jdDay + (e.T0 + t) / 24);
+    double axis = std::hypot(quadraticAt(e.x0, e.x1, e.x2, t) - exact.x,
+                             quadraticAt(e.y0, e.y1, e.y2, t) - exact.y);
+    double dd = quadraticAt(e.d0, e.d1, 0, t) - exact.dDeg;
+    double dmu = wrap180(quadraticAt(e.mu0, e.mu1, 0, t) - exact.muDeg) *
+                 std::cos(exact.dDeg * kDegree);
+    double turn = std::hypot(dd, dmu) * kDegree;  // radians
+    r.axisArcsec = std::max(r.axisArcsec, axis / exact.moonDistance * kArcsecPerRad);
+    r.orientationArcsec = std::max(r.orientationArcsec, turn * kArcsecPerRad);
+    // A site one Earth radius from the centre moves by `turn` Earth radii.
+    double both = (axis + turn) / exact.moonDistance * kArcsecPerRad;
+    if (both > r.largestArcsec) {
+      r.largestArcsec = both;
+      r.atHours = t;
+    }
+    ++r.points;
+  }
+  return r;
+}
+
+}  // namespace ocultacoes::ephemeris

@@ -1,0 +1,105 @@
+#pragma once
+
+// The occultation elements of a star from the ephemeris: the exact shadow
+// axis at one instant, the geocentric closest approach, the least-squares
+// elements and their check against the exact positions.
+//
+// API summary (stable; also used by the occultation search):
+//   shadowAxisAt(eph, star, jdTt)          exact AxisPoint (x, y, d, mu) at one instant
+//   findConjunction(eph, star, jdTtNear)   closest approach nearest to an instant
+//   fitElements(eph, star, jdTtNear, opt)  ElementFit: ElementSet + fit figures + path class
+//   measureResiduals(eph, star, elements, fit)  largest difference elements - exact
+//   defaultTitle(star, day)                "Ocultacao de Regulus (alpha Leo) 2026-11-03"
+//
+// The fundamental plane is perpendicular to the star's apparent direction of
+// date; x east, y north, unit kEarthRadiusKm; the shadow is a cylinder
+// (cone factor 0) of radius kMoonRadius. The Moon enters with its light-time
+// position turned by the star's aberration rotation (turnAsStar). mu(t) is the
+// sidereal time at the UT numerically equal to T0 + t, minus the apparent
+// right ascension, so that the calculator's H = mu - lambda - deltaT/239.345
+// is the true hour angle of the star at the site.
+
+#include <optional>
+#include <string>
+
+#include "elements/element_set.hpp"
+#include "ephemeris/ephemeris.hpp"
+#include "limits/path_class.hpp"
+
+namespace ocultacoes::ephemeris {
+
+inline constexpr double kMoonRadius = 0.2725076;  // L0: the Moon's radius, Earth radii
+/// A star the Moon can reach lies within this of the ecliptic (the Moon's
+/// greatest latitude, its parallax and its radius), degrees.
+inline constexpr double kReachableLatitudeDeg = 7.0;
+inline constexpr double kHalfSiderealMonthDays = 27.321661 / 2;
+
+/// The exact shadow axis of a star at one instant.
+struct AxisPoint {
+  double jdTt = 0;          // the instant, JD (TT)
+  double x = 0, y = 0;      // shadow axis on the fundamental plane, Earth radii
+  double dDeg = 0;          // declination of the axis (the star's apparent one), degrees
+  double muDeg = 0;         // Greenwich hour angle of the axis as defined above, degrees 0..360
+  double moonDistance = 0;  // geocentric distance of the Moon, Earth radii
+};
+AxisPoint shadowAxisAt(const Ephemeris& eph, const StarRecord& star, double jdTt);
+
+struct Conjunction {
+  double jdTt = 0;      // geocentric closest approach of the shadow axis, JD (TT)
+  double distance = 0;  // |(x, y)| there, Earth radii
+  StarPlace place;      // the star at that instant
+};
+/// The closest approach nearest to `jdTtNear` within half a sidereal month.
+/// Throws EphemerisError for a star farther than kReachableLatitudeDeg from
+/// the ecliptic, or outside the range of the ephemeris files.
+Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
+
+struct CalendarDay {
+  int year = 0, month = 0, day = 0;
+};
+/// The calendar day that contains a JD (days from 0 h).
+CalendarDay calendarDayOf(double jd);
+/// "2026-11-03".
+std::string isoDate(const CalendarDay& day);
+/// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0.
+std::string defaultTitle(const StarRecord& star, const CalendarDay& day);
+
+/// Largest differences between the elements and the exact axis.
+struct Residuals {
+  double axisArcsec = 0;         // |(x, y)| difference, as an angle seen from the Earth
+  double orientationArcsec = 0;  // difference of the axis direction (d, mu cos d)
+  double largestArcsec = 0;      // the two together as they move a site's shadow, worst instant
+  double atHours = 0;            // where the largest one falls, hours from T0
+  int points = 0;                // instants compared
+};
+
+struct ElementFitOptions {
+  std::optional<double> deltaTSeconds;  // otherwise the library's value at the conjunction
+  std::string title;                    // otherwise defaultTitle
+  double stepHours = 0.05;              // sampling of the fit
+  double halfSpanHours = 3;             // samples within T0 +- this
+  double marginRadii = 0.1;             // beyond 1 + L0 where a site can still use the elements
+  double aroundHours = 2;               // always kept around the closest approach
+};
+
+struct ElementFit {
+  ElementSet elements;       // title without leading blanks; cone 0; L0 = kMoonRadius
+  Conjunction conjunction;
+  CalendarDay day;           // the day whose 0 h TT T0 counts from
+  double jdDay = 0;          // JD of that 0 h
+  bool deltaTFromLibrary = true;
+  double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0
+  int samples = 0;
+  Residuals residuals;       // of the elements as computed (in doubles)
+  PathClassification path;   // the calculator's verdict on the elements
+};
+ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
+                       const ElementFitOptions& options = {});
+
+/// The elements against the exact axis over [fit.fitStart, fit.fitEnd], at
+/// every half step. Used again on the elements as read back from the file.
+Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star,
+                           const ElementSet& elements, const ElementFit& fit,
+                           double stepHours = 0.025);
+
+}  // namespace ocultacoes::ephemeris

@@ -1,0 +1,94 @@
+#pragma once
+
+// The Swiss Ephemeris layer: the Moon, the Sun, the Earth's rotation and the
+// apparent place of a catalogue star, all on the true equator and equinox of
+// date, from the compressed DE431-based files of the ephemeris package.
+//
+// API summary (stable; also used by the occultation search):
+//   Ephemeris eph(dir);                 throws EphemerisError when the files are missing
+//   eph.moonKm(jdTt)                    Moon, geocentric, light time, not aberrated, km
+//   eph.moonEarthRadii(jdTt)            the same in units of kEarthRadiusKm
+//   eph.sunKm(jdTt)                     Sun, geocentric apparent, km
+//   eph.siderealTimeDeg(jdUt)           Greenwich apparent sidereal time, degrees
+//   eph.deltaTSeconds(jdUt)             TT - UT of the library, seconds
+//   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
+//   turnAsStar(place, v)                v turned by the star's aberration rotation
+//   eph.cataloguePath()                 sefstars.txt beside the files in use
+//
+// Where the files are looked for: an explicit directory (--efemerides) wins;
+// without one SE_EPHE_PATH from the environment; without that the package's
+// directory. (The library itself would let SE_EPHE_PATH override an explicit
+// path; this layer hides the variable while it hands over an explicit one.)
+// When the files cannot be found the library silently falls back to an
+// analytic theory; every call here checks the returned flags and throws
+// EphemerisError instead, so nothing is ever computed from that fallback.
+//
+// The library keeps its state per thread and per process: use one Ephemeris
+// at a time, from one thread.
+
+#include <string>
+
+#include "ephemeris/star_catalogue.hpp"
+#include "ephemeris/vector3.hpp"
+
+namespace ocultacoes::ephemeris {
+
+inline constexpr double kEarthRadiusKm = 6378.140;   // the calculator's unit of length
+inline constexpr double kAstronomicalUnitKm = 149597870.700;
+inline constexpr double kJ2000 = 2451545.0;          // JD of 2000 January 1.5 TT
+
+/// The place of a star at one instant, on the true equator and equinox of
+/// date (unit vectors).
+struct StarPlace {
+  double jdTt = 0;    // the instant, JD (TT)
+  Vec3 apparent;      // proper motion, parallax, light deflection, annual aberration
+  Vec3 unaberrated;   // the same before annual aberration
+  double raDeg = 0;   // apparent right ascension, degrees 0..360
+  double decDeg = 0;  // apparent declination, degrees
+};
+
+/// `v` turned by the rotation that takes the star's unaberrated direction
+/// into its apparent one ("aberration as for the star"): applied to the
+/// Moon's light-time position, it gives the Moon as the shadow geometry of
+/// that star needs it.
+Vec3 turnAsStar(const StarPlace& place, Vec3 v);
+
+class Ephemeris {
+ public:
+  /// `directory` empty: SE_EPHE_PATH, else the package's directory.
+  explicit Ephemeris(const std::string& directory = {});
+  ~Ephemeris();
+  Ephemeris(const Ephemeris&) = delete;
+  Ephemeris& operator=(const Ephemeris&) = delete;
+
+  /// The search path handed to the library (directories separated by ':').
+  const std::string& path() const { return path_; }
+  /// sefstars.txt in the first directory of the path that holds it (the
+  /// first directory when none does).
+  std::string cataloguePath() const;
+
+  /// Geocentric Moon corrected for light time, without aberration or light
+  /// deflection, km.
+  Vec3 moonKm(double jdTt) const;
+  Vec3 moonEarthRadii(double jdTt) const { return (1 / kEarthRadiusKm) * moonKm(jdTt); }
+  /// Geocentric apparent Sun, km.
+  Vec3 sunKm(double jdTt) const;
+  /// Greenwich apparent sidereal time at that UT, degrees 0..360.
+  double siderealTimeDeg(double jdUt) const;
+  /// TT - UT of the library's model at that UT, seconds.
+  double deltaTSeconds(double jdUt) const;
+  /// True obliquity of the ecliptic, degrees.
+  double obliquityDeg(double jdTt) const;
+  StarPlace starPlace(const StarRecord& star, double jdTt) const;
+
+ private:
+  /// One call of the library with the file ephemeris; throws on an error or
+  /// on the analytic fallback.
+  void compute(double jd, int body, int flags, double out[6]) const;
+  /// Rotation from the ICRS to the true equator and equinox of date.
+  Matrix3 toDate(double jdTt) const;
+
+  std::string path_;
+};
+
+}  // namespace ocultacoes::ephemeris

@@ -1,0 +1,92 @@
+#pragma once
+
+// The star catalogue of the ephemeris package (sefstars.txt): one star a
+// line, comma-separated fields
+//   name, nomenclature, equinox, RA h, m, s, Dec d, m, s,
+//   pm RA (mas/yr, times cos Dec), pm Dec (mas/yr), radial velocity (km/s),
+//   parallax (mas), V magnitude [, DM zone, DM number]
+// '#' starts a comment (a whole line or the tail of one).
+//
+// API summary (stable; used by the occultation search as well):
+//   StarRecord               one star, ICRS at J2000.0 with its space motion
+//   parseCatalogueLine(l)    one line -> Star, Blank (comment/empty) or Bad with a reason
+//   StarCatalogue::read(in)  whole catalogue, bad lines kept with their numbers
+//   StarCatalogue::readFile(path)     throws EphemerisError when unreadable
+//   catalogue.find("alf Leo")         case-insensitive: names and Bayer forms
+//   catalogue.closestNames("Regulsu") the nearest names, for an error message
+//   bayerText("alLeo") == "alpha Leo";  displayName(star) == "Regulus (alpha Leo)"
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ocultacoes::ephemeris {
+
+/// One star: place and space motion in the ICRS at epoch J2000.0.
+struct StarRecord {
+  std::string name;          // traditional name, blanks trimmed; may be empty
+  std::string designation;   // nomenclature as the catalogue has it ("alLeo"); may be empty
+  double raDeg = 0;          // right ascension, degrees 0..360
+  double decDeg = 0;         // declination, degrees -90..90
+  double pmRaMasPerYear = 0;   // proper motion in RA times cos(Dec), mas per Julian year
+  double pmDecMasPerYear = 0;  // proper motion in Dec, mas per Julian year
+  double radialVelocityKmS = 0;  // km/s, positive receding
+  double parallaxMas = 0;        // mas (0 or negative: taken as infinitely far)
+  double magnitude = 0;          // V
+  std::size_t line = 0;          // line number in the catalogue (0 when typed by the user)
+};
+
+enum class LineKind { Star, Blank, Bad };
+
+struct LineParse {
+  LineKind kind = LineKind::Blank;
+  StarRecord star;    // for Star
+  std::string error;  // for Bad: the reason, in Portuguese
+};
+
+/// Parses one catalogue line (without its line end). Never throws.
+/// Notes:
+/// 1. Equinox "ICRS" and "2000" are read as ICRS (the two differ by far less
+///    than the catalogue's own precision); "1950" is refused as Bad.
+/// 2. Every number must be complete and finite, minutes and seconds in
+///    0..60, RA below 24 h, |Dec| <= 90; a name or a designation is needed.
+LineParse parseCatalogueLine(std::string_view line);
+
+struct BadLine {
+  std::size_t line;   // 1-based
+  std::string error;  // Portuguese reason
+};
+
+class StarCatalogue {
+ public:
+  static StarCatalogue read(std::istream& in);
+  /// Throws EphemerisError (naming the package) when the file cannot be read.
+  static StarCatalogue readFile(const std::string& path);
+
+  const std::vector<StarRecord>& stars() const { return stars_; }
+  const std::vector<BadLine>& badLines() const { return bad_; }
+
+  /// The first star whose name or designation matches, ignoring case,
+  /// blanks and the form of the Greek letter ("alf Leo", "alpha Leo",
+  /// "alLeo", "al Leo" all find alLeo); nullptr when none does.
+  const StarRecord* find(std::string_view typed) const;
+  /// Up to `count` distinct names (proper names and Bayer forms) closest to
+  /// `typed` by edit distance, nearest first.
+  std::vector<std::string> closestNames(std::string_view typed, std::size_t count = 5) const;
+
+ private:
+  std::vector<StarRecord> stars_;
+  std::vector<BadLine> bad_;
+};
+
+/// "alLeo" -> "alpha Leo", "ga-2Vel" -> "gamma-2 Vel", "omiCet" -> "omicron Cet";
+/// a designation that does not start with a Greek letter comes back as it is.
+std::string bayerText(std::string_view designation);
+
+/// "Elnath (beta Tau)", "Regulus (alpha Leo)", "HIP 49669"; the name alone
+/// when the designation is no Bayer form or repeats the name.
+std::string displayName(const StarRecord& star);
+
+}  // namespace ocultacoes::ephemeris
