@@ -154,7 +154,7 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
                 std::to_string(fields.size());
     return out;
   }
-  CatalogueStar star{};
+  ephemeris::StarRecord star;
   star.name = std::string(field(columns.name));
   if (star.name.empty()) {
     out.error = "nome vazio";
@@ -176,15 +176,15 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
   star.decDeg = *dec;
   struct Optional {
     int column;
-    double CatalogueStar::*value;
+    double ephemeris::StarRecord::*value;
     const char* what;
   };
   const Optional optional[] = {
-      {columns.pmRa, &CatalogueStar::pmRaMasPerYear, "movimento próprio em AR (mas/ano)"},
-      {columns.pmDec, &CatalogueStar::pmDecMasPerYear, "movimento próprio em declinação (mas/ano)"},
-      {columns.parallax, &CatalogueStar::parallaxMas, "paralaxe (mas)"},
-      {columns.radialVelocity, &CatalogueStar::radialVelocityKmS, "velocidade radial (km/s)"},
-      {columns.magnitude, &CatalogueStar::magnitude, "magnitude"}};
+      {columns.pmRa, &ephemeris::StarRecord::pmRaMasPerYear, "movimento próprio em AR (mas/ano)"},
+      {columns.pmDec, &ephemeris::StarRecord::pmDecMasPerYear, "movimento próprio em declinação (mas/ano)"},
+      {columns.parallax, &ephemeris::StarRecord::parallaxMas, "paralaxe (mas)"},
+      {columns.radialVelocity, &ephemeris::StarRecord::radialVelocityKmS, "velocidade radial (km/s)"},
+      {columns.magnitude, &ephemeris::StarRecord::magnitude, "magnitude"}};
   for (const Optional& o : optional) {
     std::string_view text = field(o.column);
     if (text.empty() && o.column != columns.magnitude) {
@@ -205,8 +205,8 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
   return out;
 }
 
-std::vector<CatalogueStar> readCatalogueCsv(std::istream& in, std::string_view label) {
-  std::vector<CatalogueStar> stars;
+std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::string_view label) {
+  std::vector<ephemeris::StarRecord> stars;
   std::optional<CatalogueColumns> columns;
   std::string line;
   std::size_t number = 0;
@@ -239,6 +239,7 @@ std::vector<CatalogueStar> readCatalogueCsv(std::istream& in, std::string_view l
     if (!parsed.star) {
       fail(parsed.error);
     }
+    parsed.star->line = number;
     stars.push_back(std::move(*parsed.star));
   }
   if (!columns) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "eventos/catalogue_star.hpp"
+#include "ephemeris/star_catalogue.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -29,7 +29,7 @@ struct CatalogueColumns {
 
 /// One line of a catalogue read.
 struct CatalogueLine {
-  std::optional<CatalogueStar> star;
+  std::optional<ephemeris::StarRecord> star;
   std::string error;  // Portuguese reason when there is no star
 };
 
@@ -43,6 +43,6 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
 /// starting with '#' are skipped, a UTF-8 byte order mark and CR LF line
 /// ends accepted. Throws companion::Failure naming `label` and the line
 /// number at the first bad line: a catalogue is read whole or not at all.
-std::vector<CatalogueStar> readCatalogueCsv(std::istream& in, std::string_view label);
+std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::string_view label);
 
 }  // namespace ocultacoes::eventos

@@ -7,13 +7,15 @@ namespace ocultacoes::eventos {
 
 namespace {
 
-constexpr double kStarKnotDays = 10;
 constexpr double kGoldenToleranceDays = 1e-7;
+
+using ephemeris::Vec3;
 
 /// The star's geometric direction, from places ten days apart.
 class StarTrack {
  public:
-  StarTrack(const SkySource& sky, const CatalogueStar& star, double fromJd, double toJd)
+  StarTrack(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double fromJd,
+            double toJd)
       : firstJd_(fromJd) {
     int knots = static_cast<int>(std::ceil((toJd - fromJd) / kStarKnotDays)) + 1;
     knots = std::max(knots, 2);
@@ -22,11 +24,11 @@ class StarTrack {
       stepDays_ = 1;
     }
     for (int i = 0; i < knots; ++i) {
-      places_.push_back(sky.star(star, fromJd + stepDays_ * i).geometric);
+      places_.push_back(eph.starPlace(star, fromJd + stepDays_ * i).unaberrated);
     }
   }
 
-  Vector3 at(double jd) const {
+  Vec3 at(double jd) const {
     double u = (jd - firstJd_) / stepDays_;
     double cell = std::clamp(std::floor(u), 0.0, static_cast<double>(places_.size() - 2));
     double s = std::clamp(u - cell, 0.0, 1.0);
@@ -37,13 +39,13 @@ class StarTrack {
  private:
   double firstJd_;
   double stepDays_;
-  std::vector<Vector3> places_;
+  std::vector<Vec3> places_;
 };
 
 /// The minimum of the axis distance over [a, b] by golden section.
 Conjunction minimumIn(const SampledTrack& moon, const StarTrack& starTrack, std::size_t starIndex,
                       double a, double b) {
-  auto distance = [&](double jd) { return axisDistance(moon.at(jd).position, starTrack.at(jd)); };
+  auto distance = [&](double jd) { return axisDistance(moon.at(jd), starTrack.at(jd)); };
   const double ratio = (std::sqrt(5.0) - 1) / 2;
   double c = b - ratio * (b - a);
   double d = a + ratio * (b - a);
@@ -66,34 +68,35 @@ Conjunction minimumIn(const SampledTrack& moon, const StarTrack& starTrack, std:
 
 }  // namespace
 
-double axisDistance(Vector3 moonKm, Vector3 starUnit) {
-  Vector3 across = moonKm - dot(moonKm, starUnit) * starUnit;
-  return norm(across) / kEarthRadiusKm;
+double axisDistance(Vec3 moonKm, Vec3 starUnit) {
+  Vec3 across = moonKm - dot(moonKm, starUnit) * starUnit;
+  return norm(across) / ephemeris::kEarthRadiusKm;
 }
 
-std::vector<Conjunction> findConjunctions(const SampledTrack& moon, const SkySource& sky,
-                                          const CatalogueStar& star, std::size_t starIndex,
+std::vector<Conjunction> findConjunctions(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
+                                          const ephemeris::StarRecord& star, std::size_t starIndex,
                                           double fromJdTt, double toJdTt, double reach) {
   std::vector<Conjunction> found;
-  const std::vector<PositionVelocity>& samples = moon.samples();
+  const std::vector<Vec3>& samples = moon.samples();
   double step = moon.stepDays();
-  auto first = static_cast<std::size_t>(std::max(0.0, std::floor((fromJdTt - moon.firstJd()) / step)));
+  double origin = moon.origin();
+  auto first = static_cast<std::size_t>(std::max(0.0, std::floor((fromJdTt - origin) / step)));
   auto last = std::min(samples.size() - 1,
-                       static_cast<std::size_t>(std::ceil((toJdTt - moon.firstJd()) / step)));
+                       static_cast<std::size_t>(std::ceil((toJdTt - origin) / step)));
   if (first >= last) {
     return found;
   }
-  StarTrack starTrack(sky, star, moon.firstJd() + step * static_cast<double>(first),
-                      moon.firstJd() + step * static_cast<double>(last));
+  StarTrack starTrack(eph, star, origin + step * static_cast<double>(first),
+                      origin + step * static_cast<double>(last));
   double slack = kMaxAxisSpeed * step;
 
   std::vector<double> distance(last - first + 1);
   std::vector<bool> front(last - first + 1);
   for (std::size_t i = first; i <= last; ++i) {
-    double jd = moon.firstJd() + step * static_cast<double>(i);
-    Vector3 s = starTrack.at(jd);
-    distance[i - first] = axisDistance(samples[i].position, s);
-    front[i - first] = dot(samples[i].position, s) > 0;
+    double jd = origin + step * static_cast<double>(i);
+    Vec3 s = starTrack.at(jd);
+    distance[i - first] = axisDistance(samples[i], s);
+    front[i - first] = dot(samples[i], s) > 0;
   }
 
   // Runs of intervals that may hold a distance within reach.
@@ -111,8 +114,8 @@ std::vector<Conjunction> findConjunctions(const SampledTrack& moon, const SkySou
     while (j + 1 < n && mayReach(j + 1)) {
       ++j;
     }
-    double a = moon.firstJd() + step * static_cast<double>(first + i);
-    double b = moon.firstJd() + step * static_cast<double>(first + j + 1);
+    double a = origin + step * static_cast<double>(first + i);
+    double b = origin + step * static_cast<double>(first + j + 1);
     Conjunction c = minimumIn(moon, starTrack, starIndex, a, b);
     if (c.minimumDistance <= reach && c.julianDayTt >= fromJdTt && c.julianDayTt < toJdTt) {
       found.push_back(c);

@@ -11,13 +11,16 @@
 #include "companion/iso_time.hpp"
 #include "companion/output_file.hpp"
 #include "elements/element_file.hpp"
-#include "eventos/swiss_sky.hpp"
+#include "ephemeris/element_fit.hpp"
+#include "ephemeris/ephemeris_error.hpp"
+#include "eventos/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
 
 namespace {
 
-/// Obliquity of the ecliptic at J2000.0, degrees.
+/// Obliquity of the ecliptic at J2000.0, degrees: the candidates are chosen
+/// on their catalogue places.
 constexpr double kObliquityJ2000 = 23.4392911;
 
 double eclipticLatitude(double raDeg, double decDeg) {
@@ -38,8 +41,13 @@ std::string upperAlnum(std::string_view text) {
   return out.empty() ? std::string("ESTRELA") : out;
 }
 
-std::string eventDate(const FittedElements& fit) {
+std::string eventDate(const TrackElements& fit) {
   return companion::formatIsoDate(companion::calendarDate(fit.dateJd + 0.5));
+}
+
+/// The star's name for a file: its name, else its designation.
+std::string starKey(const ephemeris::StarRecord& star) {
+  return star.name.empty() ? star.designation : star.name;
 }
 
 std::string starsDescription(const RunOptions& options, std::size_t count) {
@@ -47,20 +55,20 @@ std::string starsDescription(const RunOptions& options, std::size_t count) {
                                              : std::string("do catálogo embutido");
   return fmt::format("{} {} {}, até a magnitude {:g}, a até {:g} graus da eclíptica", count,
                      count == 1 ? "estrela" : "estrelas", source, options.magnitudeLimit,
-                     kEclipticBand);
+                     ephemeris::kReachableLatitudeDeg);
 }
 
 }  // namespace
 
-std::vector<CatalogueStar> candidateStars(const std::vector<CatalogueStar>& catalogue,
+std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit) {
-  std::vector<CatalogueStar> out;
-  for (const CatalogueStar& s : catalogue) {
+  std::vector<ephemeris::StarRecord> out;
+  for (const ephemeris::StarRecord& s : catalogue) {
     if (!(s.magnitude <= magnitudeLimit) ||
-        std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > kEclipticBand) {
+        std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {
       continue;
     }
-    bool seen = std::any_of(out.begin(), out.end(), [&](const CatalogueStar& k) {
+    bool seen = std::any_of(out.begin(), out.end(), [&](const ephemeris::StarRecord& k) {
       return k.raDeg == s.raDeg && k.decDeg == s.decDeg;
     });
     if (!seen) {
@@ -72,32 +80,35 @@ std::vector<CatalogueStar> candidateStars(const std::vector<CatalogueStar>& cata
 
 RunOutcome runSearch(const RunOptions& options,
                      const std::function<void(double, const std::string&)>& progress) {
-  SwissSky sky(options.ephemerisFolder);
   RunOutcome outcome;
-  if (options.userCatalogue) {
-    outcome.stars = candidateStars(*options.userCatalogue, options.magnitudeLimit);
-  } else {
-    throw companion::Failure("catálogo embutido indisponível: use --catalogo");
-  }
-
-  // The whole span, and the day either side the tracks reach, must lie in
-  // the ephemeris files.
-  for (double jd : {options.fromJdUt - 1, options.toJdUt + 1}) {
-    try {
-      sky.moon(jd);
-      sky.sun(jd);
-    } catch (const std::exception&) {
-      throw companion::Failure(
-          fmt::format("o intervalo {} a {} sai dos arquivos de efemérides ({})",
-                      isoUt(options.fromJdUt), isoUt(options.toJdUt), sky.coverage()));
+  try {
+    ephemeris::Ephemeris eph(options.ephemerisFolder);
+    if (options.userCatalogue) {
+      outcome.stars = candidateStars(*options.userCatalogue, options.magnitudeLimit);
+    } else {
+      ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
+      outcome.stars = candidateStars(catalogue.stars(), options.magnitudeLimit);
     }
+    // The whole span, and the day either side that the tracks reach, must
+    // lie in the ephemeris files.
+    for (double jd : {options.fromJdUt - 1, options.toJdUt + 1}) {
+      try {
+        eph.moonKm(jd);
+      } catch (const ephemeris::EphemerisError& e) {
+        throw companion::Failure("o intervalo " + isoUt(options.fromJdUt) + " a " +
+                                 isoUt(options.toJdUt) + " sai dos arquivos de efemérides: " +
+                                 e.what());
+      }
+    }
+    SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
+    outcome.search = searchOccultations(eph, request, progress);
+  } catch (const ephemeris::EphemerisError& e) {
+    throw companion::Failure(e.what());
   }
-
-  SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
-  outcome.search = searchOccultations(sky, request, progress);
   for (ConjunctionElements& c : outcome.search.conjunctions) {
+    companion::CalendarDate day = companion::calendarDate(c.fitted.dateJd + 0.5);
     c.fitted.elements.title =
-        "Ocultacao de " + outcome.stars[c.star].name + " " + eventDate(c.fitted);
+        ephemeris::defaultTitle(outcome.stars[c.star], {day.year, day.month, day.day});
   }
 
   ReportContext& context = outcome.context;
@@ -129,7 +140,7 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
   for (std::size_t k : conjunctions) {
     const ConjunctionElements& c = outcome.search.conjunctions[k];
-    std::string name = upperAlnum(outcome.stars[c.star].name) + "-" + eventDate(c.fitted) + ".DAT";
+    std::string name = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted) + ".DAT";
     companion::writeFileAtomically((std::filesystem::path(folder) / name).string(),
                                    formatElementFile(c.fitted.elements), overwrite);
   }

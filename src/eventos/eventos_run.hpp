@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "companion/coordinates.hpp"
-#include "eventos/catalogue_star.hpp"
+#include "ephemeris/star_catalogue.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
 #include "eventos/occultation_search.hpp"
 
 namespace ocultacoes::eventos {
-
-/// Stars farther than this from the ecliptic (degrees) are never reached by
-/// the Moon: its latitude stays within 5.3 degrees, and its parallax (up to
-/// 1.0 degree) and radius (0.3) add the rest.
-inline constexpr double kEclipticBand = 7.0;
 
 /// What the command was asked, already read and checked.
 struct RunOptions {
@@ -25,7 +20,7 @@ struct RunOptions {
   double fromJdUt = 0;                              // span, Julian days (UT), end excluded
   double toJdUt = 0;                                //
   double magnitudeLimit = 4.5;                      // --mag-max
-  std::optional<std::vector<CatalogueStar>> userCatalogue;  // --catalogo
+  std::optional<std::vector<ephemeris::StarRecord>> userCatalogue;  // --catalogo
   std::string catalogueSource;                      //
   EventFilter filter{0, std::nullopt};              // --alt-min, --sol-max
   std::optional<int> utcOffsetMinutes;              // --fuso
@@ -36,16 +31,16 @@ struct RunOptions {
 /// What the run found, ready for the writers.
 struct RunOutcome {
   SearchResult search;                    // everything found
-  std::vector<CatalogueStar> stars;       // the candidates searched
+  std::vector<ephemeris::StarRecord> stars;       // the candidates searched
   std::vector<OccultationEvent> shown;    // after the filters
   std::vector<std::size_t> shownConjunction;  // for each shown event, its conjunction
   ReportContext context;                  //
 };
 
-/// The candidate stars of a catalogue: within `kEclipticBand` of the
+/// The candidate stars of a catalogue: within `ephemeris::kReachableLatitudeDeg` of the
 /// ecliptic, no fainter than `magnitudeLimit`, and one entry for each place
 /// (a catalogue may list a star under several names: the first is kept).
-std::vector<CatalogueStar> candidateStars(const std::vector<CatalogueStar>& catalogue,
+std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit);
 
 /// Searches, filters and fills the report context. Throws companion::Failure

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "local/local_circumstances.hpp"
 #include "eventos/sampled_track.hpp"
@@ -11,8 +12,8 @@ namespace ocultacoes::eventos {
 
 namespace {
 
-constexpr double kMoonStepDays = 3.0 / 24;
-constexpr double kSunStepDays = 0.5;
+using ephemeris::Vec3;
+
 /// Beyond the span, days: a site's contacts lie within 3 hours of the
 /// geocentric conjunction, so conjunctions this far outside can still give
 /// an immersion inside.
@@ -21,7 +22,7 @@ constexpr double kConjunctionPadDays = 0.25;
 /// on the plane: f cos(h) peaks at the horizon, f = 1 + 242e-6.
 constexpr double kLargestScale = 1.000242;
 /// Room for the interpolated Moon (metres), the star's interpolated
-/// direction (0.1 arcseconds, 200 m at the Moon) and the golden section:
+/// direction (3 arcseconds, 6 km at the Moon) and the golden section:
 /// 0.005 Earth radii is 32 km.
 constexpr double kReachMargin = 0.005;
 
@@ -31,10 +32,9 @@ struct SharedGeometry {
   double starRaDeg;
 };
 
-Vector3 toRaDec(Vector3 v, double& raDeg, double& decDeg) {
+void toRaDec(Vec3 v, double& raDeg, double& decDeg) {
   raDeg = std::atan2(v.y, v.x) * kRadToDeg;
   decDeg = std::asin(std::clamp(v.z / norm(v), -1.0, 1.0)) * kRadToDeg;
-  return v;
 }
 
 /// The local sidereal time (degrees, east longitude) of an instant t of the
@@ -44,15 +44,15 @@ double localSidereal(const ElementSet& e, double t, double longitudeWestDeg, dou
   return quadraticAt(e.mu0, e.mu1, 0, t) - longitudeWestDeg - e.deltaT / 239.345 + starRaDeg;
 }
 
-ContactView viewContact(const LocalInstant& at, const FittedElements& fit, const ObserverSite& site,
+ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const ObserverSite& site,
                         const SharedGeometry& shared, const SampledTrack& moon,
                         const SampledTrack& sun) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = localSidereal(e, at.t, site.longitude, shared.starRaDeg);
-  Vector3 sunKm = sun.at(jdTt).position;
-  Vector3 moonKm = moon.at(jdTt).position;
-  Vector3 siteKm = kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
+  Vec3 sunKm = sun.at(jdTt);
+  Vec3 moonKm = moon.at(jdTt);
+  Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
   double sunRa = 0;
   double sunDec = 0;
   toRaDec(sunKm, sunRa, sunDec);
@@ -67,7 +67,7 @@ ContactView viewContact(const LocalInstant& at, const FittedElements& fit, const
 
 }  // namespace
 
-SearchResult searchOccultations(const SkySource& sky, const SearchRequest& request,
+SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                 const SearchProgress& progress) {
   SearchResult result;
   auto report = [&](double fraction, const std::string& detail) {
@@ -82,23 +82,21 @@ SearchResult searchOccultations(const SkySource& sky, const SearchRequest& reque
     sites.push_back(companion::toObserverSite(g));
     largestRho = std::max(largestRho, std::hypot(sites.back().rhoCosPhi, sites.back().rhoSinPhi));
   }
-  double reach = kLargestScale * largestRho + kMoonRadius + kReachMargin;
+  double reach = kLargestScale * largestRho + ephemeris::kMoonRadius + kReachMargin;
 
-  double fromTt = request.fromJdUt + sky.deltaT(request.fromJdUt) / 86400;
-  double toTt = request.toJdUt + sky.deltaT(request.toJdUt) / 86400;
+  double fromTt = request.fromJdUt + eph.deltaTSeconds(request.fromJdUt) / 86400;
+  double toTt = request.toJdUt + eph.deltaTSeconds(request.toJdUt) / 86400;
   double searchFrom = fromTt - kConjunctionPadDays;
   double searchTo = toTt + kConjunctionPadDays;
 
   report(0, "efemerides da Lua e do Sol");
-  SampledTrack moon([&](double jd) { return sky.moon(jd); }, searchFrom - 2 * kMoonStepDays,
-                    searchTo + 2 * kMoonStepDays, kMoonStepDays);
-  SampledTrack sun([&](double jd) { return sky.sun(jd); }, searchFrom - 2 * kSunStepDays,
-                   searchTo + 2 * kSunStepDays, kSunStepDays);
+  SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
+  SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
 
   std::vector<Conjunction> conjunctions;
   for (std::size_t i = 0; i < request.stars.size(); ++i) {
     std::vector<Conjunction> found =
-        findConjunctions(moon, sky, request.stars[i], i, searchFrom, searchTo, reach);
+        findConjunctions(moon, eph, request.stars[i], i, searchFrom, searchTo, reach);
     conjunctions.insert(conjunctions.end(), found.begin(), found.end());
     report(0.5 * static_cast<double>(i + 1) / static_cast<double>(request.stars.size()),
            "estrela " + std::to_string(i + 1) + " de " + std::to_string(request.stars.size()));
@@ -108,18 +106,15 @@ SearchResult searchOccultations(const SkySource& sky, const SearchRequest& reque
 
   std::vector<SharedGeometry> shared;
   for (const Conjunction& c : conjunctions) {
-    FittedElements fit = fitElements(moon, sky, request.stars[c.star], c);
-    double ra = 0;
-    double dec = 0;
-    toRaDec(fit.star.apparent, ra, dec);
-    shared.push_back({sky.obliquity(fit.dateJd + fit.elements.T0 / 24), ra});
+    TrackElements fit = elementsFromTrack(moon, eph, request.stars[c.star], c);
+    shared.push_back({eph.obliquityDeg(fit.dateJd + fit.elements.T0 / 24), fit.star.raDeg});
     result.conjunctions.push_back({c.star, std::move(fit)});
   }
 
   for (std::size_t s = 0; s < sites.size(); ++s) {
     const ObserverSite& site = sites[s];
     for (std::size_t k = 0; k < result.conjunctions.size(); ++k) {
-      const FittedElements& fit = result.conjunctions[k].fitted;
+      const TrackElements& fit = result.conjunctions[k].fitted;
       const ElementSet& e = fit.elements;
       LocalCircumstances lc = computeLocalCircumstances(e, site);
       if (lc.outcome == LocalOutcome::NotOcculted) {
@@ -133,9 +128,9 @@ SearchResult searchOccultations(const SkySource& sky, const SearchRequest& reque
       if (immersionJd < request.fromJdUt || immersionJd >= request.toJdUt) {
         continue;
       }
-      const CatalogueStar& star = request.stars[result.conjunctions[k].star];
+      const ephemeris::StarRecord& star = request.stars[result.conjunctions[k].star];
       OccultationEvent ev{};
-      ev.star = star.name;
+      ev.star = ephemeris::displayName(star);
       ev.magnitude = star.magnitude;
       ev.site = request.sites[s].name;
       ev.siteIndex = static_cast<int>(s);
@@ -143,9 +138,9 @@ SearchResult searchOccultations(const SkySource& sky, const SearchRequest& reque
       ev.emersion = viewContact(lc.emersion, fit, site, shared[k], moon, sun);
       double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
       double lst = localSidereal(e, lc.maximum.t, site.longitude, shared[k].starRaDeg);
-      Vector3 moonKm = moon.at(maxJdTt).position;
-      Vector3 sunKm = sun.at(maxJdTt).position;
-      Vector3 siteKm = kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
+      Vec3 moonKm = moon.at(maxJdTt);
+      Vec3 sunKm = sun.at(maxJdTt);
+      Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
       ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
       ev.phase = phaseOf(moonKm, sunKm, shared[k].obliquityDeg);
       ev.m = lc.m;

@@ -5,44 +5,39 @@
 
 namespace ocultacoes::eventos {
 
-SampledTrack::SampledTrack(const std::function<PositionVelocity(double)>& body, double firstJd,
+namespace {
+constexpr int kPoints = 6;
+constexpr int kExtra = kPoints / 2;
+}  // namespace
+
+SampledTrack::SampledTrack(const std::function<ephemeris::Vec3(double)>& body, double firstJd,
                            double lastJd, double stepDays)
-    : firstJd_(firstJd), stepDays_(stepDays) {
-  auto count = static_cast<std::size_t>(std::ceil((lastJd - firstJd) / stepDays)) + 1;
-  count = std::max<std::size_t>(count, 2);
+    : origin_(firstJd - kExtra * stepDays), stepDays_(stepDays) {
+  auto inside = static_cast<std::size_t>(std::max(0.0, std::ceil((lastJd - firstJd) / stepDays)));
+  std::size_t count = inside + 1 + 2 * kExtra;
   samples_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    samples_.push_back(body(firstJd + stepDays * static_cast<double>(i)));
+    samples_.push_back(body(origin_ + stepDays_ * static_cast<double>(i)));
   }
 }
 
-PositionVelocity SampledTrack::at(double jd) const {
-  double u = (jd - firstJd_) / stepDays_;
-  auto last = static_cast<double>(samples_.size() - 2);
-  double cell = std::clamp(std::floor(u), 0.0, last);
-  double s = u - cell;
-  const PositionVelocity& a = samples_[static_cast<std::size_t>(cell)];
-  const PositionVelocity& b = samples_[static_cast<std::size_t>(cell) + 1];
-  // Cubic Hermite basis on [0, 1] and its derivative; the velocities are
-  // per day, so they enter scaled by the step.
-  double s2 = s * s;
-  double s3 = s2 * s;
-  double h00 = 2 * s3 - 3 * s2 + 1;
-  double h10 = s3 - 2 * s2 + s;
-  double h01 = -2 * s3 + 3 * s2;
-  double h11 = s3 - s2;
-  double d00 = (6 * s2 - 6 * s) / stepDays_;
-  double d10 = 3 * s2 - 4 * s + 1;
-  double d01 = (-6 * s2 + 6 * s) / stepDays_;
-  double d11 = 3 * s2 - 2 * s;
-  auto blend = [&](double p0, double v0, double p1, double v1, double& p, double& v) {
-    p = h00 * p0 + h10 * stepDays_ * v0 + h01 * p1 + h11 * stepDays_ * v1;
-    v = d00 * p0 + d10 * v0 + d01 * p1 + d11 * v1;
-  };
-  PositionVelocity r{};
-  blend(a.position.x, a.velocity.x, b.position.x, b.velocity.x, r.position.x, r.velocity.x);
-  blend(a.position.y, a.velocity.y, b.position.y, b.velocity.y, r.position.y, r.velocity.y);
-  blend(a.position.z, a.velocity.z, b.position.z, b.velocity.z, r.position.z, r.velocity.z);
+ephemeris::Vec3 SampledTrack::at(double jd) const {
+  double u = (jd - origin_) / stepDays_;
+  // The six samples around u: two before the cell, the cell's two ends, two after.
+  double lastFirst = static_cast<double>(samples_.size() - kPoints);
+  double first = std::clamp(std::floor(u) - (kExtra - 1), 0.0, lastFirst);
+  double s = u - first;
+  auto base = static_cast<std::size_t>(first);
+  ephemeris::Vec3 r{};
+  for (int a = 0; a < kPoints; ++a) {
+    double weight = 1;
+    for (int b = 0; b < kPoints; ++b) {
+      if (b != a) {
+        weight *= (s - b) / (a - b);
+      }
+    }
+    r = r + weight * samples_[base + static_cast<std::size_t>(a)];
+  }
   return r;
 }
 

@@ -3,36 +3,37 @@
 #include <functional>
 #include <vector>
 
-#include "eventos/sky_source.hpp"
+#include "ephemeris/vector3.hpp"
 
 namespace ocultacoes::eventos {
 
 /// A body's geocentric position sampled once, at an even step, over a span
-/// of time, and read back anywhere inside it by cubic Hermite interpolation
-/// of the sampled positions and velocities.
+/// of time, and read back anywhere inside it by six-point Lagrange
+/// interpolation.
 ///
-/// For the Moon at a 3-hour step the interpolated position stays within
-/// about 10 m of the ephemeris (0.005 arcseconds), far below what a contact
-/// time can show; for the Sun at 12 hours within metres.
+/// For the Moon at a 6-hour step the interpolated position stays within
+/// 2 m of the ephemeris (0.001 arcseconds), the level at which the
+/// ephemeris's own segments join; for the Sun at a day, within metres.
 class SampledTrack {
  public:
   /// Samples `body` from `firstJd` to at least `lastJd` (Julian days on the
-  /// body's time scale) every `stepDays`.
-  SampledTrack(const std::function<PositionVelocity(double)>& body, double firstJd,
-               double lastJd, double stepDays);
+  /// body's time scale) every `stepDays`, with three more samples at either
+  /// end for the interpolation.
+  SampledTrack(const std::function<ephemeris::Vec3(double)>& body, double firstJd, double lastJd,
+               double stepDays);
 
-  /// Position and velocity at `jd`, which must lie within the sampled span.
-  PositionVelocity at(double jd) const;
+  /// Position at `jd`, which should lie within [firstJd, lastJd] as given.
+  ephemeris::Vec3 at(double jd) const;
 
-  double firstJd() const { return firstJd_; }
-  double lastJd() const { return firstJd_ + stepDays_ * static_cast<double>(samples_.size() - 1); }
+  /// The samples and their instants: sample i is at origin() + i * stepDays().
+  const std::vector<ephemeris::Vec3>& samples() const { return samples_; }
+  double origin() const { return origin_; }
   double stepDays() const { return stepDays_; }
-  const std::vector<PositionVelocity>& samples() const { return samples_; }
 
  private:
-  double firstJd_;
+  double origin_;
   double stepDays_;
-  std::vector<PositionVelocity> samples_;
+  std::vector<ephemeris::Vec3> samples_;
 };
 
 }  // namespace ocultacoes::eventos

@@ -14,7 +14,7 @@ double wrap360(double deg) {
 
 }  // namespace
 
-Vector3 unitFromRaDec(double raDeg, double decDeg) {
+Vec3 unitFromRaDec(double raDeg, double decDeg) {
   double ra = raDeg * kDegToRad;
   double dec = decDeg * kDegToRad;
   return {std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
@@ -24,26 +24,26 @@ double illuminatedFraction(double phaseAngleDeg) {
   return (1 + std::cos(phaseAngleDeg * kDegToRad)) / 2;
 }
 
-double phaseAngle(Vector3 moon, Vector3 sun, Vector3 observer) {
-  Vector3 toSun = sun - moon;
-  Vector3 toObserver = observer - moon;
+double phaseAngle(Vec3 moon, Vec3 sun, Vec3 observer) {
+  Vec3 toSun = sun - moon;
+  Vec3 toObserver = observer - moon;
   // atan2 of |a x b| and a.b keeps the full precision near 0 and 180.
   return std::atan2(norm(cross(toSun, toObserver)), dot(toSun, toObserver)) * kRadToDeg;
 }
 
-double brightLimbPositionAngle(Vector3 moon, Vector3 sun, Vector3 observer) {
-  Vector3 m = unit(moon - observer);
-  Vector3 s = unit(sun - observer);
+double brightLimbPositionAngle(Vec3 moon, Vec3 sun, Vec3 observer) {
+  Vec3 m = unit(moon - observer);
+  Vec3 s = unit(sun - observer);
   // North and east on the sky at the Moon's place: east is the direction of
   // growing right ascension, pole x Moon.
-  Vector3 pole{0, 0, 1};
-  Vector3 east = cross(pole, m);
+  Vec3 pole{0, 0, 1};
+  Vec3 east = cross(pole, m);
   double eastLength = norm(east);
   if (eastLength == 0) {
     return 0;
   }
   east = (1 / eastLength) * east;
-  Vector3 north = cross(m, east);
+  Vec3 north = cross(m, east);
   return wrap360(std::atan2(dot(s, east), dot(s, north)) * kRadToDeg);
 }
 
@@ -52,13 +52,13 @@ Limb limbAt(double contactPaDeg, double brightLimbPaDeg) {
   return difference <= 90 ? Limb::Bright : Limb::Dark;
 }
 
-Phase phaseOf(Vector3 moon, Vector3 sun, double obliquityDeg) {
+Phase phaseOf(Vec3 moon, Vec3 sun, double obliquityDeg) {
   double eps = obliquityDeg * kDegToRad;
-  Vector3 eclipticPole{0, -std::sin(eps), std::cos(eps)};
+  Vec3 eclipticPole{0, -std::sin(eps), std::cos(eps)};
   return dot(cross(sun, moon), eclipticPole) > 0 ? Phase::Waxing : Phase::Waning;
 }
 
-Vector3 siteVector(double rhoCosPhi, double rhoSinPhi, double localSiderealDeg) {
+Vec3 siteVector(double rhoCosPhi, double rhoSinPhi, double localSiderealDeg) {
   double theta = localSiderealDeg * kDegToRad;
   return {rhoCosPhi * std::cos(theta), rhoCosPhi * std::sin(theta), rhoSinPhi};
 }

@@ -1,8 +1,18 @@
 #pragma once
 
-#include "eventos/vector3.hpp"
+#include "ephemeris/vector3.hpp"
 
 namespace ocultacoes::eventos {
+
+using ephemeris::Vec3;
+
+/// Degree conversions at full precision: the search works on ephemeris
+/// positions and keeps none of the calculator's historical constants.
+inline constexpr double kDegToRad = 3.141592653589793238462643383279502884 / 180;
+inline constexpr double kRadToDeg = 180 / 3.141592653589793238462643383279502884;
+
+/// The unit vector of a right ascension and declination, degrees.
+Vec3 unitFromRaDec(double raDeg, double decDeg);
 
 /// Which limb of the Moon a contact is at.
 enum class Limb { Dark, Bright };
@@ -18,7 +28,7 @@ double illuminatedFraction(double phaseAngleDeg);
 /// The phase angle, degrees 0..180, at the Moon between the Sun and the
 /// observer, from the geocentric vectors of the Moon, the Sun and the
 /// observer (any one length unit for all three).
-double phaseAngle(Vector3 moon, Vector3 sun, Vector3 observer);
+double phaseAngle(Vec3 moon, Vec3 sun, Vec3 observer);
 
 /// The position angle, degrees 0..360 from north through east, of the
 /// direction from the Moon's centre toward the Sun on the observer's sky:
@@ -27,7 +37,7 @@ double phaseAngle(Vector3 moon, Vector3 sun, Vector3 observer);
 ///
 /// Notes:
 /// 1. The Moon seen at the pole (no north direction) gives 0.
-double brightLimbPositionAngle(Vector3 moon, Vector3 sun, Vector3 observer);
+double brightLimbPositionAngle(Vec3 moon, Vec3 sun, Vec3 observer);
 
 /// The limb of a contact at position angle `contactPaDeg`: bright when it
 /// lies within 90 degrees (inclusive) of the bright limb's middle
@@ -37,13 +47,13 @@ Limb limbAt(double contactPaDeg, double brightLimbPaDeg);
 /// Waxing when the Moon's ecliptic longitude exceeds the Sun's by 0..180
 /// degrees, waning otherwise; vectors geocentric in the equatorial frame of
 /// date, `obliquityDeg` the obliquity of the ecliptic.
-Phase phaseOf(Vector3 moon, Vector3 sun, double obliquityDeg);
+Phase phaseOf(Vec3 moon, Vec3 sun, double obliquityDeg);
 
 /// The geocentric position of a site in the equatorial frame of date, in
 /// Earth equatorial radii: rho cos(phi') and rho sin(phi') turned by the
 /// local sidereal time (degrees; Greenwich apparent sidereal time plus the
 /// east longitude).
-Vector3 siteVector(double rhoCosPhi, double rhoSinPhi, double localSiderealDeg);
+Vec3 siteVector(double rhoCosPhi, double rhoSinPhi, double localSiderealDeg);
 
 /// The true (geometric, unrefracted) altitude, degrees, of a body at right
 /// ascension and declination (degrees, of date) from a site at geodetic

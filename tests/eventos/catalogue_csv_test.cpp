@@ -9,7 +9,7 @@
 namespace ocultacoes::eventos {
 namespace {
 
-std::vector<CatalogueStar> read(const std::string& text) {
+std::vector<ephemeris::StarRecord> read(const std::string& text) {
   std::istringstream in(text);
   return readCatalogueCsv(in, "cat.csv");
 }
@@ -24,7 +24,7 @@ std::string failureOf(const std::string& text) {
 }
 
 TEST(CatalogueCsv, ReadsSexagesimalAndDecimalPlacesInAnyColumnOrder) {
-  std::vector<CatalogueStar> stars = read(
+  std::vector<ephemeris::StarRecord> stars = read(
       "\xEF\xBB\xBF# comment\r\n"
       "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\r\n"
       "Regulus,10:08:22.31099,+11:58:01.9516,-248.73,5.59,41.13,5.9,1.40\r\n"
@@ -44,7 +44,7 @@ TEST(CatalogueCsv, ReadsSexagesimalAndDecimalPlacesInAnyColumnOrder) {
   EXPECT_DOUBLE_EQ(stars[1].decDeg, -11.5);
   EXPECT_DOUBLE_EQ(stars[1].parallaxMas, 0);
 
-  std::vector<CatalogueStar> reordered =
+  std::vector<ephemeris::StarRecord> reordered =
       read("Magnitude,DEC,nome,AR,extra\n2.5,-20 30 0,Alpha,12 00 00,x\n");
   ASSERT_EQ(reordered.size(), 1u);
   EXPECT_DOUBLE_EQ(reordered[0].raDeg, 180);

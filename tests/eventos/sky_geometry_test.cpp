@@ -7,7 +7,6 @@
 #include "eventos/occultation_search.hpp"
 #include "eventos/catalogue_csv.hpp"
 #include "eventos/command_runner.hpp"
-#include "eventos/swiss_sky.hpp"
 #include "companion/iso_time.hpp"
 
 #include <fstream>
@@ -50,8 +49,8 @@ TEST(SkyGeometry, BrightLimbFacesTheSunOnTheSky) {
   // Moon on the equator at RA 90 deg, Sun at RA 0 (west of the Moon, as
   // for a waxing Moon): the bright limb faces west, PA 270. With the Sun at
   // RA 180 it faces east (90); with the Sun north of the Moon, north (0).
-  Vector3 observer{0, 0, 0};
-  Vector3 moon = 384400 * unitFromRaDec(90, 0);
+  Vec3 observer{0, 0, 0};
+  Vec3 moon = 384400 * unitFromRaDec(90, 0);
   EXPECT_NEAR(brightLimbPositionAngle(moon, 1.5e8 * unitFromRaDec(0, 0), observer), 270, 1e-6);
   EXPECT_NEAR(brightLimbPositionAngle(moon, 1.5e8 * unitFromRaDec(180, 0), observer), 90, 1e-6);
   EXPECT_NEAR(brightLimbPositionAngle(moon, 1.5e8 * unitFromRaDec(90, 40), observer), 0, 1e-6);
@@ -60,11 +59,11 @@ TEST(SkyGeometry, BrightLimbFacesTheSunOnTheSky) {
 TEST(SkyGeometry, PhaseFromTheEclipticLongitudes) {
   // Sun at longitude 0; the Moon 90 deg east of it is waxing, 90 west waning.
   const double eps = 23.44;
-  Vector3 sun{1.5e8, 0, 0};
+  Vec3 sun{1.5e8, 0, 0};
   auto atLongitude = [&](double lonDeg) {
     double l = lonDeg * kDegToRad;
     double e = eps * kDegToRad;
-    return Vector3{384400 * std::cos(l), 384400 * std::sin(l) * std::cos(e),
+    return Vec3{384400 * std::cos(l), 384400 * std::sin(l) * std::cos(e),
                    384400 * std::sin(l) * std::sin(e)};
   };
   EXPECT_EQ(phaseOf(atLongitude(90), sun, eps), Phase::Waxing);
@@ -74,9 +73,10 @@ TEST(SkyGeometry, PhaseFromTheEclipticLongitudes) {
 }
 
 TEST(SkyGeometry, TrueAltitudeOfAStarOnTheMeridian) {
-  // On the meridian the altitude is 90 - |latitude - declination|.
+  // Upper transit: 90 - |latitude - declination|; lower transit:
+  // |latitude + declination| - 90.
   EXPECT_NEAR(trueAltitude(30, 10, -20, 30), 60, 1e-9);
-  EXPECT_NEAR(trueAltitude(30, 10, -20, 210), -60, 1e-9);
+  EXPECT_NEAR(trueAltitude(30, 10, -20, 210), -80, 1e-9);
 }
 
 // The Moon moves east among the stars, so stars go behind its leading
@@ -93,8 +93,8 @@ TEST(SkyGeometry, WaxingMoonImmersionsAreAtTheDarkLimb) {
   request.sites = {{"Brasilia", -15.7939, -47.8828, 1172}, {"Berlin", 52.52, 13.405, 34}};
   request.fromJdUt = companion::julianDay({2026, 1, 1});
   request.toJdUt = companion::julianDay({2027, 1, 1});
-  SwissSky sky("");
-  SearchResult result = searchOccultations(sky, request);
+  ephemeris::Ephemeris eph;
+  SearchResult result = searchOccultations(eph, request);
   int checked = 0;
   for (const OccultationEvent& e : result.events) {
     if (std::fabs(e.m) > 0.8 || e.illuminatedFraction < 0.03 || e.illuminatedFraction > 0.95) {
