@@ -105,11 +105,6 @@ RunOutcome runSearch(const RunOptions& options,
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }
-  for (ConjunctionElements& c : outcome.search.conjunctions) {
-    companion::CalendarDate day = companion::calendarDate(c.fitted.dateJd + 0.5);
-    c.fitted.elements.title =
-        ephemeris::defaultTitle(outcome.stars[c.star], {day.year, day.month, day.day});
-  }
 
   ReportContext& context = outcome.context;
   for (std::size_t i : applyFilter(outcome.search.events, options.filter, context.summary)) {

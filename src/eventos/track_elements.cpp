@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+
+#include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "eventos/sky_geometry.hpp"
 
@@ -113,7 +119,20 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
   e.mu0 = wrap360(muStart - e.mu1 * out.fitStartHours);
   e.d0 = place.decDeg;
   e.d1 = 0;
+  e.title = ephemeris::defaultTitle(star, ephemeris::calendarDayOf(dateJd));
+  e = asWritten(e);
   return out;
+}
+
+ElementSet asWritten(const ElementSet& elements) {
+  ElementSet rounded = elements;
+  for (double* v : {&rounded.T0, &rounded.deltaT, &rounded.L0, &rounded.cone, &rounded.x0,
+                    &rounded.x1, &rounded.x2, &rounded.y0, &rounded.y1, &rounded.y2, &rounded.d0,
+                    &rounded.d1, &rounded.mu0, &rounded.mu1}) {
+    *v = std::stod(fmt::format("{:.12g}", *v));
+  }
+  std::optional<ElementSet> read = parseElements(formatElementFile(rounded));
+  return read ? *read : rounded;
 }
 
 }  // namespace ocultacoes::eventos

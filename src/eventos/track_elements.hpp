@@ -10,7 +10,7 @@ namespace ocultacoes::eventos {
 
 /// The elements of one conjunction and what they were made from.
 struct TrackElements {
-  ElementSet elements;         // as the calculator reads them (title left empty)
+  ElementSet elements;         // exactly as the calculator reads them back from their file
   double dateJd;               // Julian day of 0 h of the date of T0 (the same number on the TT and UT scales)
   double fitStartHours;        // fit interval, hours from T0
   double fitEndHours;          //
@@ -33,7 +33,22 @@ struct TrackElements {
 ///   numerically equal to T0 + t minus the apparent right ascension, the
 ///   line through the ends of the fit interval (GAST is linear there to
 ///   1e-4 arcseconds, so this is the least-squares line).
+///
+/// The elements come back as `asWritten` gives them.
 TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& star, const Conjunction& conjunction);
+
+}  // namespace ocultacoes::eventos
+
+namespace ocultacoes::eventos {
+
+/// The elements as the calculator reads them back from the file
+/// `formatElementFile` writes, every number first rounded to 12 significant
+/// digits (far below what a contact time can show): the reader takes at most
+/// 18 mantissa digits, leading zeros included, and turns a longer number
+/// into 0, which the shortest round-trip form of a value such as
+/// 0.022857467994345803 would meet. The search computes every site from
+/// these, so the program gives the same contacts from the written file.
+ElementSet asWritten(const ElementSet& elements);
 
 }  // namespace ocultacoes::eventos
