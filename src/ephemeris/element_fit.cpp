@@ -17,8 +17,12 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
 constexpr double kArcsecPerRad = 180 * 3600 / kPi;
 
-double wrap360(double degrees) { return degrees - 360 * std::floor(degrees / 360); }
-double wrap180(double degrees) { return degrees - 360 * std::floor((degrees + 180) / 360); }
+double wrap360(double degrees) {
+  return degrees - 360 * std::floor(degrees / 360);
+}
+double wrap180(double degrees) {
+  return degrees - 360 * std::floor((degrees + 180) / 360);
+}
 
 // The axis for a star place already computed (the place changes slowly: the
 // search keeps one over a day, the fit takes one per instant).
@@ -118,7 +122,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   if (std::fabs(latitude) > kReachableLatitudeDeg) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "a estrela esta a %.1f graus da ecliptica: a Lua nunca passa a menos de %.0f "
+                  "a estrela está a %.1f graus da eclíptica: a Lua nunca passa a menos de %.0f "
                   "graus dela",
                   latitude, kReachableLatitudeDeg);
     throw EphemerisError(text);
@@ -148,7 +152,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
     best = Conjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
   }
   if (!best) {
-    throw EphemerisError("nenhuma conjuncao da Lua com a estrela a menos de meio mes sideral");
+    throw EphemerisError("nenhuma conjunção da Lua com a estrela a menos de meio mês sideral");
   }
   return *best;
 }
@@ -191,8 +195,11 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
   e.title = options.title.empty() ? defaultTitle(star, fit.day) : options.title;
   e.T0 = T0;
   fit.deltaTFromLibrary = !options.deltaTSeconds.has_value();
-  e.deltaT = options.deltaTSeconds ? *options.deltaTSeconds
-                                   : eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400);
+  // The library's TT - UT is a prediction good to a tenth of a second or
+  // so: kept to the millisecond.
+  e.deltaT = options.deltaTSeconds
+                 ? *options.deltaTSeconds
+                 : std::round(eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400) * 1000) / 1000;
   e.L0 = kMoonRadius;
   e.cone = 0;
 
@@ -250,8 +257,8 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
   return fit;
 }
 
-Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star,
-                           const ElementSet& e, const ElementFit& fit, double stepHours) {
+Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star, const ElementSet& e,
+                           const ElementFit& fit, double stepHours) {
   Residuals r;
   int steps = static_cast<int>(std::lround((fit.fitEnd - fit.fitStart) / stepHours));
   for (int i = 0; i <= steps; ++i) {
@@ -260,8 +267,8 @@ Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star,
     double axis = std::hypot(quadraticAt(e.x0, e.x1, e.x2, t) - exact.x,
                              quadraticAt(e.y0, e.y1, e.y2, t) - exact.y);
     double dd = quadraticAt(e.d0, e.d1, 0, t) - exact.dDeg;
-    double dmu = wrap180(quadraticAt(e.mu0, e.mu1, 0, t) - exact.muDeg) *
-                 std::cos(exact.dDeg * kDegree);
+    double dmu =
+        wrap180(quadraticAt(e.mu0, e.mu1, 0, t) - exact.muDeg) * std::cos(exact.dDeg * kDegree);
     double turn = std::hypot(dd, dmu) * kDegree;  // radians
     r.axisArcsec = std::max(r.axisArcsec, axis / exact.moonDistance * kArcsecPerRad);
     r.orientationArcsec = std::max(r.orientationArcsec, turn * kArcsecPerRad);

@@ -74,7 +74,7 @@ struct Residuals {
 };
 
 struct ElementFitOptions {
-  std::optional<double> deltaTSeconds;  // otherwise the library's value at the conjunction
+  std::optional<double> deltaTSeconds;  // otherwise the library's at the conjunction, to 1 ms
   std::string title;                    // otherwise defaultTitle
   double stepHours = 0.05;              // sampling of the fit
   double halfSpanHours = 3;             // samples within T0 +- this
@@ -83,23 +83,22 @@ struct ElementFitOptions {
 };
 
 struct ElementFit {
-  ElementSet elements;       // title without leading blanks; cone 0; L0 = kMoonRadius
+  ElementSet elements;  // title without leading blanks; cone 0; L0 = kMoonRadius
   Conjunction conjunction;
-  CalendarDay day;           // the day whose 0 h TT T0 counts from
-  double jdDay = 0;          // JD of that 0 h
+  CalendarDay day;   // the day whose 0 h TT T0 counts from
+  double jdDay = 0;  // JD of that 0 h
   bool deltaTFromLibrary = true;
   double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0
   int samples = 0;
-  Residuals residuals;       // of the elements as computed (in doubles)
-  PathClassification path;   // the calculator's verdict on the elements
+  Residuals residuals;      // of the elements as computed (in doubles)
+  PathClassification path;  // the calculator's verdict on the elements
 };
 ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
                        const ElementFitOptions& options = {});
 
 /// The elements against the exact axis over [fit.fitStart, fit.fitEnd], at
 /// every half step. Used again on the elements as read back from the file.
-Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star,
-                           const ElementSet& elements, const ElementFit& fit,
-                           double stepHours = 0.025);
+Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star, const ElementSet& elements,
+                           const ElementFit& fit, double stepHours = 0.025);
 
 }  // namespace ocultacoes::ephemeris

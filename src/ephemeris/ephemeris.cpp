@@ -24,8 +24,8 @@ constexpr double kAuPerYearPerKmS = 86400 * 365.25 / kAstronomicalUnitKm;
 
 // Positions as the geometric part of the problem needs them: no aberration,
 // no deflection; the caller adds light time, frame and centre.
-constexpr int kGeometric = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR |
-                           SEFLG_NOGDEFL;
+constexpr int kGeometric =
+    SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
 constexpr int kIcrs = SEFLG_J2000 | SEFLG_ICRS;
 
 const char* const kPackage = "swe-basic-data";
@@ -42,7 +42,9 @@ void setPath(const std::string& path, bool explicitPath) {
   if (saved) ::setenv("SE_EPHE_PATH", saved->c_str(), 1);
 }
 
-Vec3 fromArray(const double* x) { return {x[0], x[1], x[2]}; }
+Vec3 fromArray(const double* x) {
+  return {x[0], x[1], x[2]};
+}
 
 // The rotation B with B a_i = b_i for two pairs of vectors related by one
 // rotation: built from orthonormal triads of both.
@@ -100,12 +102,14 @@ Ephemeris::Ephemeris(const std::string& directory) {
   int32 flags = swe_calc(kJ2000, SE_MOON, kGeometric, x, error);
   if (flags < 0 || (flags & SEFLG_SWIEPH) == 0) {
     swe_close();
-    throw EphemerisError("arquivos de efemerides nao encontrados em " + path_ +
+    throw EphemerisError("arquivos de efemérides não encontrados em " + path_ +
                          " (instale o pacote " + kPackage + ")");
   }
 }
 
-Ephemeris::~Ephemeris() { swe_close(); }
+Ephemeris::~Ephemeris() {
+  swe_close();
+}
 
 std::string Ephemeris::cataloguePath() const {
   std::string first;
@@ -127,11 +131,11 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
   char error[AS_MAXCH] = "";
   int32 used = swe_calc(jd, body, flags, out, error);
   if (used < 0) {
-    throw EphemerisError(std::string("erro da biblioteca de efemerides: ") + error);
+    throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   if ((used & SEFLG_SWIEPH) == 0) {
     double year = 2000 + (jd - kJ2000) / 365.25;
-    throw EphemerisError("instante fora do intervalo dos arquivos de efemerides em " + path_ +
+    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
                          " (ano " + std::to_string(static_cast<int>(std::floor(year))) +
                          "; o pacote " + kPackage + " cobre 1800 a 2399)");
   }
@@ -163,7 +167,7 @@ double Ephemeris::obliquityDeg(double jdTt) const {
   double x[6];
   char error[AS_MAXCH] = "";
   if (swe_calc(jdTt, SE_ECL_NUT, 0, x, error) < 0) {
-    throw EphemerisError(std::string("erro da biblioteca de efemerides: ") + error);
+    throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   return x[0];
 }

@@ -33,9 +33,9 @@
 
 namespace ocultacoes::ephemeris {
 
-inline constexpr double kEarthRadiusKm = 6378.140;   // the calculator's unit of length
+inline constexpr double kEarthRadiusKm = 6378.140;  // the calculator's unit of length
 inline constexpr double kAstronomicalUnitKm = 149597870.700;
-inline constexpr double kJ2000 = 2451545.0;          // JD of 2000 January 1.5 TT
+inline constexpr double kJ2000 = 2451545.0;  // JD of 2000 January 1.5 TT
 
 /// The place of a star at one instant, on the true equator and equinox of
 /// date (unit vectors).

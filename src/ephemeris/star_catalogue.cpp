@@ -40,14 +40,14 @@ struct Greek {
   const char* common;  // the three-letter form of star atlases
 };
 constexpr std::array<Greek, 24> kGreek{{
-    {"al", "alpha", "alf"},   {"be", "beta", "bet"},    {"ga", "gamma", "gam"},
-    {"de", "delta", "del"},   {"ep", "epsilon", "eps"}, {"ze", "zeta", "zet"},
-    {"et", "eta", "eta"},     {"th", "theta", "tet"},   {"io", "iota", "iot"},
-    {"ka", "kappa", "kap"},   {"la", "lambda", "lam"},  {"mu", "mu", "mu"},
-    {"nu", "nu", "nu"},       {"xi", "xi", "ksi"},      {"omi", "omicron", "omi"},
-    {"pi", "pi", "pi"},       {"rh", "rho", "rho"},     {"si", "sigma", "sig"},
-    {"ta", "tau", "tau"},     {"up", "upsilon", "ups"}, {"ph", "phi", "phi"},
-    {"ch", "chi", "chi"},     {"ps", "psi", "psi"},     {"ome", "omega", "ome"},
+    {"al", "alpha", "alf"}, {"be", "beta", "bet"},    {"ga", "gamma", "gam"},
+    {"de", "delta", "del"}, {"ep", "epsilon", "eps"}, {"ze", "zeta", "zet"},
+    {"et", "eta", "eta"},   {"th", "theta", "tet"},   {"io", "iota", "iot"},
+    {"ka", "kappa", "kap"}, {"la", "lambda", "lam"},  {"mu", "mu", "mu"},
+    {"nu", "nu", "nu"},     {"xi", "xi", "ksi"},      {"omi", "omicron", "omi"},
+    {"pi", "pi", "pi"},     {"rh", "rho", "rho"},     {"si", "sigma", "sig"},
+    {"ta", "tau", "tau"},   {"up", "upsilon", "ups"}, {"ph", "phi", "phi"},
+    {"ch", "chi", "chi"},   {"ps", "psi", "psi"},     {"ome", "omega", "ome"},
 }};
 
 std::string lower(std::string_view s) {
@@ -121,34 +121,33 @@ LineParse parseCatalogueLine(std::string_view line) {
     return result;
   }
   if (f[0].empty() && f[1].empty()) {
-    result.error = "estrela sem nome nem designacao";
+    result.error = "estrela sem nome nem designação";
     return result;
   }
   if (f[2] == "1950") {
-    result.error = "equinocio 1950 nao suportado";
+    result.error = "equinócio 1950 não suportado";
     return result;
   }
   if (f[2] != "ICRS" && f[2] != "2000") {
-    result.error = "equinocio desconhecido: " + std::string(f[2]);
+    result.error = "equinócio desconhecido: " + std::string(f[2]);
     return result;
   }
   std::array<double, 11> v{};
   static constexpr std::array<const char*, 11> kWhat{
-      "AR horas",         "AR minutos",     "AR segundos",     "Dec graus",
-      "Dec minutos",      "Dec segundos",   "movimento em AR", "movimento em Dec",
-      "velocidade radial", "paralaxe",       "magnitude"};
+      "AR horas",          "AR minutos",   "AR segundos",     "Dec graus",
+      "Dec minutos",       "Dec segundos", "movimento em AR", "movimento em Dec",
+      "velocidade radial", "paralaxe",     "magnitude"};
   for (std::size_t i = 0; i < v.size(); ++i) {
     std::optional<double> x = number(f[3 + i]);
     if (!x) {
-      result.error = std::string(kWhat[i]) + " nao e um numero: \"" + std::string(f[3 + i]) + "\"";
+      result.error = std::string(kWhat[i]) + " não é um número: \"" + std::string(f[3 + i]) + "\"";
       return result;
     }
     v[i] = *x;
   }
   bool southern = !f[6].empty() && f[6].front() == '-';
-  bool fieldsInRange = v[0] >= 0 && v[0] < 24 && v[1] >= 0 && v[1] < 60 && v[2] >= 0 &&
-                       v[2] < 60 && std::fabs(v[3]) <= 90 && v[4] >= 0 && v[4] < 60 &&
-                       v[5] >= 0 && v[5] < 60;
+  bool fieldsInRange = v[0] >= 0 && v[0] < 24 && v[1] >= 0 && v[1] < 60 && v[2] >= 0 && v[2] < 60 &&
+                       std::fabs(v[3]) <= 90 && v[4] >= 0 && v[4] < 60 && v[5] >= 0 && v[5] < 60;
   double dec = (std::fabs(v[3]) + v[4] / 60 + v[5] / 3600) * (southern ? -1 : 1);
   if (!fieldsInRange || std::fabs(dec) > 90) {
     result.error = "coordenadas fora dos limites";
@@ -186,12 +185,12 @@ StarCatalogue StarCatalogue::read(std::istream& in) {
 StarCatalogue StarCatalogue::readFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
-    throw EphemerisError("catalogo de estrelas " + path +
-                         " nao encontrado (instale o pacote swe-basic-data)");
+    throw EphemerisError("catálogo de estrelas " + path +
+                         " não encontrado (instale o pacote swe-basic-data)");
   }
   StarCatalogue catalogue = read(in);
   if (catalogue.stars_.empty()) {
-    throw EphemerisError("catalogo de estrelas " + path + " sem nenhuma estrela legivel");
+    throw EphemerisError("catálogo de estrelas " + path + " sem nenhuma estrela legível");
   }
   return catalogue;
 }

@@ -26,12 +26,12 @@ namespace ocultacoes::ephemeris {
 
 /// One star: place and space motion in the ICRS at epoch J2000.0.
 struct StarRecord {
-  std::string name;          // traditional name, blanks trimmed; may be empty
-  std::string designation;   // nomenclature as the catalogue has it ("alLeo"); may be empty
-  double raDeg = 0;          // right ascension, degrees 0..360
-  double decDeg = 0;         // declination, degrees -90..90
-  double pmRaMasPerYear = 0;   // proper motion in RA times cos(Dec), mas per Julian year
-  double pmDecMasPerYear = 0;  // proper motion in Dec, mas per Julian year
+  std::string name;              // traditional name, blanks trimmed; may be empty
+  std::string designation;       // nomenclature as the catalogue has it ("alLeo"); may be empty
+  double raDeg = 0;              // right ascension, degrees 0..360
+  double decDeg = 0;             // declination, degrees -90..90
+  double pmRaMasPerYear = 0;     // proper motion in RA times cos(Dec), mas per Julian year
+  double pmDecMasPerYear = 0;    // proper motion in Dec, mas per Julian year
   double radialVelocityKmS = 0;  // km/s, positive receding
   double parallaxMas = 0;        // mas (0 or negative: taken as infinitely far)
   double magnitude = 0;          // V

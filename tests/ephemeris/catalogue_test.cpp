@@ -16,11 +16,14 @@ constexpr const char* kCatalogue =
     "# comment line\n"
     "Regulus    ,alLeo,ICRS,10,08,22.31099,+11,58,01.9516,-248.73,5.59,5.9,41.13,1.4, 12, 2149\n"
     "Antares    ,alSco,ICRS,16,29,24.45970,-26,25,55.2094,-12.11,-23.3,-3.5,5.89,0.91,-26,11359\n"
-    "Elnath       ,beTau,ICRS,05,26,17.51312,+28,36,26.8262,22.76,-173.58,9.2,24.36,1.65, 28,  795\n"
-    "Alcyone      ,etTau,ICRS,03,47,29.07655,+24,06,18.4883,19.34,-43.67,5.4,8.09,2.87, 23,  541\r\n"
+    "Elnath       ,beTau,ICRS,05,26,17.51312,+28,36,26.8262,22.76,-173.58,9.2,24.36,1.65, 28,  "
+    "795\n"
+    "Alcyone      ,etTau,ICRS,03,47,29.07655,+24,06,18.4883,19.34,-43.67,5.4,8.09,2.87, 23,  "
+    "541\r\n"
     "\n"
     "Apex         ,Apex,1950,18,03,50.2, 30,00,16.8,  0.000,   0.00,-16.5,0.0000,999.99,  0,    0\n"
-    "Mira        ,omiCet,ICRS,02,19,20.79210,-02,58,39.4956,9.33,-237.36,63.5,10.91,6.53,-03,  353\n"
+    "Mira        ,omiCet,ICRS,02,19,20.79210,-02,58,39.4956,9.33,-237.36,63.5,10.91,6.53,-03,  "
+    "353\n"
     "Broken,xxTau,ICRS,03,47\n"
     "Regor ,ga-2Vel,ICRS,08,09,31.95013,-47,20,11.7108,-5.93,9.9,35,2.92,1.83, 0, 0\n"
     "Capulus      ,NGC869,ICRS,02,19,00.0,+57,07,42,-0.41,-1.03,-39.82,0,3.7,0, 0 # NGC 869\n"
@@ -58,11 +61,11 @@ TEST(StarCatalogue, ReadsStarsAndReportsBadLinesByNumber) {
     std::size_t line;
     const char* error;
   };
-  std::vector<Expected> expected{{7, "equinocio 1950 nao suportado"},
+  std::vector<Expected> expected{{7, "equinócio 1950 não suportado"},
                                  {9, "campos de menos (5, esperados 14 ou mais)"},
                                  {12, "coordenadas fora dos limites"},
-                                 {13, "magnitude nao e um numero: \"nan\""},
-                                 {14, "magnitude nao e um numero: \"1.5x\""}};
+                                 {13, "magnitude não é um número: \"nan\""},
+                                 {14, "magnitude não é um número: \"1.5x\""}};
   ASSERT_EQ(c.badLines().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(c.badLines()[i].line, expected[i].line);

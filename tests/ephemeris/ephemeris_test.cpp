@@ -74,10 +74,10 @@ std::string errorOf(const std::function<void()>& f) {
 TEST(Ephemeris, StarPlacesAgreeWithTheLibrarysOwn) {
   EnvironmentPath clear(nullptr);
   Ephemeris eph;
-  for (const char* name : {"Regulus", "Antares", "Elnath", "Alcyone", "Spica", "Aldebaran",
-                           "Polaris", "Sirius"}) {
-    for (double jd : {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0),
-                      jdOf(2350, 3, 1, 12)}) {
+  for (const char* name :
+       {"Regulus", "Antares", "Elnath", "Alcyone", "Spica", "Aldebaran", "Polaris", "Sirius"}) {
+    for (double jd :
+         {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0), jdOf(2350, 3, 1, 12)}) {
       StarPlace p = eph.starPlace(star(name), jd);
       char search[64];
       std::snprintf(search, sizeof search, "%s", name);
@@ -124,7 +124,8 @@ TEST(Ephemeris, HourAngleOfTheElementsIsTheTrueOne) {
       double trueHourAngle = eph.siderealTimeDeg(jdTt - deltaT / 86400) - p.raDeg;
       double calculator = quadraticAt(e.mu0, e.mu1, 0, t) - deltaT / 239.345;
       double difference = std::remainder(calculator - trueHourAngle, 360.0) * 3600;
-      EXPECT_LT(std::fabs(difference), 0.001 + 2.2e-5 * deltaT) << "deltaT " << deltaT << " t " << t;
+      EXPECT_LT(std::fabs(difference), 0.001 + 2.2e-5 * deltaT)
+          << "deltaT " << deltaT << " t " << t;
       EXPECT_NEAR(quadraticAt(e.d0, e.d1, 0, t), p.decDeg, 0.005 / 3600);
     }
   }
@@ -184,7 +185,7 @@ TEST(ElementFit, RefusesAStarTheMoonNeverReaches) {
   EnvironmentPath clear(nullptr);
   Ephemeris eph;
   std::string message = errorOf([&] { findConjunction(eph, star("Sirius"), jdOf(2026, 1, 1, 0)); });
-  EXPECT_NE(message.find("ecliptica"), std::string::npos) << message;
+  EXPECT_NE(message.find("eclíptica"), std::string::npos) << message;
   // Spica stands 2 degrees from the ecliptic: reached.
   EXPECT_NO_THROW(findConjunction(eph, star("Spica"), jdOf(2026, 1, 1, 0)));
 }

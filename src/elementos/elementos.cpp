@@ -1,0 +1,424 @@
+#include "elementos/elementos.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "companion/cli.hpp"
+#include "companion/coordinates.hpp"
+#include "companion/iso_time.hpp"
+#include "companion/json_number.hpp"
+#include "companion/output_file.hpp"
+#include "elements/element_file.hpp"
+#include "ephemeris/ephemeris_error.hpp"
+
+namespace ocultacoes::elementos {
+namespace {
+
+using ephemeris::CalendarDay;
+using ephemeris::StarRecord;
+
+const char* const kCommand = "ocultacoes-elementos";
+
+companion::Failure usageFailure(const std::string& message) {
+  return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
+}
+
+companion::CalendarDate toDate(const CalendarDay& d) {
+  return {d.year, d.month, d.day};
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "10h09m47.27s" and "+11°50'14.3\"" for the apparent place.
+std::string hoursText(double degrees) {
+  double hours = degrees / 15;
+  double totalCs = std::round(hours * 3600 * 100);  // hundredths of a second
+  long long cs = static_cast<long long>(totalCs) % (24LL * 3600 * 100);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02lldh%02lldm%05.2fs", cs / 360000, cs / 6000 % 60,
+                static_cast<double>(cs % 6000) / 100);
+  return text;
+}
+
+std::string degreesText(double degrees) {
+  long long ds = static_cast<long long>(std::round(std::fabs(degrees) * 36000));  // tenths of "
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%02lld°%02lld'%04.1f\"", degrees < 0 ? '-' : '+', ds / 36000,
+                ds / 600 % 60, static_cast<double>(ds % 600) / 10);
+  return text;
+}
+
+const char* pathText(PathClass path) {
+  switch (path) {
+    case PathClass::BothLimits:
+      return "existem ambos os limites da faixa";
+    case PathClass::NorthernOnly:
+      return "só existe o limite norte da faixa";
+    case PathClass::SouthernOnly:
+      return "só existe o limite sul da faixa";
+    case PathClass::NoOccultation:
+      break;
+  }
+  return "a sombra não toca a Terra: não há ocultação";
+}
+
+const char* pathKey(PathClass path) {
+  switch (path) {
+    case PathClass::BothLimits:
+      return "ambos_limites";
+    case PathClass::NorthernOnly:
+      return "so_limite_norte";
+    case PathClass::SouthernOnly:
+      return "so_limite_sul";
+    case PathClass::NoOccultation:
+      break;
+  }
+  return "sem_ocultacao";
+}
+
+double conjunctionHoursTt(const Event& e) {
+  return (e.fit.conjunction.jdTt - e.fit.jdDay) * 24;
+}
+
+std::string ttText(const Event& e) {
+  std::string text = companion::formatIsoUt(toDate(e.fit.day), conjunctionHoursTt(e), 1);
+  if (!text.empty() && text.back() == 'Z') text.pop_back();
+  return text + " TT";
+}
+
+std::string utText(const Event& e) {
+  return companion::formatIsoUt(toDate(e.fit.day),
+                                conjunctionHoursTt(e) - e.fit.elements.deltaT / 3600, 1);
+}
+
+// A number option that must be finite.
+double finiteOption(const std::string& text, const char* option) {
+  double value = 0;
+  std::string_view s(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+    throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
+  }
+  return value;
+}
+
+// Every number to 13 significant digits: the reader of elements files turns
+// a number of more than 18 digits, leading zeros included, into 0, and the
+// shortest round-trip text of a double has up to 17 digits and sometimes
+// leading zeros ("0.008337101319604962" has 19). 13 digits are 1e-13 of
+// the shadow's place, far below the ephemeris' own accuracy.
+double forFile(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.13g", value);
+  return std::strtod(text, nullptr);
+}
+
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error) {
+  auto fail = [&](const char* reason) -> std::optional<double> {
+    if (error) *error = reason;
+    return std::nullopt;
+  };
+  std::string spaced;
+  for (char c : text) {
+    spaced += (c == ':' || c == 'h' || c == 'm' || c == 's') ? ' ' : c;
+  }
+  std::istringstream in(spaced);
+  std::vector<std::string> parts;
+  for (std::string part; in >> part;) parts.push_back(part);
+  if (parts.empty() || parts.size() > 3) return fail("use horas, minutos e segundos (10:08:22.3)");
+  double value = 0;
+  double scale = 1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    bool last = i + 1 == parts.size();
+    for (char c : p) {
+      if (!std::isdigit(static_cast<unsigned char>(c)) && !(c == '.' && last)) {
+        return fail("só algarismos, e a fração só no último número");
+      }
+    }
+    double x = 0;
+    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), x);
+    if (ec != std::errc() || end != p.data() + p.size()) return fail("número inválido");
+    if (i > 0 && x >= 60) return fail("minutos e segundos abaixo de 60");
+    value += x / scale;
+    scale *= 60;
+  }
+  if (value >= 24) return fail("ascensão reta abaixo de 24 h");
+  return value;
+}
+
+Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, double jdUt,
+                   std::optional<double> deltaTSeconds) {
+  Event event;
+  event.star = star;
+  event.fromCatalogue = star.line != 0;
+  double deltaT = deltaTSeconds ? *deltaTSeconds : eph.deltaTSeconds(jdUt);
+  ephemeris::ElementFitOptions options;
+  options.deltaTSeconds = deltaTSeconds;
+  event.fit = ephemeris::fitElements(eph, star, jdUt + deltaT / 86400, options);
+  ElementSet& e = event.fit.elements;
+  for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
+                    &e.d0, &e.d1, &e.mu0, &e.mu1}) {
+    *v = forFile(*v);
+  }
+  event.fileText = formatElementFile(e);
+  // What the calculator will read: those numbers, exactly, and checked
+  // against the exact axis, not ours.
+  std::optional<ElementSet> back = parseElements(event.fileText);
+  bool same = back && back->title == e.title;
+  for (auto field :
+       {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::L0, &ElementSet::cone, &ElementSet::x0,
+        &ElementSet::x1, &ElementSet::x2, &ElementSet::y0, &ElementSet::y1, &ElementSet::y2,
+        &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
+    same = same && sameBits((*back).*field, e.*field);
+  }
+  if (!same) throw companion::Failure("o arquivo de elementos não se lê de volta igual");
+  event.written = ephemeris::measureResiduals(eph, star, *back, event.fit);
+  return event;
+}
+
+std::string defaultFileName(const StarRecord& star, const CalendarDay& day) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  std::string letters;
+  for (char c : star.name.empty() ? star.designation : star.name) {
+    if (std::isalpha(static_cast<unsigned char>(c)) && letters.size() < 3) {
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  if (letters.empty()) letters = "OCU";
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%02d%s.DAT", letters.c_str(), ((day.year % 100) + 100) % 100,
+                kMonths[(day.month + 11) % 12]);
+  return text;
+}
+
+std::string summaryText(const Event& e, const std::string& fileName) {
+  const ephemeris::ElementFit& f = e.fit;
+  const ElementSet& el = f.elements;
+  const ephemeris::StarPlace& place = f.conjunction.place;
+  std::ostringstream out;
+  out << "Estrela:           " << ephemeris::displayName(e.star);
+  if (e.fromCatalogue) out << ", linha " << e.star.line << " do catálogo";
+  out << "\n";
+  out << "Lugar aparente:    AR " << hoursText(place.raDeg) << "  Dec " << degreesText(place.decDeg)
+      << " (equador e equinócio da data)\n";
+  out << "Conjunção:         " << ttText(e) << " = " << utText(e) << " (TU)\n";
+  out << "ΔT:                " << fixed(el.deltaT, 3) << " s ("
+      << (f.deltaTFromLibrary ? "da biblioteca de efemérides" : "dado em --delta-t") << ")\n";
+  out << "Distância mínima:  " << fixed(f.path.D, 3)
+      << " raios terrestres do eixo da sombra ao centro da Terra\n";
+  out << "Faixa:             " << pathText(f.path.path) << "\n";
+  out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << ephemeris::isoDate(f.day)
+      << "; de " << fixed(f.fitStart, 2) << " h a " << fixed(f.fitEnd, 2) << " h, " << f.samples
+      << " pontos a cada 0.05 h\n";
+  out << "Maior resíduo:     " << fixed(e.written.largestArcsec, 3) << "″\n";
+  out << "Arquivo:           " << (fileName.empty() ? "-" : fileName) << "\n";
+  return out.str();
+}
+
+nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
+  using companion::roundTo;
+  const ephemeris::ElementFit& f = e.fit;
+  const ElementSet& el = f.elements;
+  const ephemeris::StarPlace& place = f.conjunction.place;
+  nlohmann::json star{{"nome", e.star.name},
+                      {"designacao", e.star.designation},
+                      {"titulo", ephemeris::displayName(e.star)},
+                      {"ar_aparente_graus", roundTo(place.raDeg, 9)},
+                      {"dec_aparente_graus", roundTo(place.decDeg, 9)}};
+  star["linha_catalogo"] = e.fromCatalogue ? nlohmann::json(e.star.line) : nlohmann::json();
+  return {
+      {"estrela", star},
+      {"conjuncao",
+       {{"tt", ttText(e)},
+        {"tu", utText(e)},
+        {"jd_tt", roundTo(f.conjunction.jdTt, 8)},
+        {"horas_de_T0", roundTo(conjunctionHoursTt(e) - el.T0, 6)}}},
+      {"delta_t_s", roundTo(el.deltaT, 3)},
+      {"delta_t_fonte", f.deltaTFromLibrary ? "biblioteca" : "usuario"},
+      {"distancia_minima_raios", roundTo(f.path.D, 6)},
+      {"distancia_minima_exata_raios", roundTo(f.conjunction.distance, 6)},
+      {"faixa", pathKey(f.path.path)},
+      {"ajuste",
+       {{"dia", ephemeris::isoDate(f.day)},
+        {"T0_h", el.T0},
+        {"inicio_h", roundTo(f.fitStart, 2)},
+        {"fim_h", roundTo(f.fitEnd, 2)},
+        {"pontos", f.samples},
+        {"passo_h", 0.05},
+        {"maior_residuo_arcsec", roundTo(e.written.largestArcsec, 4)},
+        {"residuo_eixo_arcsec", roundTo(e.written.axisArcsec, 4)},
+        {"residuo_direcao_arcsec", roundTo(e.written.orientationArcsec, 4)},
+        {"aviso", e.written.largestArcsec > kResidualWarningArcsec}}},
+      {"arquivo", fileName.empty() ? nlohmann::json() : nlohmann::json(fileName)},
+      {"titulo", el.title},
+  };
+}
+
+int run(int argc, const char* const* argv) {
+  auto app = companion::makeApp(
+      kCommand,
+      "Calcula os elementos de uma ocultação de estrela pela Lua a partir de efemérides\n"
+      "precisas e escreve o arquivo de elementos que o ocultacoes abre.\n"
+      "O evento é a maior aproximação geocêntrica mais próxima do instante dado\n"
+      "(no máximo meio mês sideral antes ou depois).\n\n"
+      "Formas: ocultacoes-elementos [opções] ESTRELA INSTANTE\n"
+      "        ocultacoes-elementos [opções] --ra AR --dec DEC [--pm-ra ...] INSTANTE\n\n"
+      "ESTRELA: nome do catálogo (sefstars.txt) ou forma de Bayer, sem distinção de\n"
+      "maiúsculas (\"Regulus\", \"alf Leo\", \"alpha Leo\").\n"
+      "INSTANTE: data ou data e hora TU em ISO 8601 (2026-11-03, 2026-11-03T08:40);\n"
+      "uma data sem hora vale pelo meio-dia TU desse dia.\n"
+      "Ângulos em graus decimais ou g:m:s; longitudes positivas a LESTE nas\n"
+      "ferramentas companheiras (o programa interativo pergunta positivas a oeste).");
+  std::vector<std::string> positional;
+  app.add_option("argumentos", positional, "ESTRELA e INSTANTE (só INSTANTE com --ra)")
+      ->expected(1, 2)
+      ->group("Argumentos");
+  std::string output;
+  bool overwrite = false;
+  bool json = false;
+  std::string deltaT, directory, ra, dec, pmRa, pmDec, parallax, radialVelocity, name;
+  app.add_option("-o,--saida", output,
+                 "Arquivo de elementos a escrever (padrão: nome da estrela, ano e mês em\n"
+                 "maiúsculas com .DAT, como REG26NOV.DAT, na pasta atual; - para a saída padrão)")
+      ->option_text(" ARQUIVO");
+  app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
+  app.add_flag("--json", json, "Resumo em JSON na saída padrão");
+  app.add_option("--delta-t", deltaT, "TT - TU em segundos (padrão: o da biblioteca de efemérides)")
+      ->option_text(" SEGUNDOS");
+  app.add_option("--efemerides", directory,
+                 "Pasta dos arquivos de efemérides e do catálogo; vale mais que SE_EPHE_PATH\n"
+                 "(padrão: SE_EPHE_PATH, senão " OCULTACOES_EPHE_DIR ")")
+      ->option_text(" PASTA");
+  const struct {
+    const char* flag;
+    std::string* value;
+    const char* help;
+    const char* shown;
+  } kStarOptions[] = {
+      {"--ra", &ra, "Ascensão reta ICRS J2000.0, em horas (10:08:22.311 ou 10.1395)", " AR"},
+      {"--dec", &dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)", " DEC"},
+      {"--pm-ra", &pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)", " MAS"},
+      {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
+      {"--paralaxe", &parallax, "Paralaxe, mas (padrão 0)", " MAS"},
+      {"--vr", &radialVelocity, "Velocidade radial, km/s (padrão 0)", " KM/S"},
+      {"--nome", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)", " NOME"},
+  };
+  for (const auto& o : kStarOptions) {
+    app.add_option(o.flag, *o.value, o.help)
+        ->option_text(o.shown)
+        ->group("Estrela dada por coordenadas");
+  }
+  int status = companion::parseArguments(app, argc, argv);
+  if (status == companion::kExitHelp) return 0;
+  if (status != 0) return status;
+
+  return companion::runCommand([&]() -> int {
+    bool byCoordinates = !ra.empty() || !dec.empty();
+    bool motion = !pmRa.empty() || !pmDec.empty() || !parallax.empty() || !radialVelocity.empty() ||
+                  !name.empty();
+    if (byCoordinates && (ra.empty() || dec.empty())) {
+      throw usageFailure("--ra e --dec vão juntas");
+    }
+    if (!byCoordinates && motion) {
+      throw usageFailure("--pm-ra, --pm-dec, --paralaxe, --vr e --nome exigem --ra e --dec");
+    }
+    std::size_t wanted = byCoordinates ? 1 : 2;
+    if (positional.size() != wanted) {
+      throw usageFailure(byCoordinates ? "com --ra e --dec, dê só o INSTANTE"
+                                       : "dê a ESTRELA e o INSTANTE");
+    }
+    if (json && output == "-") {
+      throw usageFailure("--json e -o - escreveriam ambos na saída padrão");
+    }
+    const std::string& instant = positional.back();
+    std::optional<double> jdUt = companion::parseIsoInstant(instant);
+    if (!jdUt) {
+      throw companion::Failure("instante inválido: \"" + instant +
+                               "\" (use 2026-11-03 ou 2026-11-03T08:40)");
+    }
+    if (instant.find('T') == std::string::npos && instant.find(' ') == std::string::npos) {
+      *jdUt += 0.5;  // a date alone: its middle
+    }
+    std::optional<double> givenDeltaT;
+    if (!deltaT.empty()) {
+      givenDeltaT = finiteOption(deltaT, "--delta-t");
+      if (std::fabs(*givenDeltaT) > 86400) throw usageFailure("--delta-t fora de ±86400 s");
+    }
+
+    ephemeris::Ephemeris eph(directory);
+    StarRecord star;
+    if (byCoordinates) {
+      std::string why;
+      std::optional<double> hours = parseRightAscensionHours(ra, &why);
+      if (!hours) throw usageFailure("--ra inválida: " + ra + " (" + why + ")");
+      companion::AngleParse d = companion::parseAngle(dec, companion::AngleKind::Latitude);
+      if (!d.degrees) throw usageFailure("--dec inválida: " + dec + " (" + d.error + ")");
+      star.raDeg = *hours * 15;
+      star.decDeg = *d.degrees;
+      if (!pmRa.empty()) star.pmRaMasPerYear = finiteOption(pmRa, "--pm-ra");
+      if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
+      if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
+      if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
+      star.name = name.empty() ? "Estrela" : name;
+      // Titles stay on one line and unquoted where they can.
+      for (char& c : star.name) {
+        if (c == '\r' || c == '\n' || c == '"' || c == '\x1a') c = ' ';
+      }
+    } else {
+      ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
+      const StarRecord* found = catalogue.find(positional.front());
+      if (found == nullptr) {
+        std::string list;
+        for (const std::string& n : catalogue.closestNames(positional.front())) {
+          list += (list.empty() ? "" : ", ") + n;
+        }
+        throw companion::Failure("estrela desconhecida no catálogo: \"" + positional.front() +
+                                 "\"; nomes mais próximos: " + list);
+      }
+      star = *found;
+    }
+
+    Event event = computeEvent(eph, star, *jdUt, givenDeltaT);
+    std::string fileName = output.empty() ? defaultFileName(star, event.fit.day) : output;
+    companion::OutputTarget target = companion::OutputTarget::open(fileName, overwrite);
+    target.stream() << event.fileText;
+    target.commit();
+    std::string shownName = target.isStandardOutput() ? std::string() : target.path();
+
+    std::ostream& summary = target.isStandardOutput() ? std::cerr : std::cout;
+    if (json) {
+      summary << summaryJson(event, shownName).dump(2) << "\n";
+    } else {
+      summary << summaryText(event, shownName);
+    }
+    if (event.written.largestArcsec > kResidualWarningArcsec) {
+      std::cerr << kCommand << ": aviso: o maior resíduo do ajuste, "
+                << fixed(event.written.largestArcsec, 3) << "″, passa de "
+                << fixed(kResidualWarningArcsec, 1) << "″\n";
+    }
+    summary.flush();
+    return 0;
+  });
+}
+
+}  // namespace ocultacoes::elementos

@@ -1,0 +1,51 @@
+#pragma once
+
+// ocultacoes-elementos: the elements file of a lunar occultation of a star,
+// from the ephemeris layer, with a summary in Portuguese (text or JSON).
+//
+//   ocultacoes-elementos Regulus 2026-11-03
+//   ocultacoes-elementos "alf Leo" 2026-11-03T08:40 -o REG26NOV.DAT
+//   ocultacoes-elementos --ra 10:08:22.311 --dec +11:58:01.95 --pm-ra -248.73
+//       --pm-dec 5.59 --paralaxe 41.13 --vr 5.9 --nome "HIP 49669" 2026-11-03
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ephemeris/element_fit.hpp"
+
+namespace ocultacoes::elementos {
+
+inline constexpr double kResidualWarningArcsec = 0.3;
+
+/// One event computed and written out.
+struct Event {
+  ephemeris::StarRecord star;
+  bool fromCatalogue = false;
+  ephemeris::ElementFit fit;
+  std::string fileText;          // the elements file
+  ephemeris::Residuals written;  // the elements as read back from fileText, against the exact axis
+};
+
+/// The event of `star` nearest to `jdUt` (UT), its file and its check.
+/// `deltaTSeconds` replaces the library's TT - UT.
+Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double jdUt,
+                   std::optional<double> deltaTSeconds);
+
+/// "REG26NOV.DAT": three letters of the star's name, the year and the month
+/// of T0's day (the eight-letter names of the bundled events).
+std::string defaultFileName(const ephemeris::StarRecord& star, const ephemeris::CalendarDay& day);
+
+/// Right ascension in hours: "10:08:22.311", "10 08 22.311", "10h08m22.311s"
+/// or decimal hours "10.1395"; no value (and a reason) when it is not one.
+std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error);
+
+/// The summary for the user, and the same as JSON.
+std::string summaryText(const Event& event, const std::string& fileName);
+nlohmann::json summaryJson(const Event& event, const std::string& fileName);
+
+/// The whole command; the exit status.
+int run(int argc, const char* const* argv);
+
+}  // namespace ocultacoes::elementos

@@ -1,0 +1,5 @@
+#include "elementos/elementos.hpp"
+
+int main(int argc, char** argv) {
+  return ocultacoes::elementos::run(argc, argv);
+}

@@ -1,0 +1,238 @@
+// The whole chain as a user runs it: ocultacoes-elementos makes the elements
+// of each bundled event from the ephemeris, and the interactive program, fed
+// that file with piped answers, gives the contacts and limit points of the
+// independent reference tables (tests/reference/*.ref.tsv) within the
+// agreement their headers state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "tool_run.hpp"
+
+namespace ocultacoes::elementos::testing {
+namespace {
+
+constexpr double kTimeToleranceSeconds = 0.5;
+constexpr double kAngleToleranceDeg = 0.05;
+constexpr double kLatitudeToleranceDeg = 0.003;
+constexpr double kContactMinAltitude = 10;
+constexpr double kLimitMinAltitude = 5;
+constexpr double kDistanceTolerance = 1e-3;  // m at the maximum, shadow radii
+
+struct Event {
+  const char* file;  // the bundled event's name, which the tool must choose too
+  const char* star;
+  const char* date;  // as the event's title gives it
+};
+const Event kEvents[] = {
+    {"ELN26JAN", "Elnath", "2026-01-02"},  {"REG26APR", "Regulus", "2026-04-26"},
+    {"ANT27FEB", "Antares", "2027-02-28"}, {"ELN26NOV", "Elnath", "2026-11-25"},
+    {"ALC27AUG", "Alcyone", "2027-08-24"},
+};
+void PrintTo(const Event& event, std::ostream* out) {
+  *out << event.file;
+}
+
+// One row of a reference table, its columns by the names of the header
+// comment that precedes rows of its kind.
+struct Row {
+  int line;
+  std::vector<std::string> fields;
+  const std::vector<std::string>* header;
+  std::string text(const char* column) const {
+    auto at = std::find(header->begin(), header->end(), column);
+    if (at == header->end()) throw std::runtime_error(std::string("no column ") + column);
+    return fields.at(static_cast<std::size_t>(at - header->begin()));
+  }
+  double number(const char* column) const { return std::stod(text(column)); }
+};
+
+struct Reference {
+  std::vector<std::string> siteHeader, limitHeader;
+  std::vector<Row> sites, limits;
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, separator);) fields.push_back(f);
+  return fields;
+}
+
+Reference readReference(const std::string& path) {
+  Reference ref;
+  std::ifstream in(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.rfind("# site\t", 0) == 0) ref.siteHeader = split(line.substr(2), '\t');
+    if (line.rfind("# limit\t", 0) == 0) ref.limitHeader = split(line.substr(2), '\t');
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f = split(line, '\t');
+    if (f[0] == "site") ref.sites.push_back({number, f, &ref.siteHeader});
+    if (f[0] == "limit") ref.limits.push_back({number, f, &ref.limitHeader});
+  }
+  return ref;
+}
+
+// "-2:46:22.1" as the program prints hours: the whole part is the floor,
+// minutes and seconds count up from it.
+double sexagesimal(const std::string& whole, const std::string& minutes,
+                   const std::string& seconds) {
+  return std::stod(whole) + std::stod(minutes) / 60 + std::stod(seconds) / 3600;
+}
+
+struct ContactLine {
+  double ut, pa;
+};
+struct SiteCase {
+  std::optional<double> m;
+  std::optional<ContactLine> immersion, emersion;
+};
+struct LimitCase {
+  std::optional<double> latitude, ut;
+};
+
+SiteCase parseSiteCase(const std::string& text) {
+  static const std::regex distance(
+      R"(Distancia angular minima(?: em raios lunares)? *= *(-?[0-9.]+))");
+  static const std::regex contact(
+      R"((Imersao|Emersao) +(-?[0-9]+): *([0-9]+): *([0-9.]+) +([0-9.]+) +[0-9.]+ +-?[0-9.]+)");
+  SiteCase c;
+  std::smatch match;
+  if (std::regex_search(text, match, distance)) c.m = std::stod(match[1]);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), contact);
+       it != std::sregex_iterator(); ++it) {
+    ContactLine line{sexagesimal((*it)[2], (*it)[3], (*it)[4]), std::stod((*it)[5])};
+    ((*it)[1] == "Imersao" ? c.immersion : c.emersion) = line;
+  }
+  return c;
+}
+
+LimitCase parseLimitCase(const std::string& text) {
+  static const std::regex row(
+      R"((-?) *[0-9]+: *[0-9]+: *[0-9]+ +(-?[0-9]+): *([0-9]+): *([0-9]+) +(-?) *([0-9]+): *([0-9]+): *([0-9]+) +[0-9.]+ +[0-9.]+ +-?[0-9.]+)");
+  LimitCase c;
+  std::smatch m;
+  if (std::regex_search(text, m, row)) {
+    c.ut = sexagesimal(m[2], m[3], m[4]);
+    c.latitude = (m[5] == "-" ? -1 : 1) * sexagesimal(m[6], m[7], m[8]);
+  }
+  return c;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+class GeneratedEvent : public ::testing::TestWithParam<Event> {};
+
+TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
+  const Event& event = GetParam();
+  ScratchDirectory dir;
+  ToolRun tool = runTool(OCULTACOES_ELEMENTOS_BINARY, {event.star, event.date}, dir.path(),
+                         {{"SE_EPHE_PATH", ""}});
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.file) + ".DAT")))
+      << "the tool chose another name:\n"
+      << tool.out;
+  EXPECT_EQ(tool.err, "");
+
+  Reference ref = readReference(ocultacoes::testing::sourceDir() + "/tests/reference/" +
+                                event.file + ".ref.tsv");
+  ASSERT_FALSE(ref.sites.empty());
+  // One session: every site as a contacts case, every limit row as a table
+  // of one point, each case answered S to go on.
+  std::string name = event.file;
+  std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+  std::string answers = name + "\n";
+  for (const Row& r : ref.sites) {
+    answers += "0\n" + r.text("name") + "\n" + r.text("lat_deg") + "\n" + r.text("lon_west_deg") +
+               "\n" + r.text("height_m") + "\nS\n";
+  }
+  for (const Row& r : ref.limits) {
+    answers += std::string(r.text("side") == "north" ? "1" : "-1") + "\n" + r.text("lon_west_deg") +
+               "\n1\n0\nS\n";
+  }
+  answers += "N\n";
+  ocultacoes::testing::RunResult run = ocultacoes::testing::runProgram(dir.path(), answers, 30);
+  ASSERT_EQ(run.status, 0);
+
+  std::vector<std::string> cases;
+  const std::string closing = "Outro caso (S ou N)?";
+  for (std::size_t from = 0, at; (at = run.output.find(closing, from)) != std::string::npos;
+       from = at + closing.size()) {
+    cases.push_back(run.output.substr(from, at - from));
+  }
+  ASSERT_EQ(cases.size(), ref.sites.size() + ref.limits.size());
+
+  double worstSeconds = 0, worstPa = 0, worstLatitude = 0, worstLimitSeconds = 0, worstM = 0;
+  int contacts = 0, points = 0;
+  for (std::size_t i = 0; i < ref.sites.size(); ++i) {
+    const Row& r = ref.sites[i];
+    SCOPED_TRACE(std::string(event.file) + ".ref.tsv:" + std::to_string(r.line) + " " +
+                 r.text("name"));
+    SiteCase got = parseSiteCase(cases[i]);
+    ASSERT_TRUE(got.m.has_value()) << cases[i];
+    EXPECT_NEAR(*got.m, r.number("m_at_max"), kDistanceTolerance);
+    worstM = std::max(worstM, std::fabs(*got.m - r.number("m_at_max")));
+    bool occulted = r.text("occulted") == "yes";
+    ASSERT_EQ(got.immersion.has_value() && got.emersion.has_value(), occulted) << cases[i];
+    if (!occulted) continue;
+    struct Expected {
+      const char* which;
+      const std::optional<ContactLine>& line;
+      const char *ut, *pa, *alt;
+    };
+    for (const Expected& x :
+         {Expected{"imersao", got.immersion, "imm_ut_h", "imm_pa_deg", "imm_alt_deg"},
+          Expected{"emersao", got.emersion, "em_ut_h", "em_pa_deg", "em_alt_deg"}}) {
+      if (r.number(x.alt) < kContactMinAltitude) continue;
+      double seconds = std::fabs(x.line->ut - r.number(x.ut)) * 3600;
+      double pa = std::fabs(std::remainder(x.line->pa - r.number(x.pa), 360.0));
+      EXPECT_LE(seconds, kTimeToleranceSeconds) << x.which;
+      EXPECT_LE(pa, kAngleToleranceDeg) << x.which;
+      worstSeconds = std::max(worstSeconds, seconds);
+      worstPa = std::max(worstPa, pa);
+      ++contacts;
+    }
+  }
+  for (std::size_t i = 0; i < ref.limits.size(); ++i) {
+    const Row& r = ref.limits[i];
+    SCOPED_TRACE(std::string(event.file) + ".ref.tsv:" + std::to_string(r.line));
+    const std::string& text = cases[ref.sites.size() + i];
+    LimitCase got = parseLimitCase(text);
+    if (r.number("alt_deg") < kLimitMinAltitude) continue;
+    ASSERT_TRUE(got.latitude.has_value()) << text;
+    double latitude = std::fabs(*got.latitude - r.number("lat_deg"));
+    EXPECT_LE(latitude, kLatitudeToleranceDeg);
+    worstLatitude = std::max(worstLatitude, latitude);
+    worstLimitSeconds = std::max(worstLimitSeconds, std::fabs(*got.ut - r.number("ut_h")) * 3600);
+    ++points;
+  }
+  // The figures of the proof, for the record.
+  std::printf(
+      "%s: %d contacts, worst %s s and %s deg AP; %d limit points, worst %s deg latitude "
+      "(UT %s s, printed to the second); worst m %s\n",
+      event.file, contacts, fixed(worstSeconds, 2).c_str(), fixed(worstPa, 3).c_str(), points,
+      fixed(worstLatitude, 4).c_str(), fixed(worstLimitSeconds, 1).c_str(),
+      fixed(worstM, 4).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledEvents, GeneratedEvent, ::testing::ValuesIn(kEvents),
+                         [](const auto& info) { return std::string(info.param.file); });
+
+}  // namespace
+}  // namespace ocultacoes::elementos::testing
