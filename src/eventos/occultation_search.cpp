@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "local/local_circumstances.hpp"
@@ -98,19 +101,32 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
     std::vector<Conjunction> found =
         findConjunctions(moon, eph, request.stars[i], i, searchFrom, searchTo, reach);
     conjunctions.insert(conjunctions.end(), found.begin(), found.end());
-    report(0.5 * static_cast<double>(i + 1) / static_cast<double>(request.stars.size()),
+    report(0.4 * static_cast<double>(i + 1) / static_cast<double>(request.stars.size()),
            "estrela " + std::to_string(i + 1) + " de " + std::to_string(request.stars.size()));
   }
   std::sort(conjunctions.begin(), conjunctions.end(),
             [](const Conjunction& a, const Conjunction& b) { return a.julianDayTt < b.julianDayTt; });
 
   std::vector<SharedGeometry> shared;
-  for (const Conjunction& c : conjunctions) {
+  std::string month;
+  for (std::size_t k = 0; k < conjunctions.size(); ++k) {
+    const Conjunction& c = conjunctions[k];
+    companion::CalendarDate day = companion::calendarDate(c.julianDayTt);
+    std::string thisMonth = fmt::format("{:04}-{:02}", day.year, day.month);
+    if (thisMonth != month) {
+      month = thisMonth;
+      report(0.4 + 0.1 * static_cast<double>(k) / static_cast<double>(conjunctions.size()),
+             "elementos de " + month);
+    }
     TrackElements fit = elementsFromTrack(moon, eph, request.stars[c.star], c);
     shared.push_back({eph.obliquityDeg(fit.dateJd + fit.elements.T0 / 24), fit.star.raDeg});
     result.conjunctions.push_back({c.star, std::move(fit)});
   }
 
+  std::vector<std::string> names;
+  for (const ephemeris::StarRecord& star : request.stars) {
+    names.push_back(ephemeris::displayName(star));
+  }
   for (std::size_t s = 0; s < sites.size(); ++s) {
     const ObserverSite& site = sites[s];
     for (std::size_t k = 0; k < result.conjunctions.size(); ++k) {
@@ -130,7 +146,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
       }
       const ephemeris::StarRecord& star = request.stars[result.conjunctions[k].star];
       OccultationEvent ev{};
-      ev.star = ephemeris::displayName(star);
+      ev.star = names[result.conjunctions[k].star];
       ev.magnitude = star.magnitude;
       ev.site = request.sites[s].name;
       ev.siteIndex = static_cast<int>(s);
