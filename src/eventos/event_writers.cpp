@@ -126,7 +126,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   std::size_t starWidth = 7;
   for (const OccultationEvent& e : events) {
     siteWidth = std::max(siteWidth, e.site.size());
-    starWidth = std::max(starWidth, e.star.size());
+    starWidth = std::max(starWidth, e.starLabel.size());
   }
   siteWidth = std::min<std::size_t>(siteWidth, 24);
   starWidth = std::min<std::size_t>(starWidth, 20);
@@ -152,7 +152,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     if (severalSites(c)) {
       line += fmt::format("{:<{}.{}}  ", e.site, siteWidth, siteWidth);
     }
-    line += fmt::format("{:<{}.{}}  {:>5.2f}  ", e.star, starWidth, starWidth, e.magnitude);
+    line += fmt::format("{:<{}.{}}  {:>5.2f}  ", e.starLabel, starWidth, starWidth, e.magnitude);
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       line += fmt::format("{:<21}  ", readable(isoUt(v->julianDayUt)));
       if (local) {
@@ -182,7 +182,7 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
   if (severalSites(c)) {
     names.push_back("local");
   }
-  names.insert(names.end(), {"estrela", "magnitude"});
+  names.insert(names.end(), {"estrela", "designacao", "magnitude"});
   for (const char* contact : {"imersao", "emersao"}) {
     std::string p = std::string(contact) + "_";
     names.push_back(p + "ut");
@@ -204,6 +204,7 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
       f.push_back(companion::csvField(e.site));
     }
     f.push_back(companion::csvField(e.star));
+    f.push_back(companion::csvField(e.designation));
     f.push_back(fmt::format("{:.2f}", e.magnitude));
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       f.push_back(isoUt(v->julianDayUt));
@@ -241,6 +242,7 @@ void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
       ev["local"] = e.site;
     }
     ev["estrela"] = e.star;
+    ev["designacao"] = e.designation;
     ev["magnitude"] = roundTo(e.magnitude, 2);
     auto contact = [&](const ContactView& v) {
       json j;
@@ -305,7 +307,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     line("DTSTAMP:" + stamp);
     line("DTSTART:" + start);
     line("DTEND:" + end);
-    std::string summary = fmt::format("Ocultação de {} (mag {:.1f})", e.star, e.magnitude);
+    std::string summary = fmt::format("Ocultação de {} (mag {:.1f})", e.starLabel, e.magnitude);
     if (e.grazing) {
       summary += " - rasante";
     }

@@ -31,7 +31,7 @@ struct ReportContext {
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
                 const ReportContext& context);
 
-/// CSV with a header: local (several sites only), estrela, magnitude, then
+/// CSV with a header: local (several sites only), estrela, designacao, magnitude, then
 /// imersao_ut, imersao_hora_local (with --fuso), imersao_ap,
 /// imersao_alt_estrela, imersao_alt_sol, imersao_limbo, the same for
 /// emersao_, then fracao_iluminada, fase, m, rasante (sim/nao), duracao_s.

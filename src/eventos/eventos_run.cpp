@@ -47,7 +47,7 @@ std::string eventDate(const TrackElements& fit) {
 
 /// The star's name for a file: its name, else its designation.
 std::string starKey(const ephemeris::StarRecord& star) {
-  return star.name.empty() ? star.designation : star.name;
+  return star.name.empty() ? ephemeris::bayerText(star.designation) : star.name;
 }
 
 std::string starsDescription(const RunOptions& options, std::size_t count) {
@@ -133,11 +133,20 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   std::vector<std::size_t> conjunctions = outcome.shownConjunction;
   std::sort(conjunctions.begin(), conjunctions.end());
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
+  // Every name is checked before the first file is written, so that a
+  // refusal leaves nothing behind.
+  std::vector<std::pair<std::string, std::string>> files;
   for (std::size_t k : conjunctions) {
     const ConjunctionElements& c = outcome.search.conjunctions[k];
     std::string name = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted) + ".DAT";
-    companion::writeFileAtomically((std::filesystem::path(folder) / name).string(),
-                                   formatElementFile(c.fitted.elements), overwrite);
+    std::string path = (std::filesystem::path(folder) / name).string();
+    if (!overwrite && std::filesystem::exists(path)) {
+      throw companion::Failure(path + " já existe; use --sobrescrever");
+    }
+    files.emplace_back(path, formatElementFile(c.fitted.elements));
+  }
+  for (const auto& [path, text] : files) {
+    companion::writeFileAtomically(path, text, overwrite);
   }
 }
 

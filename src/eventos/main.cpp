@@ -105,33 +105,43 @@ int run(int argc, const char* const* argv) {
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
-                               "g m s com N/S e E/W (longitude positiva a leste)");
+                               "g m s com N/S e E/W (longitude positiva a leste)")
+                    ->type_name("LOCAL");
   app.add_option("--nome", localName, "Nome do local de --local (no calendário e na tabela)")
+      ->type_name("NOME")
       ->needs(local);
   auto* many = app.add_option("--locais", sitesPath,
                               "Arquivo CSV de locais (nome,latitude,longitude,altitude_m com "
-                              "cabeçalho; o formato de ocultacoes-locais)");
+                              "cabeçalho; o formato de ocultacoes-locais)")
+                   ->type_name("ARQUIVO");
   local->excludes(many);
-  app.add_option("--de", fromText, "Início do intervalo, TU (AAAA-MM-DD[THH:MM[:SS]])")->required();
-  app.add_option("--ate", toText, "Fim do intervalo (excluído), TU")->required();
+  app.add_option("--de", fromText, "Início do intervalo, TU (AAAA-MM-DD[THH:MM[:SS]])")
+      ->type_name("DATA")
+      ->required();
+  app.add_option("--ate", toText, "Fim do intervalo (excluído), TU")->type_name("DATA")->required();
   app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão 4.5)");
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
-                 "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)");
+                 "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)")
+      ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
                  "Altura verdadeira mínima da estrela num dos contatos, graus (padrão 0)")
       ->check(CLI::Range(-90.0, 90.0));
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(CLI::Range(-90.0, 90.0));
-  app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)");
+  app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
   app.add_option("--formato", format, "tabela (padrão), csv, json ou ics")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));
-  app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)");
+  app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
+      ->type_name("ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui arquivos que já existem");
   app.add_option("--elementos", elementsFolder,
-                 "Pasta onde gravar o arquivo de elementos de cada ocultação encontrada");
-  app.add_option("--efemerides", ephemerisFolder, "Pasta dos arquivos de efemérides");
+                 "Pasta onde gravar o arquivo de elementos de cada ocultação mostrada")
+      ->type_name("PASTA");
+  app.add_option("--efemerides", ephemerisFolder,
+                 "Pasta dos arquivos de efemérides (vence SE_EPHE_PATH; padrão: a do pacote)")
+      ->type_name("PASTA");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
   int status = companion::parseArguments(app, argc, argv);

@@ -17,7 +17,9 @@ struct ContactView {
 
 /// One occultation of one star seen from one site.
 struct OccultationEvent {
-  std::string star;           // star name as in the catalogue
+  std::string star;           // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
+  std::string designation;    // Bayer designation ("alpha Leo"), empty when none or the same as `star`
+  std::string starLabel;      // both together for reading ("Regulus (alpha Leo)")
   double magnitude;           // visual magnitude
   std::string site;           // site name (empty for an unnamed --local site)
   int siteIndex;              // order of the site in the input, from 0

@@ -123,9 +123,14 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
     result.conjunctions.push_back({c.star, std::move(fit)});
   }
 
-  std::vector<std::string> names;
+  struct Names {
+    std::string plain, designation, label;
+  };
+  std::vector<Names> names;
   for (const ephemeris::StarRecord& star : request.stars) {
-    names.push_back(ephemeris::displayName(star));
+    std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
+    std::string plain = star.name.empty() ? bayer : star.name;
+    names.push_back({plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)});
   }
   for (std::size_t s = 0; s < sites.size(); ++s) {
     const ObserverSite& site = sites[s];
@@ -146,7 +151,10 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
       }
       const ephemeris::StarRecord& star = request.stars[result.conjunctions[k].star];
       OccultationEvent ev{};
-      ev.star = names[result.conjunctions[k].star];
+      const Names& name = names[result.conjunctions[k].star];
+      ev.star = name.plain;
+      ev.designation = name.designation;
+      ev.starLabel = name.label;
       ev.magnitude = star.magnitude;
       ev.site = request.sites[s].name;
       ev.siteIndex = static_cast<int>(s);

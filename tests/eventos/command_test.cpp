@@ -180,7 +180,7 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   std::string header;
   std::getline(lines, header);
   EXPECT_EQ(header,
-            "local,estrela,magnitude,imersao_ut,imersao_hora_local,imersao_ap,imersao_alt_estrela,"
+            "local,estrela,designacao,magnitude,imersao_ut,imersao_hora_local,imersao_ap,imersao_alt_estrela,"
             "imersao_alt_sol,imersao_limbo,emersao_ut,emersao_hora_local,emersao_ap,"
             "emersao_alt_estrela,emersao_alt_sol,emersao_limbo,fracao_iluminada,fase,m,rasante,"
             "duracao_s");
@@ -191,7 +191,7 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   ASSERT_FALSE(result["eventos"].empty());
   ASSERT_EQ(rows.size(), result["eventos"].size());
 
-  const std::set<std::string> eventKeys = {"local",  "estrela",          "magnitude", "imersao",
+  const std::set<std::string> eventKeys = {"local", "estrela", "designacao", "magnitude", "imersao",
                                            "emersao", "fracao_iluminada", "fase",      "m",
                                            "rasante", "duracao_s"};
   const std::set<std::string> contactKeys = {"ut", "hora_local", "ap", "alt_estrela", "alt_sol",
