@@ -435,6 +435,20 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   fs::remove_all(folder);
 }
 
+// The whole table of a quarter at Brasilia, against the file kept beside
+// the tests (made by this command and checked by hand against the
+// calculator's report on the bundled ELN26JAN: 01:38:48.4 and 01:56:59.5).
+TEST(EventosCommand, TheTableOfAQuarter) {
+  CommandResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
+                                "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00",
+                                "--alt-min", "10", "--silencioso"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected =
+      readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
+  EXPECT_EQ(r.out, expected);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
 TEST(EventosCommand, HelpAndVersion) {
   CommandResult version = runEventos({"--version"});
   EXPECT_EQ(version.status, 0);
