@@ -1,12 +1,42 @@
 // ocultacoes: local circumstances of lunar occultations, at a text console.
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "console/terminal_console.hpp"
 #include "dialogue/program.hpp"
 #include "dialogue/program_stop.hpp"
+#include "dialogue/texts.hpp"
 
-int main() {
+namespace {
+
+/// Writes a text on a stream; false when it could not be written whole.
+bool put(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+         std::fflush(stream) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using ocultacoes::OutputClosed;
   using ocultacoes::ProgramStop;
+  if (argc > 1) {
+    // Only the two informative options; with no argument the program is
+    // the interactive dialogue.
+    namespace texts = ocultacoes::texts;
+    std::string_view argument = argv[1];
+    if (argc == 2 && argument == texts::kHelpOption) {
+      return put(stdout, texts::kUsage) ? 0 : 1;
+    }
+    if (argc == 2 && argument == texts::kVersionOption) {
+      return put(stdout, texts::kVersionLine) ? 0 : 1;
+    }
+    put(stderr, std::string(texts::kBadArgument) + std::string(argument) +
+                    std::string(texts::kBadArgumentHint));
+    return 2;
+  }
   // The console puts the terminal back when it goes, however main is left.
   ocultacoes::TerminalConsole console;
   int status = 0;

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "finding.hpp"
 #include "companion/coordinates.hpp"
 
 namespace {
@@ -15,8 +14,7 @@ namespace {
 using ocultacoes::companion::AngleKind;
 
 void finding(const char* what, std::string_view text) {
-  std::fprintf(stderr, "coordinates: %s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
-  std::abort();
+  ocultacoes::companion::fuzzing::finding("coordinates", what, text);
 }
 
 void checkAngle(std::string_view text, AngleKind kind) {

@@ -6,20 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "finding.hpp"
 #include "companion/sites_csv.hpp"
 
 namespace {
 
 void finding(const char* what, std::string_view text) {
-  std::fprintf(stderr, "sites_csv: %s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
-  std::abort();
+  ocultacoes::companion::fuzzing::finding("sites_csv", what, text);
 }
 
 }  // namespace

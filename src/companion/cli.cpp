@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <type_traits>
@@ -55,6 +56,24 @@ std::string translateTypeName(const std::string& type) {
   return out;
 }
 
+/// "-5.000000" -> "-5", "0.500000" -> "0.5" (CLI11 writes ranges with
+/// std::to_string).
+std::string plainNumber(std::string number) {
+  if (number.find('.') == std::string::npos) return number;
+  while (!number.empty() && number.back() == '0') number.pop_back();
+  if (!number.empty() && number.back() == '.') number.pop_back();
+  return number;
+}
+
+bool rewriteRange(std::string& reason) {
+  static const std::regex kRange(R"(Value (.*) not in range (\S+) to (\S+))");
+  std::smatch match;
+  if (!std::regex_match(reason, match, kRange)) return false;
+  reason = "valor " + match[1].str() + " fora do intervalo de " + plainNumber(match[2].str()) + " a " +
+           plainNumber(match[3].str());
+  return true;
+}
+
 /// A validator's reason; a reason the command wrote itself passes unchanged.
 std::string translateReason(std::string reason) {
   rewrite(reason, R"(File does not exist: (.*))", "arquivo não encontrado: $1") ||
@@ -63,7 +82,7 @@ std::string translateReason(std::string reason) {
       rewrite(reason, R"(Directory is actually a file: (.*))", "é um arquivo, não uma pasta: $1") ||
       rewrite(reason, R"(Path does not exist: (.*))", "caminho não encontrado: $1") ||
       rewrite(reason, R"(Path already exists: (.*))", "caminho já existe: $1") ||
-      rewrite(reason, R"(Value (.*) not in range (.*) to (.*))", "valor $1 fora do intervalo de $2 a $3") ||
+      rewriteRange(reason) ||
       rewrite(reason, R"(Value (.*) could not be converted.*)", "valor $1 não pôde ser convertido") ||
       rewrite(reason, R"(Failed parsing (.*) as a (.*))", "valor $1 não pôde ser lido como $2") ||
       rewrite(reason, R"(([^]*) not in (\{.*\}))", "$1 não é um dos valores aceitos $2");
@@ -242,6 +261,9 @@ int runCommand(std::string_view command, const std::function<int()>& body, std::
   } catch (const Failure& failure) {
     err << command << ": " << failure.what() << std::endl;
     return failure.status;
+  } catch (const std::bad_alloc&) {
+    err << command << ": memória insuficiente" << std::endl;
+    return 1;
   } catch (const std::exception& e) {
     err << command << ": " << e.what() << std::endl;
     return 1;

@@ -18,6 +18,12 @@ struct Failure : std::runtime_error {
   int status = 1;
 };
 
+/// The coordinate convention every companion --help states (put it in the
+/// footer or in the descriptions of the options that take angles).
+inline constexpr const char* kCoordinateConvention =
+    "Coordenadas em graus decimais (ou graus, minutos e segundos com N/S e E/W ou L/O); "
+    "longitudes positivas a LESTE, como em mapas, GPS e GeoJSON.";
+
 /// Returned by parseArguments when --help or --version was printed: the
 /// command has nothing more to do and main returns 0.
 inline constexpr int kExitHelp = -1;
@@ -41,7 +47,8 @@ CommandApp makeApp(const std::string& command, const std::string& description);
 /// Parses the command line. Returns 0 to go on; kExitHelp when help or the
 /// version was printed on standard output; kExitUsage after a one-line
 /// Portuguese message and "Use --help para mais informações." on standard
-/// error.
+/// error. In main:
+///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 : status;
 int parseArguments(CLI::App& app, int argc, const char* const* argv);
 /// The same over a list of arguments (without the program name) and given
 /// streams (for tests and for commands that parse twice).
@@ -52,7 +59,8 @@ std::string usageMessage(const CLI::Error& error);
 
 /// Runs the body of a command: a Failure prints "<command>: <message>" on
 /// standard error and returns its status; any other std::exception does the
-/// same with status 1. `command` is the name given to the last makeApp.
+/// same with status 1 (running out of memory as "memória insuficiente").
+/// `command` is the name given to the last makeApp.
 int runCommand(const std::function<int()>& body);
 int runCommand(std::string_view command, const std::function<int()>& body, std::ostream& err);
 

@@ -16,7 +16,11 @@ namespace detail {
 /// never held beyond `maxBytes` of field text.
 class RecordSplitter {
  public:
-  explicit RecordSplitter(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+  /// `separator` 0: the first comma or semicolon outside quotes decides.
+  explicit RecordSplitter(std::size_t maxBytes, char separator = ',') : maxBytes_(maxBytes), separator_(separator) {}
+
+  char separator() const { return separator_; }
+  void setSeparator(char separator) { separator_ = separator; }
 
   /// Takes the next byte; true when it ends the record (a line break
   /// outside quotes).
@@ -30,19 +34,17 @@ class RecordSplitter {
           quoted_ = true;
           return false;
         }
-        if (c == ',') return endField(false);
+        if (isSeparator(c)) return endField(false);
         if (c == '\n') return endField(true);
         state_ = State::Unquoted;
         append(c);
         return false;
       case State::Unquoted:
-        if (c == ',') return endField(false);
+        if (isSeparator(c)) return endField(false);
         if (c == '\n') return endField(true);
         if (c == '\r') return false;
-        if (c == '"') {
-          fault("aspas no meio de um campo sem aspas");
-          return false;
-        }
+        // A quote inside a field that does not begin with one is kept as a
+        // character: 46°38'10"W typed by hand is a seconds sign.
         append(c);
         return false;
       case State::Quoted:
@@ -60,7 +62,7 @@ class RecordSplitter {
         state_ = State::AfterClosingQuote;
         [[fallthrough]];
       case State::AfterClosingQuote:
-        if (c == ',') return endField(false);
+        if (isSeparator(c)) return endField(false);
         if (c == '\n') return endField(true);
         if (!isBlank(c) && c != '\r') fault("texto depois das aspas de fechamento");
         return false;
@@ -93,6 +95,11 @@ class RecordSplitter {
  private:
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterClosingQuote };
 
+  bool isSeparator(char c) {
+    if (separator_ == 0 && (c == ',' || c == ';')) separator_ = c;
+    return c == separator_;
+  }
+
   void append(char c) {
     if (++bytes_ > maxBytes_) {
       tooLong_ = true;
@@ -123,6 +130,7 @@ class RecordSplitter {
   }
 
   std::size_t maxBytes_;
+  char separator_;
   std::size_t bytes_ = 0;
   State state_ = State::FieldStart;
   std::vector<std::string> fields_;
@@ -173,7 +181,7 @@ bool isUtf8(std::string_view s) {
 }  // namespace
 
 SitesCsvReader::SitesCsvReader(std::istream& in)
-    : in_(in.rdbuf()), splitter_(std::make_unique<detail::RecordSplitter>(kMaxCsvRecordBytes)) {}
+    : in_(in.rdbuf()), splitter_(std::make_unique<detail::RecordSplitter>(kMaxCsvRecordBytes, '\0')) {}
 
 SitesCsvReader::~SitesCsvReader() = default;
 SitesCsvReader::SitesCsvReader(SitesCsvReader&&) noexcept = default;
@@ -229,6 +237,13 @@ std::optional<SitesCsvReader::Row> SitesCsvReader::next() {
     if (fields_.empty() && error_.empty()) continue;  // blank line
     const bool first = first_;
     first_ = false;
+    if (first && splitter_->separator() == 0) splitter_->setSeparator(',');
+    if (splitter_->separator() == ';') {
+      // Tables of spreadsheets set to Portuguese: decimal commas.
+      for (std::size_t i = 1; i < fields_.size(); ++i)
+        for (char& c : fields_[i])
+          if (c == ',') c = '.';
+    }
     if (first) {
       const bool readsAsSite = error_.empty() && fields_.size() >= 3 &&
                                parseAngle(fields_[1], AngleKind::Latitude).degrees &&

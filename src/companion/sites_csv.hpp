@@ -24,16 +24,22 @@ inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 /// latitude, longitude and (optional, 0) height in metres, comma separated,
 /// quoted per RFC 4180 (quoted fields may hold commas, doubled quotes and
 /// line breaks). A UTF-8 byte order mark, CR LF line ends and blank lines
-/// are accepted; blanks around unquoted fields are dropped; names are kept
-/// as they are (valid UTF-8 required). Angles as parseAngle reads them.
+/// are accepted; blanks around unquoted fields are dropped; a quote inside
+/// a field that does not begin with one is an ordinary character (the
+/// seconds sign of 46°38'10"W typed by hand); names are kept as they are
+/// (valid UTF-8 required). Angles as parseAngle reads them.
 ///
 /// Notes:
 /// 1. The first record is the header unless its second and third fields
 ///    read as a latitude and a longitude: then it is a site.
-/// 2. A bad record (wrong number of fields, stray or unclosed quotes, a bad
+/// 2. A bad record (wrong number of fields, text after a closing quote or
+///    an unclosed quote, a bad
 ///    angle or height, longer than kMaxCsvRecordBytes) is returned as a row
 ///    without a site and with the reason; reading goes on with the next.
 /// 3. Memory does not grow with the input: one record at a time.
+/// 4. The first comma or semicolon outside quotes in the first record sets
+///    the separator; with semicolons (spreadsheets set to Portuguese) the
+///    coordinates and height may have decimal commas.
 class SitesCsvReader {
  public:
   explicit SitesCsvReader(std::istream& in);
@@ -63,8 +69,8 @@ class SitesCsvReader {
 };
 
 /// Splits one CSV record (RFC 4180 quoting; a final CR LF or LF allowed).
-/// *ok (when given) is false for stray or unclosed quotes or a line break
-/// outside quotes.
+/// *ok (when given) is false for text after a closing quote, an unclosed
+/// quote or a line break outside quotes.
 std::vector<std::string> splitCsvRecord(std::string_view line, bool* ok);
 
 /// The field as it must be written in CSV: quoted (quotes doubled) when it

@@ -11,6 +11,38 @@ namespace ocultacoes::texts {
 inline constexpr std::string_view kTitleLine = "     CIRCUNSTANCIAS LOCAIS DE OCULTACOES PELA LUA";
 inline constexpr std::string_view kCreditLine = "     Autor: ocultacoes " OCULTACOES_VERSION;
 
+// Command line: the only two options, and the refusal of any other argument.
+inline constexpr std::string_view kUsage =
+    "Uso: ocultacoes [--help | --version]\n"
+    "\n"
+    "Calcula as circunstancias locais de uma ocultacao de estrela pela Lua a partir\n"
+    "de um arquivo de elementos (NOME.DAT), num dialogo em portugues no console:\n"
+    "imersao, maximo e emersao (TUC), angulos de posicao e do vertice, altura e\n"
+    "duracao para um observador; e os limites norte e sul da faixa numa lista de\n"
+    "longitudes.\n"
+    "\n"
+    "Sem argumentos, o programa pergunta o nome do arquivo de elementos (o nome\n"
+    "digitado recebe .DAT e vai para maiusculas) e depois os dados de cada caso.\n"
+    "No dialogo as longitudes sao positivas para OESTE, as latitudes negativas para\n"
+    "o sul, as alturas em metros, os angulos em graus, minutos e segundos; as horas\n"
+    "sao TUC contadas de 0 h do dia de T0. As respostas podem vir de um pipe, uma\n"
+    "por linha.\n"
+    "\n"
+    "Opcoes:\n"
+    "  --help     mostra este texto e termina\n"
+    "  --version  mostra a versao e termina\n"
+    "\n"
+    "Estado de saida: 0 fim normal; 53, 76, 75, 67, 51 ou 62 erro do arquivo de\n"
+    "elementos; 141 saida fechada; 2 argumento invalido.\n"
+    "\n"
+    "Veja tambem: man ocultacoes; os comandos ocultacoes-elementos, ocultacoes-eventos,\n"
+    "ocultacoes-mapa e ocultacoes-locais (longitudes positivas para LESTE).\n";
+inline constexpr std::string_view kHelpOption = "--help";
+inline constexpr std::string_view kVersionOption = "--version";
+inline constexpr std::string_view kVersionLine = "ocultacoes " OCULTACOES_VERSION "\n";
+inline constexpr std::string_view kBadArgument = "ocultacoes: argumento nao reconhecido: ";
+inline constexpr std::string_view kBadArgumentHint = " (use --help)\n";
+
 // Driver.
 inline constexpr std::string_view kFilePrompt = "     Nome do arquivo";
 inline constexpr std::string_view kAnotherCasePrompt = "           Outro caso (S ou N)";

@@ -59,32 +59,23 @@ std::string degreesText(double degrees) {
   return text;
 }
 
-const char* pathText(PathClass path) {
+// The path class as the summary says it, and its JSON key.
+struct PathWords {
+  const char* text;
+  const char* key;
+};
+PathWords pathWords(PathClass path) {
   switch (path) {
     case PathClass::BothLimits:
-      return "existem ambos os limites da faixa";
+      return {"existem ambos os limites da faixa", "ambos_limites"};
     case PathClass::NorthernOnly:
-      return "só existe o limite norte da faixa";
+      return {"só existe o limite norte da faixa", "so_limite_norte"};
     case PathClass::SouthernOnly:
-      return "só existe o limite sul da faixa";
+      return {"só existe o limite sul da faixa", "so_limite_sul"};
     case PathClass::NoOccultation:
       break;
   }
-  return "a sombra não toca a Terra: não há ocultação";
-}
-
-const char* pathKey(PathClass path) {
-  switch (path) {
-    case PathClass::BothLimits:
-      return "ambos_limites";
-    case PathClass::NorthernOnly:
-      return "so_limite_norte";
-    case PathClass::SouthernOnly:
-      return "so_limite_sul";
-    case PathClass::NoOccultation:
-      break;
-  }
-  return "sem_ocultacao";
+  return {"a sombra não toca a Terra: não há ocultação", "sem_ocultacao"};
 }
 
 double conjunctionHoursTt(const Event& e) {
@@ -112,17 +103,6 @@ double finiteOption(const std::string& text, const char* option) {
     throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
   }
   return value;
-}
-
-// Every number to 13 significant digits: the reader of elements files turns
-// a number of more than 18 digits, leading zeros included, into 0, and the
-// shortest round-trip text of a double has up to 17 digits and sometimes
-// leading zeros ("0.008337101319604962" has 19). 13 digits are 1e-13 of
-// the shadow's place, far below the ephemeris' own accuracy.
-double forFile(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.13g", value);
-  return std::strtod(text, nullptr);
 }
 
 bool sameBits(double a, double b) {
@@ -174,11 +154,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
   ephemeris::ElementFitOptions options;
   options.deltaTSeconds = deltaTSeconds;
   event.fit = ephemeris::fitElements(eph, star, jdUt + deltaT / 86400, options);
-  ElementSet& e = event.fit.elements;
-  for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
-                    &e.d0, &e.d1, &e.mu0, &e.mu1}) {
-    *v = forFile(*v);
-  }
+  const ElementSet& e = event.fit.elements;
   event.fileText = formatElementFile(e);
   // What the calculator will read: those numbers, exactly, and checked
   // against the exact axis, not ours.
@@ -226,7 +202,7 @@ std::string summaryText(const Event& e, const std::string& fileName) {
       << (f.deltaTFromLibrary ? "da biblioteca de efemérides" : "dado em --delta-t") << ")\n";
   out << "Distância mínima:  " << fixed(f.path.D, 3)
       << " raios terrestres do eixo da sombra ao centro da Terra\n";
-  out << "Faixa:             " << pathText(f.path.path) << "\n";
+  out << "Faixa:             " << pathWords(f.path.path).text << "\n";
   out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << ephemeris::isoDate(f.day)
       << "; de " << fixed(f.fitStart, 2) << " h a " << fixed(f.fitEnd, 2) << " h, " << f.samples
       << " pontos a cada 0.05 h\n";
@@ -257,7 +233,7 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
       {"delta_t_fonte", f.deltaTFromLibrary ? "biblioteca" : "usuario"},
       {"distancia_minima_raios", roundTo(f.path.D, 6)},
       {"distancia_minima_exata_raios", roundTo(f.conjunction.distance, 6)},
-      {"faixa", pathKey(f.path.path)},
+      {"faixa", pathWords(f.path.path).key},
       {"ajuste",
        {{"dia", ephemeris::isoDate(f.day)},
         {"T0_h", el.T0},

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -407,6 +408,8 @@ bool titleFitsQuoted(std::string_view title) {
 /// The decimal exponent the reader allows at most and at least: exponent
 /// less the digits after the point.
 constexpr int kMaxDecimalExponent = 306;
+/// The most mantissa digits the reader takes, leading zeros included.
+constexpr long kMaxMantissaDigits = 18;
 
 /// The shortest digits D and exponent E with value = D 10^E (D an integer,
 /// sign included in D), from the shortest round-trip scientific form.
@@ -455,9 +458,20 @@ std::string numberText(double value) {
     return d.digits + std::string(static_cast<std::size_t>(d.exponent - kMaxDecimalExponent), '0') +
            "E" + std::to_string(kMaxDecimalExponent);
   }
+  // The shortest form, unless as plain digits it has more of them than the
+  // reader's 18 (leading zeros count): then the scientific one.
   std::array<char, 64> buffer{};
   std::to_chars_result r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), r.ptr);
+  std::string text(buffer.data(), r.ptr);
+  if (text.find('e') == std::string::npos) {
+    auto digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits > kMaxMantissaDigits) {
+      r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                        std::chars_format::scientific);
+      text.assign(buffer.data(), r.ptr);
+    }
+  }
+  return text;
 }
 
 }  // namespace

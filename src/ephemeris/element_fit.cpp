@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ephemeris/ephemeris_error.hpp"
@@ -252,6 +253,17 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
   e.d0 = cd[0], e.d1 = cd[1];
   e.mu0 = wrap360(cm[0]), e.mu1 = cm[1];
 
+  // 13 significant digits: the reader of elements files turns a number of
+  // more than 18 digits, leading zeros included, into 0, and the shortest
+  // text of a double has up to 17 digits and sometimes leading zeros
+  // ("0.008337101319604962" has 19). 1e-13 of the shadow's place is far
+  // below the ephemeris' own accuracy.
+  for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
+                    &e.d0, &e.d1, &e.mu0, &e.mu1}) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.13g", *v);
+    *v = std::strtod(text, nullptr);
+  }
   fit.residuals = measureResiduals(eph, star, e, fit);
   fit.path = classifyPath(e);
   return fit;

@@ -93,6 +93,17 @@ struct ElementFit {
   Residuals residuals;      // of the elements as computed (in doubles)
   PathClassification path;  // the calculator's verdict on the elements
 };
+/// The elements of the event nearest `jdTtNear` (findConjunction).
+/// Notes:
+/// 1. T0 is the whole TT hour nearest the closest approach, counted from 0 h
+///    TT of its day; t runs over T0 +- halfSpanHours in steps of stepHours.
+/// 2. The fit keeps the samples from the first to the last where the axis is
+///    within 1 + L0 + marginRadii of the Earth's centre or within
+///    aroundHours of the closest approach (rounded out to whole steps).
+/// 3. x and y are least-squares quadratics in t, d and mu least-squares
+///    lines (mu made continuous through 360 first, mu0 then put in 0..360).
+/// 4. Every number is rounded to 13 significant digits, so that its
+///    shortest text stays within the 18 digits the file reader keeps.
 ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
                        const ElementFitOptions& options = {});
 

@@ -34,6 +34,10 @@ Parsed parse(std::vector<std::string> arguments) {
   app.add_option("--par", pair, "Dois números")->expected(2);
   app.add_option("--formato", format, "Formato da saída")->check(CLI::IsMember({"csv", "json"}));
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
+  std::string sites;
+  double minimum = 0;
+  app.add_option("--sitios", sites, "Tabela de locais")->check(CLI::ExistingFile);
+  app.add_option("--alt-min", minimum, "Altitude mínima")->check(CLI::Range(-5.0, 90.0));
   std::ostringstream out, err;
   const int status = parseArguments(app, std::move(arguments), out, err);
   return {status, out.str(), err.str()};
@@ -45,7 +49,8 @@ TEST(Cli, HelpIsPortuguese) {
   EXPECT_TRUE(help.err.empty());
   for (const char* expected : {"Calcula algo de teste.", "Uso: ocultacoes-teste [OPÇÕES] ELEMENTOS", "Argumentos:",
                                "Opções:", "Mostra esta ajuda e sai", "Mostra a versão e sai", "NÚMERO", "INTEIRO",
-                               "TEXTO", "(obrigatório)", "positivas a LESTE"}) {
+                               "TEXTO", "(obrigatório)", "positivas a LESTE", "NÚMERO em [-5 - 90]",
+                               "ARQUIVO"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected << "\n" << help.out;
   }
   for (const char* english : {"Usage", "OPTIONS", "Options", "Positionals", "REQUIRED", "Print this", "Display",
@@ -77,6 +82,8 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
       {{"E.DAT", "--par", "1"}, "--par: esperados pelo menos 2 valores, recebidos 1"},
       {{"E.DAT", "--formato", "xml"}, "--formato: xml não é um dos valores aceitos {csv,json}"},
       {{}, "falta o argumento obrigatório ELEMENTOS"},
+      {{"E.DAT", "--sitios", "/nao/existe.csv"}, "--sitios: arquivo não encontrado: /nao/existe.csv"},
+      {{"E.DAT", "--alt-min", "95"}, "--alt-min: valor 95 fora do intervalo de -5 a 90"},
       {{"E.DAT", "--silencioso=talvez"}, "valor inválido para --silencioso: talvez"},
   };
   for (const Case& c : cases) {

@@ -28,7 +28,7 @@ TEST(SitesCsvReader, ReadsQuotedNamesBomCrLfAndBlankLines) {
       "\"Observatório \"\"Central\"\", Lisboa\",38 43 20 N,9 8 21 W,50\r\n"
       "\"Linha\ncom quebra\",10,20,\r\n"
       "  Sem altitude  ,  1.5 ,  2.5\n"
-      "\"Aspas\" , 0 , 0 , 0\n"
+      "\"Aspas\" , 0 , 46°38'10\"W , 0\n"
       "Última,0,0,0";  // no final line break
   const auto rows = readAll(text);
   ASSERT_EQ(rows.size(), 6u);
@@ -55,7 +55,7 @@ TEST(SitesCsvReader, ReportsBadRowsWithLineNumbersAndGoesOn) {
       "b,nan,0,0\n"          // 4: NaN text
       "c,1\n"                // 5: too few fields
       "d,1,2,3,4\n"          // 6: too many
-      "e\"x,1,2,3\n"         // 7: quote inside an unquoted field
+      "e,1\",2,3\n"          // 7: a seconds sign without minutes
       "\"f\"x,1,2,3\n"       // 8: text after the closing quote
       "g,1,2,alto\n"         // 9: bad height
       "h,1,200,0\n"          // 10: longitude out of range
@@ -84,6 +84,17 @@ TEST(SitesCsvReader, FirstRecordIsASiteWhenItReadsAsOne) {
   EXPECT_EQ(rows[0].line, 1u);
   EXPECT_TRUE(readAll("nome,latitude,longitude,altitude\n").empty());
   EXPECT_TRUE(readAll("").empty());
+}
+
+TEST(SitesCsvReader, SemicolonTablesWithDecimalCommas) {
+  const auto rows = readAll("nome;latitude;longitude;altitude\r\n\"Rio, RJ\";-22,9;-43,2;10,5\r\nb;1,2,3;0;0\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(rows[0].site) << rows[0].error;
+  EXPECT_EQ(rows[0].site->name, "Rio, RJ");
+  EXPECT_EQ(rows[0].site->latitude, -22.9);
+  EXPECT_EQ(rows[0].site->longitude, -43.2);
+  EXPECT_EQ(rows[0].site->heightMetres, 10.5);
+  EXPECT_FALSE(rows[1].site);  // "1.2.3" is no angle
 }
 
 /// An input of `size` bytes of one unquoted field, produced on the fly, so
@@ -152,7 +163,9 @@ TEST(SplitCsvRecord, SplitsAndFlagsMalformedRecords) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(splitCsvRecord("\"x\ny\",z", &ok), (std::vector<std::string>{"x\ny", "z"}));
   EXPECT_TRUE(ok);
-  for (const char* bad : {"\"open", "a\"b", "\"a\"b", "a\nb"}) {
+  EXPECT_EQ(splitCsvRecord("46°38'10\"W,x", &ok), (std::vector<std::string>{"46°38'10\"W", "x"}));
+  EXPECT_TRUE(ok);
+  for (const char* bad : {"\"open", "\"a\"b", "a\nb"}) {
     splitCsvRecord(bad, &ok);
     EXPECT_FALSE(ok) << bad;
   }

@@ -43,3 +43,33 @@ INSTANTIATE_TEST_SUITE_P(Reference, Transcript, ::testing::ValuesIn(transcriptFo
 
 }  // namespace
 }  // namespace ocultacoes::testing
+
+namespace ocultacoes::testing {
+namespace {
+
+TEST(CommandLine, HelpVersionAndAnythingElse) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string starts;
+  } cases[] = {
+      {{"--help"}, 0, "Uso: ocultacoes [--help | --version]\n"},
+      {{"--version"}, 0, "ocultacoes " OCULTACOES_VERSION "\n"},
+      {{"-h"}, 2, ""},
+      {{"--help", "--version"}, 2, ""},
+      {{"ELN26JAN"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    // With an answer waiting on the input, which only the dialogue would read.
+    RunResult run = runProgram(sourceDir() + "/examples", "eln26jan\n", 10, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output.substr(0, c.starts.size()), c.starts);
+    if (c.status != 0) {
+      EXPECT_EQ(run.output, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing

@@ -97,6 +97,19 @@ TEST(Command, GivesTheSameInJson) {
   EXPECT_EQ(readBack(dir.file("ELN26NOV.DAT")).deltaT, 69.5);
 }
 
+TEST(Command, WritesTheElementsOfAMissToo) {
+  // Aldebaran is out of the Moon's reach in 2026 only by a few degrees: the
+  // elements say so, and the interactive program will.
+  ScratchDirectory dir;
+  ToolRun run = tool(dir, {"--json", "Aldebaran", "2026-03-01"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  nlohmann::json j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["faixa"], "sem_ocultacao");
+  EXPECT_GT(j["distancia_minima_raios"].get<double>(), 1.3);
+  EXPECT_EQ(j["arquivo"], "ALD26FEB.DAT");
+  EXPECT_EQ(readBack(dir.file("ALD26FEB.DAT")).T0, 20);
+}
+
 TEST(Command, FindsTheEventNearestTheDateOrInstant) {
   // A date alone stands for its noon; the event is the conjunction nearest
   // to the instant within half a sidereal month.

@@ -176,6 +176,7 @@ TEST(FormatElementFile, ReadsBackBitForBit) {
       recordWith("  brancos no inicio", {-0.0, kTiny, kLargest, -kLargest}),
       recordWith("\"entre aspas", {std::numeric_limits<double>::denorm_min() * 0, 5e-300}),
       recordWith("", {123456789012345678.0, 9.87654321e-7, 1e307, -1e308, 5e307}),
+      recordWith("muitos algarismos", {4.9020012550129541e+19, 1.2345678901234567e-5, 1e18, 123456789e10}),
       recordWith(std::string(254, 'x'), {1}),
   };
   for (const ElementSet& e : records) {

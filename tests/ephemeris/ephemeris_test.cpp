@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
@@ -76,8 +77,10 @@ TEST(Ephemeris, StarPlacesAgreeWithTheLibrarysOwn) {
   Ephemeris eph;
   for (const char* name :
        {"Regulus", "Antares", "Elnath", "Alcyone", "Spica", "Aldebaran", "Polaris", "Sirius"}) {
-    for (double jd :
-         {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0), jdOf(2350, 3, 1, 12)}) {
+    // The last date is the annular eclipse of 2026-02-17: the Sun and the
+    // Moon, which give the frame of date otherwise, stand together.
+    for (double jd : {jdOf(2026, 1, 2, 2), jdOf(2027, 8, 25, 0), jdOf(1850, 6, 1, 0),
+                      jdOf(2350, 3, 1, 12), jdOf(2026, 2, 17, 12.2)}) {
       StarPlace p = eph.starPlace(star(name), jd);
       char search[64];
       std::snprintf(search, sizeof search, "%s", name);
@@ -173,6 +176,14 @@ TEST(ElementFit, FindsTheBundledEventsFromAnyDateNearThem) {
       EXPECT_GE(fit.fitEnd, std::min(3.0, tc + 2));
       EXPECT_EQ(fit.samples, static_cast<int>(std::lround((fit.fitEnd - fit.fitStart) / 0.05)) + 1);
       EXPECT_LT(fit.residuals.largestArcsec, 0.3);
+      // Numbers the file reader takes back as they are.
+      std::optional<ElementSet> back = parseElements(formatElementFile(fit.elements));
+      ASSERT_TRUE(back.has_value());
+      for (auto field : {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::x0, &ElementSet::x1,
+                         &ElementSet::x2, &ElementSet::y0, &ElementSet::y1, &ElementSet::y2,
+                         &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
+        EXPECT_EQ((*back).*field, fit.elements.*field);
+      }
       EXPECT_GT(fit.residuals.points, 2 * fit.samples - 5);
     }
     // Half a sidereal month later the next conjunction is the nearer one.

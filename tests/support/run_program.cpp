@@ -51,7 +51,16 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-RunResult runProgram(const std::string& directory, const std::string& input, int timeoutSeconds) {
+RunResult runProgram(const std::string& directory, const std::string& input, int timeoutSeconds,
+                     const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string name = "ocultacoes";
+  argv.push_back(name.data());
+  std::vector<std::string> args = arguments;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
   int toChild[2];
   int fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
@@ -68,7 +77,7 @@ RunResult runProgram(const std::string& directory, const std::string& input, int
     if (::chdir(directory.c_str()) != 0) {
       ::_exit(127);
     }
-    ::execl(OCULTACOES_BINARY, "ocultacoes", static_cast<char*>(nullptr));
+    ::execv(OCULTACOES_BINARY, argv.data());
     ::_exit(127);
   }
   ::close(toChild[0]);

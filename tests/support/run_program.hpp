@@ -14,8 +14,9 @@ struct RunResult {
 /// Runs the built program in `directory` with `input` on standard input
 /// (a pipe, not a terminal) and collects its standard output. The run is
 /// killed after `timeoutSeconds`, which shows as status 128 + SIGKILL.
+/// `arguments` go on its command line.
 RunResult runProgram(const std::string& directory, const std::string& input,
-                     int timeoutSeconds = 10);
+                     int timeoutSeconds = 10, const std::vector<std::string>& arguments = {});
 
 /// Replaces the free tails of the credit line and of the error line with
 /// "*", as the reference transcripts have them.

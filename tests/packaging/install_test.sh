@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix with cmake --install and runs
+# every installed command from there: --version, and one real run each on a
+# bundled event from share/ocultacoes/exemplos.
+set -euo pipefail
+build=$1
+source=$2
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+bin=$prefix/bin
+examples=$prefix/share/ocultacoes/exemplos
+
+for command in ocultacoes ocultacoes-elementos ocultacoes-eventos ocultacoes-mapa ocultacoes-locais; do
+  [ -x "$bin/$command" ] || fail "$command not installed"
+  version=$("$bin/$command" --version)
+  [[ "$version" == "$command "[0-9]* ]] || fail "$command --version: $version"
+  "$bin/$command" --help >/dev/null || fail "$command --help"
+  [ -f "$prefix/share/man/man1/$command.1.gz" ] || fail "no manual page for $command"
+done
+
+# The interactive program on a bundled event, answers piped.
+out=$(cd "$examples" && printf 'eln26jan\n0\nManaus\n-3 7 8.4\n60 1 18.12\n90\nN\n' | "$bin/ocultacoes")
+grep -q '^Imersao ' <<<"$out" || fail "ocultacoes: no immersion line"
+grep -q '^Emersao ' <<<"$out" || fail "ocultacoes: no emersion line"
+
+# Each companion command on that event (the elements generator makes its own).
+"$bin/ocultacoes-elementos" Elnath 2026-01-02 -o "$work/ELN.DAT" >"$work/elementos.txt" ||
+  fail "ocultacoes-elementos"
+out=$(cd "$work" && printf 'eln\n0\nManaus\n-3 7 8.4\n60 1 18.12\n90\nN\n' | "$bin/ocultacoes")
+grep -q '^Imersao ' <<<"$out" || fail "ocultacoes on the generated elements: no immersion"
+
+"$bin/ocultacoes-mapa" "$examples/ELN26JAN.DAT" --formato geojson -o "$work/eln.geojson" ||
+  fail "ocultacoes-mapa"
+grep -q '"FeatureCollection"' "$work/eln.geojson" || fail "ocultacoes-mapa: not GeoJSON"
+
+printf 'nome,latitude,longitude,altitude\nManaus,-3.1190,-60.0217,90\n' >"$work/sites.csv"
+"$bin/ocultacoes-locais" "$examples/ELN26JAN.DAT" "$work/sites.csv" --formato csv >"$work/locais.csv" ||
+  fail "ocultacoes-locais"
+grep -q '^Manaus,' "$work/locais.csv" || fail "ocultacoes-locais: no row for Manaus"
+
+"$bin/ocultacoes-eventos" --local "-3.1190,-60.0217,90" --de 2026-01-01 --ate 2026-01-04 \
+  --formato csv --silencioso >"$work/eventos.csv" || fail "ocultacoes-eventos"
+grep -qi 'elnath' "$work/eventos.csv" || fail "ocultacoes-eventos: Elnath of 2026-01-02 not found"
+echo "installed commands run from $prefix"
