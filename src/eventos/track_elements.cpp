@@ -129,7 +129,7 @@ ElementSet asWritten(const ElementSet& elements) {
   for (double* v : {&rounded.T0, &rounded.deltaT, &rounded.L0, &rounded.cone, &rounded.x0,
                     &rounded.x1, &rounded.x2, &rounded.y0, &rounded.y1, &rounded.y2, &rounded.d0,
                     &rounded.d1, &rounded.mu0, &rounded.mu1}) {
-    *v = std::stod(fmt::format("{:.12g}", *v));
+    *v = std::stod(fmt::format("{:.13g}", *v));
   }
   std::optional<ElementSet> read = parseElements(formatElementFile(rounded));
   return read ? *read : rounded;

@@ -43,12 +43,10 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
 namespace ocultacoes::eventos {
 
 /// The elements as the calculator reads them back from the file
-/// `formatElementFile` writes, every number first rounded to 12 significant
-/// digits (far below what a contact time can show): the reader takes at most
-/// 18 mantissa digits, leading zeros included, and turns a longer number
-/// into 0, which the shortest round-trip form of a value such as
-/// 0.022857467994345803 would meet. The search computes every site from
-/// these, so the program gives the same contacts from the written file.
+/// `formatElementFile` writes, every number first rounded to 13 significant
+/// digits as the elements tool rounds its own (far below what a contact
+/// time can show). The search computes every site from these, so the
+/// calculator gives the same contacts from the written file, bit for bit.
 ElementSet asWritten(const ElementSet& elements);
 
 }  // namespace ocultacoes::eventos
