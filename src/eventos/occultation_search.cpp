@@ -17,13 +17,14 @@ namespace {
 
 using ephemeris::Vec3;
 
-/// Beyond the span, days: a site's contacts lie within 3 hours of the
-/// geocentric conjunction, so conjunctions this far outside can still give
-/// an immersion inside.
+/// Beyond the span, days: a site's contacts lie within a few hours (about
+/// four at the most) of the geocentric conjunction, so conjunctions up to
+/// this far outside can still give an immersion inside.
 constexpr double kConjunctionPadDays = 0.25;
 /// Largest factor by which the core's altitude scale pushes a site outward
-/// on the plane: f cos(h) peaks at the horizon, f = 1 + 242e-6.
-constexpr double kLargestScale = 1.000242;
+/// on the plane: f cos(h), with h the true altitude, peaks just below the
+/// horizon, at 1 + 267e-6 for h = -0.43 degrees.
+constexpr double kLargestScale = 1.00027;
 /// Room for the interpolated Moon (metres), the star's interpolated
 /// direction (3 arcseconds, 6 km at the Moon) and the golden section:
 /// 0.005 Earth radii is 32 km.
