@@ -44,12 +44,15 @@ void searchYear(benchmark::State& state, std::size_t siteCount) {
   ephemeris::Ephemeris eph;
   SearchRequest request = yearRequest(eph, siteCount);
   std::size_t events = 0;
+  std::size_t conjunctions = 0;
   for (auto _ : state) {
     SearchResult result = searchOccultations(eph, request);
     events = result.events.size();
+    conjunctions = result.conjunctions.size();
     benchmark::DoNotOptimize(result);
   }
   state.counters["estrelas"] = static_cast<double>(request.stars.size());
+  state.counters["conjuncoes"] = static_cast<double>(conjunctions);
   state.counters["ocultacoes"] = static_cast<double>(events);
 }
 
