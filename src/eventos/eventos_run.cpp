@@ -58,13 +58,22 @@ std::string starsDescription(const RunOptions& options, std::size_t count) {
                      ephemeris::kReachableLatitudeDeg);
 }
 
+/// A catalogue entry that is a cluster's centre rather than a star: a
+/// Messier designation (the catalogue of the ephemeris package lists the
+/// Praesepe cluster, M44, near the ecliptic).
+bool clusterEntry(const ephemeris::StarRecord& s) {
+  const std::string& d = s.designation;
+  return d.size() > 1 && d[0] == 'M' &&
+         std::all_of(d.begin() + 1, d.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
 }  // namespace
 
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit) {
   std::vector<ephemeris::StarRecord> out;
   for (const ephemeris::StarRecord& s : catalogue) {
-    if (!(s.magnitude <= magnitudeLimit) ||
+    if (!(s.magnitude <= magnitudeLimit) || clusterEntry(s) ||
         std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {
       continue;
     }

@@ -38,8 +38,9 @@ struct RunOutcome {
 };
 
 /// The candidate stars of a catalogue: within `ephemeris::kReachableLatitudeDeg` of the
-/// ecliptic, no fainter than `magnitudeLimit`, and one entry for each place
-/// (a catalogue may list a star under several names: the first is kept).
+/// ecliptic, no fainter than `magnitudeLimit`, no cluster (a Messier
+/// designation), and one entry for each place (a catalogue may list a star
+/// under several names: the first is kept).
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit);
 
