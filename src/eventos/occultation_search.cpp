@@ -93,7 +93,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
   double searchFrom = fromTt - kConjunctionPadDays;
   double searchTo = toTt + kConjunctionPadDays;
 
-  report(0, "efemerides da Lua e do Sol");
+  report(0, "efemérides da Lua e do Sol");
   SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
   SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
 
