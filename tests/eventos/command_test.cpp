@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -447,6 +449,40 @@ TEST(EventosCommand, TheTableOfAQuarter) {
       readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
   EXPECT_EQ(r.out, expected);
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+/// Standard output and error of the command run on a pseudo-terminal
+/// (through script(1)).
+std::string onTerminal(const std::string& arguments) {
+  std::string command = "script -qfec '" OCULTACOES_EVENTOS_BINARY " " + arguments + "' /dev/null";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, n);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+TEST(EventosCommand, AProgressBarOnATerminalUnlessSilent) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "script(1) is not installed";
+  }
+  std::string folder = freshFolder("terminal");
+  std::string common = "--local -23.55,-46.63,760 --de 2027-01-01 --ate 2028-01-01 -o " + folder;
+  std::string bar = onTerminal(common + "/a.txt");
+  EXPECT_NE(bar.find("ocultacoes-eventos ["), std::string::npos) << bar;
+  EXPECT_NE(bar.find("%"), std::string::npos) << bar;
+  std::string quiet = onTerminal(common + "/b.txt --silencioso");
+  EXPECT_EQ(quiet.find("ocultacoes-eventos ["), std::string::npos) << quiet;
+  EXPECT_EQ(readText(folder + "/a.txt"), readText(folder + "/b.txt"));
+  // Piped, the bar is never drawn.
+  CommandResult piped = runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                                    "2027-03-01"});
+  EXPECT_TRUE(piped.err.empty()) << piped.err;
+  fs::remove_all(folder);
 }
 
 TEST(EventosCommand, HelpAndVersion) {
