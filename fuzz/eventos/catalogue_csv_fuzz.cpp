@@ -1,36 +1,39 @@
 // The user catalogue reader on arbitrary bytes: it either gives stars with
 // finite values in range, each with its line, or fails with a message that
-// names the file and, past the header, the line.
+// names the file.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "../companion/finding.hpp"
 #include "companion/cli.hpp"
 #include "eventos/catalogue_csv.hpp"
 
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ocultacoes::companion::fuzzing::finding;
   std::string text(reinterpret_cast<const char*>(data), size);
   std::istringstream in(text);
   try {
     for (const auto& s : ocultacoes::eventos::readCatalogueCsv(in, "f.csv")) {
-      check(s.raDeg >= 0 && s.raDeg < 360);
-      check(std::fabs(s.decDeg) <= 90);
-      check(std::isfinite(s.pmRaMasPerYear) && std::isfinite(s.pmDecMasPerYear));
-      check(std::isfinite(s.radialVelocityKmS) && s.parallaxMas >= 0 && std::isfinite(s.parallaxMas));
-      check(std::isfinite(s.magnitude) && !s.name.empty() && s.line > 0);
+      if (!(s.raDeg >= 0 && s.raDeg < 360) || !(std::fabs(s.decDeg) <= 90)) {
+        finding("catalogue_csv", "place out of range", text);
+      }
+      if (!std::isfinite(s.pmRaMasPerYear) || !std::isfinite(s.pmDecMasPerYear) ||
+          !std::isfinite(s.radialVelocityKmS) || !(s.parallaxMas >= 0) ||
+          !std::isfinite(s.parallaxMas) || !std::isfinite(s.magnitude)) {
+        finding("catalogue_csv", "motion or magnitude not a finite number", text);
+      }
+      if (s.name.empty() || s.line == 0) {
+        finding("catalogue_csv", "star without name or line", text);
+      }
     }
   } catch (const ocultacoes::companion::Failure& f) {
-    check(std::string(f.what()).rfind("f.csv", 0) == 0);
+    if (std::string(f.what()).rfind("f.csv", 0) != 0) {
+      finding("catalogue_csv", "message without the file", text);
+    }
   }
   return 0;
 }
