@@ -437,6 +437,48 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   fs::remove_all(folder);
 }
 
+// A user catalogue: Regulus under another name, its ICRS place in decimal
+// degrees and the built-in catalogue's space motion, gives the built-in
+// Regulus's events to the tenth of a second; a faint star is left out by
+// --mag-max and a star far from the ecliptic is never searched.
+TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
+  std::string folder = freshFolder("catalogue");
+  writeText(folder + "/meu.csv",
+            "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n"
+            "HIP 49669,152.09296246,11.96720878,-248.73,5.59,41.13,5.9,1.40\n"
+            "Fraca,152.1,11.5,0,0,0,0,9.5\n"
+            "Polar,37.95,89.26,44.48,-11.85,7.54,-16.42,2.02\n");
+  std::vector<std::string> span = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
+                                   "2027-01-01", "--alt-min", "-90"};
+  std::vector<std::string> mine = span;
+  mine.insert(mine.end(), {"--catalogo", folder + "/meu.csv"});
+  json user = runJson(mine);
+  json builtIn = runJson(span);
+  std::vector<const json*> regulus;
+  for (const json& e : builtIn["eventos"]) {
+    if (e["estrela"] == "Regulus") {
+      regulus.push_back(&e);
+    }
+  }
+  ASSERT_GE(regulus.size(), 3u);
+  ASSERT_EQ(user["eventos"].size(), regulus.size()) << user.dump(1);
+  for (std::size_t i = 0; i < regulus.size(); ++i) {
+    const json& u = user["eventos"][i];
+    EXPECT_EQ(u["estrela"], "HIP 49669");
+    for (const char* c : {"imersao", "emersao"}) {
+      EXPECT_NEAR(hoursFrom("2026-01-01", u[c]["ut"]) * 3600,
+                  hoursFrom("2026-01-01", (*regulus[i])[c]["ut"]) * 3600, 0.1001);
+      EXPECT_NEAR(u[c]["ap"].get<double>(), (*regulus[i])[c]["ap"].get<double>(), 0.0101);
+    }
+  }
+  CommandResult table = runEventos({"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
+                                    "2026-02-01", "--catalogo", folder + "/meu.csv"});
+  EXPECT_NE(table.out.find("Estrelas: 1 estrela do catálogo " + folder + "/meu.csv"),
+            std::string::npos)
+      << table.out;
+  fs::remove_all(folder);
+}
+
 // The whole table of a quarter at Brasilia, against the file kept beside
 // the tests (made by this command and checked by hand against the
 // calculator's report on the bundled ELN26JAN: 01:38:48.4 and 01:56:59.5).
