@@ -27,13 +27,19 @@ void Progress::update(double done, std::string_view detail) {
 
 void Progress::draw(double done, std::string_view detail) {
   constexpr int kWidth = 30;
-  std::string line = "\r" + label_ + " ";
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on
+  // "text" + std::string.
+  std::string line = "\r";
+  line += label_;
+  line += ' ';
   if (total_ > 0 && std::isfinite(total_) && std::isfinite(done)) {
     double fraction = done / total_;
     fraction = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
     const int filled = static_cast<int>(fraction * kWidth);
-    line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "]";
+    line += '[';
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(kWidth - filled), ' ');
+    line += ']';
     char percent[16];
     std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
     line += percent;

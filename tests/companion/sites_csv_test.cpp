@@ -179,7 +179,12 @@ TEST(CsvField, QuotesOnlyWhenNeededAndRoundTrips) {
   EXPECT_EQ(csvField(" espaço"), "\" espaço\"");
   const std::vector<std::string> fields = {"a,b", "\"", "x\r\ny", " t ", "plain"};
   std::string record;
-  for (const std::string& f : fields) record += (record.empty() ? "" : ",") + csvField(f);
+  for (const std::string& f : fields) {
+    if (!record.empty()) {
+      record += ',';
+    }
+    record += csvField(f);
+  }
   bool ok = false;
   EXPECT_EQ(splitCsvRecord(record, &ok), fields);
   EXPECT_TRUE(ok);

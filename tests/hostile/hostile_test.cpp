@@ -144,7 +144,10 @@ TEST(HostileLarge, TitleOfTenThousandCharactersIsCutAndTheRestReadAsNumbers) {
   // each come from the rest of the title (no delimiter is consumed), all
   // of them 0, so x1 = y1 = 0 and (x0, y0) = (0, 0): both limits exist.
   ScratchFolder folder;
-  folder.write("LONG.DAT", "\"" + std::string(10000, 'T') + "\"\r\n" + kNumbers);
+  std::string file = "\"";
+  file.append(10000, 'T');
+  file += "\"\r\n";
+  folder.write("LONG.DAT", file + kNumbers);
   TimedRun run = timedRun(folder.path(), "long\n");
   expectSound(run);
   EXPECT_EQ(run.result.status, 0);
