@@ -1,0 +1,254 @@
+#include "eventos/catalogue_csv.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "companion/cli.hpp"
+#include "companion/coordinates.hpp"
+#include "companion/sites_csv.hpp"
+
+namespace ocultacoes::eventos {
+
+namespace {
+
+/// Longest line accepted, bytes.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  std::transform(r.begin(), r.end(), r.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return r;
+}
+
+/// A finite decimal number and nothing else.
+std::optional<double> number(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                   std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool sexagesimal(std::string_view text) {
+  return text.find_first_of(": ") != std::string_view::npos;
+}
+
+bool hasLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isalpha(c) != 0; });
+}
+
+/// Right ascension: decimal degrees 0..360, or hours 0..24 as h:m:s.
+std::optional<double> rightAscension(std::string_view text) {
+  text = trim(text);
+  if (sexagesimal(text)) {
+    if (hasLetter(text) || text.front() == '-' || text.front() == '+') {
+      return std::nullopt;
+    }
+    companion::AngleParse hours = companion::parseAngle(text, companion::AngleKind::Longitude);
+    if (!hours.degrees || *hours.degrees >= 24) {
+      return std::nullopt;
+    }
+    return *hours.degrees * 15;
+  }
+  std::optional<double> deg = number(text);
+  if (!deg || *deg < 0 || *deg >= 360) {
+    return std::nullopt;
+  }
+  return deg;
+}
+
+/// Declination: decimal degrees or d:m:s, -90..90, no hemisphere letter.
+std::optional<double> declination(std::string_view text) {
+  text = trim(text);
+  if (hasLetter(text)) {
+    return std::nullopt;
+  }
+  return companion::parseAngle(text, companion::AngleKind::Latitude).degrees;
+}
+
+}  // namespace
+
+std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std::string& error) {
+  bool ok = true;
+  std::vector<std::string> fields = companion::splitCsvRecord(line, &ok);
+  if (!ok) {
+    error = "cabeçalho com aspas mal fechadas";
+    return std::nullopt;
+  }
+  CatalogueColumns c;
+  struct Named {
+    const char* name;
+    int CatalogueColumns::*column;
+  };
+  const Named names[] = {{"nome", &CatalogueColumns::name},
+                         {"ar", &CatalogueColumns::ra},
+                         {"dec", &CatalogueColumns::dec},
+                         {"mp_ar", &CatalogueColumns::pmRa},
+                         {"mp_dec", &CatalogueColumns::pmDec},
+                         {"paralaxe", &CatalogueColumns::parallax},
+                         {"vr", &CatalogueColumns::radialVelocity},
+                         {"magnitude", &CatalogueColumns::magnitude}};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::string key = lower(trim(fields[i]));
+    for (const Named& n : names) {
+      if (key == n.name) {
+        if (c.*n.column >= 0) {
+          error = "coluna repetida no cabeçalho: " + key;
+          return std::nullopt;
+        }
+        c.*n.column = static_cast<int>(i);
+      }
+    }
+  }
+  for (const char* required : {"nome", "ar", "dec", "magnitude"}) {
+    for (const Named& n : names) {
+      if (std::string_view(n.name) == required && c.*n.column < 0) {
+        error = std::string("falta a coluna \"") + required +
+                "\" no cabeçalho (nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude)";
+        return std::nullopt;
+      }
+    }
+  }
+  return c;
+}
+
+CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& columns) {
+  CatalogueLine out;
+  bool ok = true;
+  std::vector<std::string> fields = companion::splitCsvRecord(line, &ok);
+  if (!ok) {
+    out.error = "aspas mal fechadas";
+    return out;
+  }
+  auto field = [&](int column) -> std::string_view {
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
+      return {};
+    }
+    return trim(fields[static_cast<std::size_t>(column)]);
+  };
+  int widest = std::max({columns.name, columns.ra, columns.dec, columns.pmRa, columns.pmDec,
+                         columns.parallax, columns.radialVelocity, columns.magnitude});
+  if (static_cast<int>(fields.size()) <= widest) {
+    out.error = "esperados " + std::to_string(widest + 1) + " campos, encontrados " +
+                std::to_string(fields.size());
+    return out;
+  }
+  ephemeris::StarRecord star;
+  star.name = std::string(field(columns.name));
+  if (star.name.empty()) {
+    out.error = "nome vazio";
+    return out;
+  }
+  std::optional<double> ra = rightAscension(field(columns.ra));
+  if (!ra) {
+    out.error = "ascensão reta inválida: \"" + std::string(field(columns.ra)) +
+                "\" (graus decimais 0..360 ou horas h:m:s)";
+    return out;
+  }
+  std::optional<double> dec = declination(field(columns.dec));
+  if (!dec) {
+    out.error = "declinação inválida: \"" + std::string(field(columns.dec)) +
+                "\" (graus decimais ou g:m:s, -90..90)";
+    return out;
+  }
+  star.raDeg = *ra;
+  star.decDeg = *dec;
+  struct Optional {
+    int column;
+    double ephemeris::StarRecord::*value;
+    const char* what;
+  };
+  const Optional optional[] = {
+      {columns.pmRa, &ephemeris::StarRecord::pmRaMasPerYear, "movimento próprio em AR (mas/ano)"},
+      {columns.pmDec, &ephemeris::StarRecord::pmDecMasPerYear, "movimento próprio em declinação (mas/ano)"},
+      {columns.parallax, &ephemeris::StarRecord::parallaxMas, "paralaxe (mas)"},
+      {columns.radialVelocity, &ephemeris::StarRecord::radialVelocityKmS, "velocidade radial (km/s)"},
+      {columns.magnitude, &ephemeris::StarRecord::magnitude, "magnitude"}};
+  for (const Optional& o : optional) {
+    std::string_view text = field(o.column);
+    if (text.empty() && o.column != columns.magnitude) {
+      continue;
+    }
+    std::optional<double> v = number(text);
+    if (!v) {
+      out.error = "valor inválido de " + std::string(o.what) + ": \"" + std::string(text) + "\"";
+      return out;
+    }
+    star.*o.value = *v;
+  }
+  if (star.parallaxMas < 0) {
+    out.error = "paralaxe negativa: \"" + std::string(field(columns.parallax)) + "\"";
+    return out;
+  }
+  out.star = std::move(star);
+  return out;
+}
+
+std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::string_view label) {
+  std::vector<ephemeris::StarRecord> stars;
+  std::optional<CatalogueColumns> columns;
+  std::string line;
+  std::size_t number = 0;
+  auto fail = [&](const std::string& reason) {
+    throw companion::Failure(std::string(label) + ", linha " + std::to_string(number) + ": " +
+                             reason);
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.size() > kMaxLineBytes) {
+      fail("linha longa demais");
+    }
+    std::string_view view = line;
+    if (number == 1 && view.substr(0, 3) == "\xEF\xBB\xBF") {
+      view.remove_prefix(3);
+    }
+    std::string_view content = trim(view);
+    if (content.empty() || content.front() == '#') {
+      continue;
+    }
+    if (!columns) {
+      std::string error;
+      columns = parseCatalogueHeader(content, error);
+      if (!columns) {
+        fail(error);
+      }
+      continue;
+    }
+    CatalogueLine parsed = parseCatalogueLine(content, *columns);
+    if (!parsed.star) {
+      fail(parsed.error);
+    }
+    parsed.star->line = number;
+    stars.push_back(std::move(*parsed.star));
+  }
+  if (!columns) {
+    throw companion::Failure(std::string(label) + ": catálogo vazio (falta o cabeçalho)");
+  }
+  if (stars.empty()) {
+    throw companion::Failure(std::string(label) + ": catálogo sem estrelas");
+  }
+  return stars;
+}
+
+}  // namespace ocultacoes::eventos

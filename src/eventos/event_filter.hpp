@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "eventos/occultation_event.hpp"
+
+namespace ocultacoes::eventos {
+
+/// What the observer asks of an event before it is shown.
+struct EventFilter {
+  double minStarAltitude;               // degrees: the star's true altitude at a contact at least this
+  std::optional<double> maxSunAltitude; // degrees: the Sun's altitude at that contact at most this
+};
+
+/// How many events each filter left out.
+struct FilterSummary {
+  int shown;           // events that pass
+  int starTooLow;      // the star below the altitude at both contacts
+  int sunTooHigh;      // the star high enough at some contact, but the Sun too high at each such one
+};
+
+/// Whether a contact can be watched: the star high enough and the Sun low
+/// enough at that same instant.
+bool contactObservable(const ContactView& contact, const EventFilter& filter);
+
+/// The positions of the events with at least one observable contact (a
+/// star that sets during the occultation is still seen at the immersion);
+/// the others are counted by reason: the star too low at both contacts,
+/// otherwise the Sun.
+std::vector<std::size_t> applyFilter(const std::vector<OccultationEvent>& events,
+                                     const EventFilter& filter, FilterSummary& summary);
+
+}  // namespace ocultacoes::eventos

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ocultacoes::eventos {
+
+/// A TEXT value escaped for iCalendar (RFC 5545, 3.3.11): backslash,
+/// semicolon and comma get a backslash, a line break becomes "\n".
+std::string icsEscape(std::string_view text);
+
+/// One content line, folded so that no physical line exceeds 75 octets
+/// (RFC 5545, 3.1): a CR LF and one blank start each continuation, and a
+/// UTF-8 sequence is never cut. The result ends with CR LF.
+std::string icsFold(std::string_view contentLine);
+
+/// A UTC DATE-TIME "20270301T211405Z" of a Julian day (UT), whole seconds:
+/// rounded down, or up when `roundUp`.
+std::string icsDateTime(double julianDayUt, bool roundUp = false);
+
+}  // namespace ocultacoes::eventos

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "eventos/sky_geometry.hpp"
+
+namespace ocultacoes::eventos {
+
+/// One contact (immersion or emersion) as an observer sees it.
+struct ContactView {
+  double julianDayUt;   // instant, Julian day on the UT scale
+  double positionAngle; // AP of the star on the Moon's limb, degrees from north through east
+  double starAltitude;  // true altitude of the star, degrees
+  double sunAltitude;   // true altitude of the Sun's centre, degrees
+  Limb limb;            // dark or bright limb of the Moon
+};
+
+/// One occultation of one star seen from one site.
+struct OccultationEvent {
+  std::string star;           // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
+  std::string designation;    // Bayer designation ("alpha Leo"), empty when none or the same as `star`
+  std::string starLabel;      // both together for reading ("Regulus (alpha Leo)")
+  double magnitude;           // visual magnitude
+  std::string site;           // site name (empty for an unnamed --local site)
+  int siteIndex;              // order of the site in the input, from 0
+  ContactView immersion;      //
+  ContactView emersion;       //
+  double illuminatedFraction; // of the Moon's disc at the closest approach, 0..1
+  Phase phase;                // waxing or waning
+  double m;                   // closest approach, shadow radii (> 0 north of the path's centre line)
+  bool grazing;               // |m| > kGrazingM: near a limit line
+  double durationSeconds;     // emersion minus immersion, seconds
+};
+
+/// Beyond this |m| at the closest approach a site is near a limit line of
+/// the path, where the map serves better than a single pair of contacts.
+inline constexpr double kGrazingM = 0.95;
+
+}  // namespace ocultacoes::eventos

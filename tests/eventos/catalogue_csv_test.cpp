@@ -1,0 +1,89 @@
+#include "eventos/catalogue_csv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "companion/cli.hpp"
+
+namespace ocultacoes::eventos {
+namespace {
+
+std::vector<ephemeris::StarRecord> read(const std::string& text) {
+  std::istringstream in(text);
+  return readCatalogueCsv(in, "cat.csv");
+}
+
+std::string failureOf(const std::string& text) {
+  try {
+    read(text);
+  } catch (const companion::Failure& f) {
+    return f.what();
+  }
+  return "no failure";
+}
+
+TEST(CatalogueCsv, ReadsSexagesimalAndDecimalPlacesInAnyColumnOrder) {
+  std::vector<ephemeris::StarRecord> stars = read(
+      "\xEF\xBB\xBF# comment\r\n"
+      "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\r\n"
+      "Regulus,10:08:22.31099,+11:58:01.9516,-248.73,5.59,41.13,5.9,1.40\r\n"
+      "\r\n"
+      "\"HIP 1, a star\",152.0929625,-11.5,,,,,6.1\n");
+  ASSERT_EQ(stars.size(), 2u);
+  EXPECT_EQ(stars[0].name, "Regulus");
+  EXPECT_NEAR(stars[0].raDeg, (10 + 8 / 60.0 + 22.31099 / 3600) * 15, 1e-12);
+  EXPECT_NEAR(stars[0].decDeg, 11 + 58 / 60.0 + 1.9516 / 3600, 1e-12);
+  EXPECT_DOUBLE_EQ(stars[0].pmRaMasPerYear, -248.73);
+  EXPECT_DOUBLE_EQ(stars[0].pmDecMasPerYear, 5.59);
+  EXPECT_DOUBLE_EQ(stars[0].parallaxMas, 41.13);
+  EXPECT_DOUBLE_EQ(stars[0].radialVelocityKmS, 5.9);
+  EXPECT_DOUBLE_EQ(stars[0].magnitude, 1.4);
+  EXPECT_EQ(stars[1].name, "HIP 1, a star");
+  EXPECT_DOUBLE_EQ(stars[1].raDeg, 152.0929625);
+  EXPECT_DOUBLE_EQ(stars[1].decDeg, -11.5);
+  EXPECT_DOUBLE_EQ(stars[1].parallaxMas, 0);
+
+  std::vector<ephemeris::StarRecord> reordered =
+      read("Magnitude,DEC,nome,AR,extra\n2.5,-20 30 0,Alpha,12 00 00,x\n");
+  ASSERT_EQ(reordered.size(), 1u);
+  EXPECT_DOUBLE_EQ(reordered[0].raDeg, 180);
+  EXPECT_DOUBLE_EQ(reordered[0].decDeg, -20.5);
+  EXPECT_DOUBLE_EQ(reordered[0].magnitude, 2.5);
+}
+
+TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
+  const std::string header = "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n";
+  const std::string good = "Regulus,10:08:22.3,+11:58:01.9,-248.73,5.59,41.13,5.9,1.4\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "cat.csv: catálogo vazio (falta o cabeçalho)"},
+      {header, "cat.csv: catálogo sem estrelas"},
+      {"nome,ar,magnitude\n" + good, "cat.csv, linha 1: falta a coluna \"dec\" no cabeçalho"},
+      {"nome,ar,ar,dec,magnitude\n", "cat.csv, linha 1: coluna repetida no cabeçalho: ar"},
+      {header + good + "Spica,13:25:11.6,-11:09:40.8,-42.35\n",
+       "cat.csv, linha 3: esperados 8 campos, encontrados 4"},
+      {header + "Spica,25:00:00,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
+      {header + "Spica,360,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
+      {header + "Spica,13:25:11 E,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
+      {header + "Spica,201.3,-91,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
+      {header + "Spica,201.3,11 S,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
+      {header + "Spica,201.3,-11,abc,0,0,0,1\n", "cat.csv, linha 2: valor inválido de movimento próprio em AR"},
+      {header + "Spica,201.3,-11,0,0,nan,0,1\n", "cat.csv, linha 2: valor inválido de paralaxe (mas)"},
+      {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv, linha 2: paralaxe negativa"},
+      {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv, linha 2: valor inválido de magnitude"},
+      {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: nome vazio"},
+      {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas mal fechadas"},
+      {header + "# a comment\n\n" + "Spica,201.3,-11,0,0,0,0,1e2\n",
+       "cat.csv, linha 4: valor inválido de magnitude"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(failureOf(c.text).rfind(c.message, 0), 0u) << failureOf(c.text);
+  }
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos

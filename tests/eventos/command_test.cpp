@@ -1,0 +1,543 @@
+// The built command as a user runs it: real sites and years against the
+// bundled events and the interactive program, a graze pair, the formats,
+// the filters and bad input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "elements/element_file.hpp"
+#include "eventos/command_runner.hpp"
+#include "limits/limit_solver.hpp"
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string siteText(double latitude, double longitudeWest, double height) {
+  std::ostringstream s;
+  s.precision(10);
+  s << latitude << "," << -longitudeWest << "," << height;
+  return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+json runJson(std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), {"--formato", "json", "--silencioso"});
+  CommandResult r = runEventos(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.status == 0 ? json::parse(r.out) : json::object();
+}
+
+/// The event of `star` within a day of `day` (the date of T0), or null.
+const json* eventOf(const json& result, const std::string& star, const std::string& day) {
+  for (const json& e : result["eventos"]) {
+    std::string name = e["estrela"];
+    if (name.rfind(star, 0) == 0 &&
+        std::fabs(hoursFrom(day, e["imersao"]["ut"].get<std::string>())) < 24) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+// Each bundled event, searched for over its whole year from a site of its
+// reference table (the fixture's ref.tsv) where the star stands well above
+// the horizon, with the built-in catalogue and the default magnitude limit.
+// The event must be there, its contacts as `ocultacoes` gives them on the
+// bundled elements (made independently: both within 0.5 s of the truth, so
+// within 0.5 s of each other, and the display's rounding), and exactly as
+// `ocultacoes` gives them on the elements the search used and wrote.
+struct BundledCase {
+  const char* file;
+  const char* star;
+  int year;
+  const char* day;  // the date of T0
+  double latitude, longitudeWest, height;
+};
+const BundledCase kBundled[] = {
+    {"ELN26JAN", "Elnath", 2026, "2026-01-02", -15.7939, 47.8828, 1172},   // Brasilia
+    {"REG26APR", "Regulus", 2026, "2026-04-26", -3.1190, 60.0217, 90},     // Manaus
+    {"ANT27FEB", "Antares", 2027, "2027-02-28", -34.9011, 56.1645, 40},    // Montevideo
+    {"ELN26NOV", "Elnath", 2026, "2026-11-26", -25.9692, -32.5732, 50},    // Maputo
+    {"ALC27AUG", "Alcyone", 2027, "2027-08-25", 52.5200, -13.4050, 34},    // Berlin
+};
+
+TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContacts) {
+  for (const BundledCase& c : kBundled) {
+    SCOPED_TRACE(c.file);
+    std::string folder = freshFolder("elements");
+    json result = runJson({"--local", siteText(c.latitude, c.longitudeWest, c.height), "--de",
+                           std::to_string(c.year) + "-01-01", "--ate",
+                           std::to_string(c.year + 1) + "-01-01", "--elementos", folder});
+    const json* event = eventOf(result, c.star, c.day);
+    ASSERT_NE(event, nullptr) << result.dump(1);
+    const json& in = (*event)["imersao"];
+    const json& out = (*event)["emersao"];
+
+    std::string bundled = std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT";
+    std::vector<ProgramContact> reference =
+        programContacts(bundled, c.latitude, c.longitudeWest, c.height);
+    ASSERT_EQ(reference.size(), 2u);
+    EXPECT_NEAR(hoursFrom(c.day, in["ut"]) * 3600, reference[0].utHours * 3600, 0.6);
+    EXPECT_NEAR(hoursFrom(c.day, out["ut"]) * 3600, reference[1].utHours * 3600, 0.6);
+    EXPECT_NEAR(in["ap"].get<double>(), reference[0].positionAngle, 0.06);
+    EXPECT_NEAR(out["ap"].get<double>(), reference[1].positionAngle, 0.06);
+
+    std::string written = folder + "/" + upper(c.star) + "-" + c.day + ".DAT";
+    ASSERT_TRUE(fs::exists(written)) << written;
+    std::vector<ProgramContact> same = programContacts(written, c.latitude, c.longitudeWest, c.height);
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_NEAR(hoursFrom(c.day, in["ut"]) * 3600, same[0].utHours * 3600, 0.1001);
+    EXPECT_NEAR(hoursFrom(c.day, out["ut"]) * 3600, same[1].utHours * 3600, 0.1001);
+    EXPECT_NEAR(in["ap"].get<double>(), same[0].positionAngle, 0.0101);
+    EXPECT_NEAR(out["ap"].get<double>(), same[1].positionAngle, 0.0101);
+    fs::remove_all(folder);
+  }
+}
+
+// Two sites a metre either side of the northern limit of the Antares graze
+// of 2027-02-28 at the longitude of Juiz de Fora, the limit found by the
+// core's limit solver on the elements the search wrote: the site inside sees
+// a chord of a few seconds, the site outside nothing.
+TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
+  std::string folder = freshFolder("graze");
+  const double longitudeWest = 43.3496;
+  json first = runJson({"--local", siteText(-21.7642, longitudeWest, 680), "--de", "2027-02-28",
+                        "--ate", "2027-03-01", "--elementos", folder});
+  ElementFileResult file = readElementPath(folder + "/ANTARES-2027-02-28.DAT");
+  ASSERT_TRUE(file.elements.has_value());
+  double t = 0;
+  double latitude = -21.7;
+  LimitSolution limit = solveLimitPoint(*file.elements, longitudeWest, LimitSide::Northern, t, latitude);
+  ASSERT_EQ(limit.status, SolveStatus::Solved);
+  const double metre = 1 / 110760.0;  // degrees of latitude near 21.5 S
+  std::ostringstream sites;
+  sites.precision(12);
+  sites << "nome,latitude,longitude,altitude\n"
+        << "dentro," << limit.point.latitude - metre << "," << -longitudeWest << ",0\n"
+        << "fora," << limit.point.latitude + metre << "," << -longitudeWest << ",0\n";
+  writeText(folder + "/par.csv", sites.str());
+  json pair = runJson({"--locais", folder + "/par.csv", "--de", "2027-02-28", "--ate", "2027-03-01"});
+  ASSERT_EQ(pair["eventos"].size(), 1u) << pair.dump(1);
+  const json& e = pair["eventos"][0];
+  EXPECT_EQ(e["local"], "dentro");
+  EXPECT_EQ(e["rasante"], true);
+  EXPECT_GT(e["duracao_s"].get<double>(), 0.5);
+  EXPECT_LT(e["duracao_s"].get<double>(), 10);
+  EXPECT_GT(e["m"].get<double>(), 0.9999);
+  fs::remove_all(folder);
+}
+
+const std::vector<std::string> kTwoSites = {"--de", "2027-01-01", "--ate", "2027-07-01", "--fuso",
+                                            "-03:00"};
+
+std::string twoSitesFile() {
+  std::string folder = freshFolder("sites");
+  std::string path = folder + "/locais.csv";
+  writeText(path,
+            "nome,latitude,longitude,altitude\n\"São Paulo, SP\",-23.55,-46.63,760\n"
+            "Lisboa,38 43 20 N,9 8 21 W,50\n");
+  return path;
+}
+
+TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
+  std::vector<std::string> args = kTwoSites;
+  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  std::vector<std::string> csvArgs = args;
+  csvArgs.insert(csvArgs.end(), {"--formato", "csv"});
+  CommandResult csv = runEventos(csvArgs);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  json result = runJson(args);
+
+  std::istringstream lines(csv.out);
+  std::string header;
+  std::getline(lines, header);
+  EXPECT_EQ(header,
+            "local,estrela,designacao,magnitude,imersao_ut,imersao_hora_local,imersao_ap,imersao_alt_estrela,"
+            "imersao_alt_sol,imersao_limbo,emersao_ut,emersao_hora_local,emersao_ap,"
+            "emersao_alt_estrela,emersao_alt_sol,emersao_limbo,fracao_iluminada,fase,m,rasante,"
+            "duracao_s");
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(lines, row);) {
+    rows.push_back(row);
+  }
+  ASSERT_FALSE(result["eventos"].empty());
+  ASSERT_EQ(rows.size(), result["eventos"].size());
+
+  const std::set<std::string> eventKeys = {"local", "estrela", "designacao", "magnitude", "imersao",
+                                           "emersao", "fracao_iluminada", "fase",      "m",
+                                           "rasante", "duracao_s"};
+  const std::set<std::string> contactKeys = {"ut", "hora_local", "ap", "alt_estrela", "alt_sol",
+                                             "limbo"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& e = result["eventos"][i];
+    std::set<std::string> keys;
+    for (const auto& [k, v] : e.items()) {
+      keys.insert(k);
+    }
+    EXPECT_EQ(keys, eventKeys);
+    for (const char* contact : {"imersao", "emersao"}) {
+      std::set<std::string> ck;
+      for (const auto& [k, v] : e[contact].items()) {
+        ck.insert(k);
+      }
+      EXPECT_EQ(ck, contactKeys);
+      EXPECT_TRUE(e[contact]["limbo"] == "escuro" || e[contact]["limbo"] == "brilhante");
+    }
+    EXPECT_TRUE(e["fase"] == "crescente" || e["fase"] == "minguante");
+    // The row holds the same values: the UT of immersion and the site.
+    EXPECT_NE(rows[i].find(e["imersao"]["ut"].get<std::string>()), std::string::npos) << rows[i];
+    EXPECT_NE(rows[i].find(e["emersao"]["hora_local"].get<std::string>()), std::string::npos);
+    std::string site = e["local"];
+    EXPECT_EQ(rows[i].rfind(site == "Lisboa" ? "Lisboa," : "\"São Paulo, SP\",", 0), 0u) << rows[i];
+  }
+  // Sorted by immersion.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LE(result["eventos"][i - 1]["imersao"]["ut"].get<std::string>(),
+              result["eventos"][i]["imersao"]["ut"].get<std::string>());
+  }
+  // One site: no "local" field.
+  json single = runJson({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate", "2027-04-01"});
+  for (const json& e : single["eventos"]) {
+    EXPECT_FALSE(e.contains("local"));
+    EXPECT_FALSE(e["imersao"].contains("hora_local"));
+  }
+}
+
+/// An iCalendar file read back: content lines unfolded, each "NAME:value".
+std::vector<std::string> unfoldIcs(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "line without CR LF";
+    if (end == std::string::npos) {
+      break;
+    }
+    std::string physical = text.substr(start, end - start);
+    EXPECT_LE(physical.size(), 75u) << physical;
+    EXPECT_EQ(physical.find('\n'), std::string::npos);
+    if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
+      EXPECT_FALSE(lines.empty());
+      lines.back() += physical.substr(1);
+    } else {
+      lines.push_back(physical);
+    }
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(EventosCommand, TheCalendarFileParsesBack) {
+  std::string folder = freshFolder("ics");
+  std::string path = folder + "/ocultacoes.ics";
+  std::vector<std::string> args = kTwoSites;
+  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  json result = runJson(args);
+  args.insert(args.end(), {"--formato", "ics", "-o", path});
+  CommandResult r = runEventos(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  std::vector<std::string> lines = unfoldIcs(readText(path));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "BEGIN:VCALENDAR");
+  EXPECT_EQ(lines.back(), "END:VCALENDAR");
+
+  std::vector<std::map<std::string, std::string>> events;
+  std::map<std::string, std::string> calendar;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    std::size_t colon = line.find(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    if (line == "BEGIN:VEVENT") {
+      EXPECT_FALSE(inside);
+      inside = true;
+      events.emplace_back();
+    } else if (line == "END:VEVENT") {
+      EXPECT_TRUE(inside);
+      inside = false;
+    } else if (inside) {
+      EXPECT_EQ(events.back().count(name), 0u) << "repeated " << name;
+      events.back()[name] = value;
+    } else {
+      calendar[name] = value;
+    }
+  }
+  EXPECT_EQ(calendar["VERSION"], "2.0");
+  EXPECT_FALSE(calendar["PRODID"].empty());
+  ASSERT_EQ(events.size(), result["eventos"].size());
+  std::set<std::string> uids;
+  std::regex dateTime(R"(\d{8}T\d{6}Z)");
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    auto& e = events[i];
+    const json& j = result["eventos"][i];
+    for (const char* required : {"UID", "DTSTAMP", "DTSTART", "DTEND", "SUMMARY", "DESCRIPTION"}) {
+      EXPECT_EQ(e.count(required), 1u) << required;
+    }
+    EXPECT_TRUE(uids.insert(e["UID"]).second) << e["UID"];
+    EXPECT_TRUE(std::regex_match(e["DTSTART"], dateTime)) << e["DTSTART"];
+    EXPECT_TRUE(std::regex_match(e["DTEND"], dateTime)) << e["DTEND"];
+    EXPECT_LT(e["DTSTART"], e["DTEND"]);
+    // DTSTART is the immersion to the whole second below, DTEND the
+    // emersion to the second above (the JSON's times are to 0.1 s).
+    auto instant = [](const std::string& compact) {
+      std::string iso = compact.substr(0, 4) + "-" + compact.substr(4, 2) + "-" +
+                        compact.substr(6, 2) + "T" + compact.substr(9, 2) + ":" +
+                        compact.substr(11, 2) + ":" + compact.substr(13, 2) + "Z";
+      return hoursFrom("2000-01-01", iso) * 3600;
+    };
+    double immersion = hoursFrom("2000-01-01", j["imersao"]["ut"]) * 3600;
+    double emersion = hoursFrom("2000-01-01", j["emersao"]["ut"]) * 3600;
+    EXPECT_GE(immersion - instant(e["DTSTART"]), -0.051);
+    EXPECT_LT(immersion - instant(e["DTSTART"]), 1.0);
+    EXPECT_GE(instant(e["DTEND"]) - emersion, -0.051);
+    EXPECT_LT(instant(e["DTEND"]) - emersion, 1.0);
+    std::string star = j["estrela"];
+    EXPECT_NE(e["SUMMARY"].find(star.substr(0, star.find(' '))), std::string::npos);
+    // Text values: commas escaped, line breaks as \n.
+    EXPECT_NE(e["DESCRIPTION"].find("\\n"), std::string::npos);
+    EXPECT_EQ(std::regex_search(e["DESCRIPTION"], std::regex(R"([^\\],)")), false);
+    EXPECT_NE(e["LOCATION"].find(j["local"].get<std::string>() == "Lisboa" ? "Lisboa" : "São Paulo\\, SP"),
+              std::string::npos);
+  }
+  fs::remove_all(folder);
+}
+
+TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                                   "2028-01-01"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return runJson(a);
+  };
+  json all = with({"--alt-min", "-90"});
+  std::size_t total = all["eventos"].size();
+  ASSERT_GT(total, 20u);
+  EXPECT_EQ(all["resumo"]["mostradas"], total);
+
+  json visible = with({});
+  const json& s = visible["resumo"];
+  EXPECT_EQ(s["mostradas"].get<std::size_t>() + s["estrela_abaixo"].get<std::size_t>(), total);
+  EXPECT_GT(s["estrela_abaixo"].get<int>(), 0);
+  for (const json& e : visible["eventos"]) {
+    EXPECT_TRUE(e["imersao"]["alt_estrela"] >= 0 || e["emersao"]["alt_estrela"] >= 0);
+  }
+
+  json dark = with({"--sol-max", "-6", "--alt-min", "10"});
+  const json& d = dark["resumo"];
+  EXPECT_EQ(d["mostradas"].get<std::size_t>() + d["estrela_abaixo"].get<std::size_t>() +
+                d["sol_acima"].get<std::size_t>(),
+            total);
+  EXPECT_GT(d["sol_acima"].get<int>(), 0);
+  for (const json& e : dark["eventos"]) {
+    bool one = false;
+    for (const char* c : {"imersao", "emersao"}) {
+      one = one || (e[c]["alt_estrela"] >= 10 && e[c]["alt_sol"] <= -6);
+    }
+    EXPECT_TRUE(one) << e.dump();
+  }
+  std::string text = d["texto"];
+  EXPECT_NE(text.find("com a estrela abaixo de 10 graus"), std::string::npos) << text;
+  EXPECT_NE(text.find("com o Sol acima de -6 graus"), std::string::npos) << text;
+
+  // The table ends with the same summary.
+  std::vector<std::string> table = base;
+  table.insert(table.end(), {"--sol-max", "-6", "--alt-min", "10", "--silencioso"});
+  CommandResult r = runEventos(table);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(text), std::string::npos);
+}
+
+TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
+  std::string folder = freshFolder("bad");
+  writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-23.5,-46.6,0\nB,91,0,0\n");
+  writeText(folder + "/cat.csv",
+            "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
+            "Spica,13:25:11.6,xx,0,0,0,0,1\n");
+  const std::vector<std::string> span = {"--de", "2027-01-01", "--ate", "2027-02-01"};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--local", "-23.5,-46.6", "--de", "2027-02-01", "--ate", "2027-01-01"}, 1,
+       "o intervalo está invertido ou vazio"},
+      {{"--local", "-23.5,-46.6", "--de", "2450-01-01", "--ate", "2451-01-01"}, 1,
+       "sai dos arquivos de efemérides"},
+      {{"--local", "-23.5,-46.6", "--de", "1700-01-01", "--ate", "1700-02-01"}, 1,
+       "sai dos arquivos de efemérides"},
+      {{"--locais", folder + "/locais.csv"}, 1, folder + "/locais.csv, linha 3: "},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/cat.csv"}, 1,
+       folder + "/cat.csv, linha 3: declinação inválida"},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"}, 1, "não foi possível abrir"},
+      {{"--local", "95,0"}, 2, "--local:"},
+      {{"--local", "-23.5,-46.6", "--fuso", "3"}, 2, "--fuso"},
+      {{}, 2, "falta o local"},
+      {{"--local", "-23.5,-46.6", "--de", "2027-13-01", "--ate", "2028-01-01"}, 2, "--de: data inválida"},
+      {{"--local", "-23.5,-46.6", "--formato", "xml"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    bool hasSpan = std::find(args.begin(), args.end(), "--de") != args.end();
+    if (!hasSpan) {
+      args.insert(args.end(), span.begin(), span.end());
+    }
+    args.insert(args.end(), {"-o", folder + "/saida.txt"});
+    CommandResult r = runEventos(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(fs::exists(folder + "/saida.txt"));
+  }
+  // No temporary file left behind either.
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "locais.csv" || name == "cat.csv") << name;
+  }
+  // An existing file is kept unless --sobrescrever.
+  writeText(folder + "/saida.txt", "antes");
+  CommandResult kept = runEventos({"--local", "-23.5,-46.6", "--de", "2027-01-01", "--ate",
+                                   "2027-02-01", "-o", folder + "/saida.txt"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("--sobrescrever"), std::string::npos) << kept.err;
+  EXPECT_EQ(readText(folder + "/saida.txt"), "antes");
+  fs::remove_all(folder);
+}
+
+// A user catalogue: Regulus under another name, its ICRS place in decimal
+// degrees and the built-in catalogue's space motion, gives the built-in
+// Regulus's events to the tenth of a second; a faint star is left out by
+// --mag-max and a star far from the ecliptic is never searched.
+TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
+  std::string folder = freshFolder("catalogue");
+  writeText(folder + "/meu.csv",
+            "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n"
+            "HIP 49669,152.09296246,11.96720878,-248.73,5.59,41.13,5.9,1.40\n"
+            "Fraca,152.1,11.5,0,0,0,0,9.5\n"
+            "Polar,37.95,89.26,44.48,-11.85,7.54,-16.42,2.02\n");
+  std::vector<std::string> span = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
+                                   "2027-01-01", "--alt-min", "-90"};
+  std::vector<std::string> mine = span;
+  mine.insert(mine.end(), {"--catalogo", folder + "/meu.csv"});
+  json user = runJson(mine);
+  json builtIn = runJson(span);
+  std::vector<const json*> regulus;
+  for (const json& e : builtIn["eventos"]) {
+    if (e["estrela"] == "Regulus") {
+      regulus.push_back(&e);
+    }
+  }
+  ASSERT_GE(regulus.size(), 3u);
+  ASSERT_EQ(user["eventos"].size(), regulus.size()) << user.dump(1);
+  for (std::size_t i = 0; i < regulus.size(); ++i) {
+    const json& u = user["eventos"][i];
+    EXPECT_EQ(u["estrela"], "HIP 49669");
+    for (const char* c : {"imersao", "emersao"}) {
+      EXPECT_NEAR(hoursFrom("2026-01-01", u[c]["ut"]) * 3600,
+                  hoursFrom("2026-01-01", (*regulus[i])[c]["ut"]) * 3600, 0.1001);
+      EXPECT_NEAR(u[c]["ap"].get<double>(), (*regulus[i])[c]["ap"].get<double>(), 0.0101);
+    }
+  }
+  CommandResult table = runEventos({"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
+                                    "2026-02-01", "--catalogo", folder + "/meu.csv"});
+  EXPECT_NE(table.out.find("Estrelas: 1 estrela do catálogo " + folder + "/meu.csv"),
+            std::string::npos)
+      << table.out;
+  fs::remove_all(folder);
+}
+
+// The whole table of a quarter at Brasilia, against the file kept beside
+// the tests (made by this command and checked by hand against the
+// calculator's report on the bundled ELN26JAN: 01:38:48.4 and 01:56:59.5).
+TEST(EventosCommand, TheTableOfAQuarter) {
+  CommandResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
+                                "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00",
+                                "--alt-min", "10", "--silencioso"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected =
+      readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
+  EXPECT_EQ(r.out, expected);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+/// Standard output and error of the command run on a pseudo-terminal
+/// (through script(1)).
+std::string onTerminal(const std::string& arguments) {
+  std::string command = "script -qfec '" OCULTACOES_EVENTOS_BINARY " " + arguments + "' /dev/null";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, n);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+TEST(EventosCommand, AProgressBarOnATerminalUnlessSilent) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "script(1) is not installed";
+  }
+  std::string folder = freshFolder("terminal");
+  std::string common = "--local -23.55,-46.63,760 --de 2027-01-01 --ate 2028-01-01 -o " + folder;
+  std::string bar = onTerminal(common + "/a.txt");
+  EXPECT_NE(bar.find("ocultacoes-eventos ["), std::string::npos) << bar;
+  EXPECT_NE(bar.find("%"), std::string::npos) << bar;
+  std::string quiet = onTerminal(common + "/b.txt --silencioso");
+  EXPECT_EQ(quiet.find("ocultacoes-eventos ["), std::string::npos) << quiet;
+  EXPECT_EQ(readText(folder + "/a.txt"), readText(folder + "/b.txt"));
+  // Piped, the bar is never drawn.
+  CommandResult piped = runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                                    "2027-03-01"});
+  EXPECT_TRUE(piped.err.empty()) << piped.err;
+  fs::remove_all(folder);
+}
+
+TEST(EventosCommand, HelpAndVersion) {
+  CommandResult version = runEventos({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ocultacoes-eventos " OCULTACOES_VERSION "\n");
+  CommandResult help = runEventos({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max",
+                           "--fuso", "--formato", "--elementos", "--silencioso", "POSITIVAS A LESTE"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing

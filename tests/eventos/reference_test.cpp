@@ -1,0 +1,124 @@
+// The search against the reference circumstances of the bundled events
+// (tests/reference/*.ref.tsv, computed directly from an accurate ephemeris
+// and a rigorous topocentric geometry, independently of any elements): each
+// event found from all its reference sites over its year, every contact with
+// the star at least 10 degrees up within 0.5 s and 0.05 degrees of PA, and
+// the sites the reference says see nothing seeing nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "companion/iso_time.hpp"
+#include "eventos/eventos_run.hpp"
+#include "eventos/occultation_search.hpp"
+
+namespace ocultacoes::eventos {
+namespace {
+
+struct ReferenceSite {
+  std::string name;
+  double latitude, longitudeWest, height;
+  bool occulted;
+  double immersionUt, immersionPa, immersionAlt, emersionUt, emersionPa, emersionAlt;  // hours from 0 h of T0's day
+};
+
+std::vector<ReferenceSite> readReference(const std::string& event) {
+  std::ifstream in(std::string(OCULTACOES_SOURCE_DIR) + "/tests/reference/" + event + ".ref.tsv");
+  std::vector<ReferenceSite> sites;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) {
+      f.push_back(field);
+    }
+    if (f.size() < 14 || f[0] != "site") {
+      continue;
+    }
+    ReferenceSite s{f[1], std::stod(f[2]), std::stod(f[3]), std::stod(f[4]), f[6] == "yes",
+                    0, 0, 0, 0, 0, 0};
+    if (s.occulted) {
+      s.immersionUt = std::stod(f[8]), s.immersionPa = std::stod(f[9]);
+      s.immersionAlt = std::stod(f[10]), s.emersionUt = std::stod(f[11]);
+      s.emersionPa = std::stod(f[12]), s.emersionAlt = std::stod(f[13]);
+    }
+    sites.push_back(s);
+  }
+  EXPECT_FALSE(sites.empty()) << event;
+  return sites;
+}
+
+double angleDifference(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
+
+struct EventCase {
+  const char* file;
+  const char* star;
+  int year;
+  companion::CalendarDate day;  // of T0
+};
+const EventCase kEvents[] = {
+    {"ELN26JAN", "Elnath", 2026, {2026, 1, 2}},   {"REG26APR", "Regulus", 2026, {2026, 4, 26}},
+    {"ANT27FEB", "Antares", 2027, {2027, 2, 28}}, {"ELN26NOV", "Elnath", 2026, {2026, 11, 26}},
+    {"ALC27AUG", "Alcyone", 2027, {2027, 8, 25}},
+};
+
+TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
+  ephemeris::Ephemeris eph;
+  ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
+  double worstTime = 0;
+  double worstAngle = 0;
+  int compared = 0;
+  for (const EventCase& c : kEvents) {
+    SCOPED_TRACE(c.file);
+    std::vector<ReferenceSite> reference = readReference(c.file);
+    SearchRequest request;
+    request.stars = candidateStars(catalogue.stars(), 4.5);
+    for (const ReferenceSite& r : reference) {
+      request.sites.push_back({r.name, r.latitude, -r.longitudeWest, r.height});
+    }
+    request.fromJdUt = companion::julianDay({c.year, 1, 1});
+    request.toJdUt = companion::julianDay({c.year + 1, 1, 1});
+    SearchResult result = searchOccultations(eph, request);
+    double day = companion::julianDay(c.day);
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      const ReferenceSite& r = reference[i];
+      SCOPED_TRACE(r.name);
+      std::vector<const OccultationEvent*> seen;
+      for (const OccultationEvent& e : result.events) {
+        if (e.siteIndex == static_cast<int>(i) && e.star == c.star &&
+            std::fabs(e.immersion.julianDayUt - day) < 1) {
+          seen.push_back(&e);
+        }
+      }
+      ASSERT_EQ(seen.size(), r.occulted ? 1u : 0u);
+      if (!r.occulted) {
+        continue;
+      }
+      struct Contact {
+        const ContactView& found;
+        double ut, pa, alt;
+      } contacts[] = {{seen[0]->immersion, r.immersionUt, r.immersionPa, r.immersionAlt},
+                      {seen[0]->emersion, r.emersionUt, r.emersionPa, r.emersionAlt}};
+      for (const Contact& k : contacts) {
+        if (k.alt < 10) {
+          continue;
+        }
+        double seconds = std::fabs((k.found.julianDayUt - day) * 24 - k.ut) * 3600;
+        double degrees = angleDifference(k.found.positionAngle, k.pa);
+        EXPECT_LT(seconds, 0.5);
+        EXPECT_LT(degrees, 0.05);
+        worstTime = std::max(worstTime, seconds);
+        worstAngle = std::max(worstAngle, degrees);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 80);
+  std::cout << compared << " contacts; worst " << worstTime << " s, " << worstAngle << " deg\n";
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos
