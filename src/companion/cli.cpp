@@ -267,21 +267,35 @@ int parseArguments(CLI::App& app, int argc, const char* const* argv) {
   return parseArguments(app, std::move(arguments), std::cout, std::cerr);
 }
 
-int runCommand(std::string_view command, const std::function<int()>& body, std::ostream& err) {
+namespace {
+
+/// The body, with every failure it throws told on `err` under the name
+/// `command()` gives at that moment (the body itself may name the command
+/// through makeApp, so the name is read only once something failed).
+int runReporting(const std::function<std::string()>& command, const std::function<int()>& body,
+                 std::ostream& err) {
   try {
     return body();
   } catch (const Failure& failure) {
-    err << command << ": " << failure.what() << std::endl;
+    err << command() << ": " << failure.what() << std::endl;
     return failure.status;
   } catch (const std::bad_alloc&) {
-    err << command << ": memória insuficiente" << std::endl;
+    err << command() << ": memória insuficiente" << std::endl;
     return 1;
   } catch (const std::exception& e) {
-    err << command << ": " << e.what() << std::endl;
+    err << command() << ": " << e.what() << std::endl;
     return 1;
   }
 }
 
-int runCommand(const std::function<int()>& body) { return runCommand(commandName(), body, std::cerr); }
+}  // namespace
+
+int runCommand(std::string_view command, const std::function<int()>& body, std::ostream& err) {
+  return runReporting([command] { return std::string(command); }, body, err);
+}
+
+int runCommand(const std::function<int()>& body) {
+  return runReporting([] { return commandName(); }, body, std::cerr);
+}
 
 }  // namespace ocultacoes::companion

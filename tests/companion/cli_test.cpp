@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,20 @@ TEST(Cli, RunCommandReportsFailures) {
   EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw Failure("arquivo ruim", 3); }, err), 3);
   EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw std::runtime_error("outro"); }, err), 1);
   EXPECT_EQ(err.str(), "ocultacoes-teste: arquivo ruim\nocultacoes-teste: outro\n");
+}
+
+TEST(Cli, RunCommandNamesTheCommandTheBodyMade) {
+  // The body names the command (makeApp) after runCommand has begun: the
+  // message carries that name whole, however long it is.
+  std::ostringstream err;
+  std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+  int status = runCommand([]() -> int {
+    auto app = makeApp("ocultacoes-um-nome-bem-mais-comprido", "Teste.");
+    throw Failure("falhou");
+  });
+  std::cerr.rdbuf(saved);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "ocultacoes-um-nome-bem-mais-comprido: falhou\n");
 }
 
 TEST(Progress, DrawsOnlyOnATerminalWhenEnabled) {
