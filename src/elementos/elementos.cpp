@@ -21,17 +21,12 @@
 namespace ocultacoes::elementos {
 namespace {
 
-using ephemeris::CalendarDay;
 using ephemeris::StarRecord;
 
 const char* const kCommand = "ocultacoes-elementos";
 
 companion::Failure usageFailure(const std::string& message) {
   return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
-}
-
-companion::CalendarDate toDate(const CalendarDay& d) {
-  return {d.year, d.month, d.day};
 }
 
 std::string fixed(double value, int decimals) {
@@ -83,13 +78,13 @@ double conjunctionHoursTt(const Event& e) {
 }
 
 std::string ttText(const Event& e) {
-  std::string text = companion::formatIsoUt(toDate(e.fit.day), conjunctionHoursTt(e), 1);
+  std::string text = companion::formatIsoUt(e.fit.day, conjunctionHoursTt(e), 1);
   if (!text.empty() && text.back() == 'Z') text.pop_back();
   return text + " TT";
 }
 
 std::string utText(const Event& e) {
-  return companion::formatIsoUt(toDate(e.fit.day),
+  return companion::formatIsoUt(e.fit.day,
                                 conjunctionHoursTt(e) - e.fit.elements.deltaT / 3600, 1);
 }
 
@@ -171,7 +166,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
   return event;
 }
 
-std::string defaultFileName(const StarRecord& star, const CalendarDay& day) {
+std::string defaultFileName(const StarRecord& star, const companion::CalendarDate& day) {
   static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   std::string letters;
@@ -203,7 +198,7 @@ std::string summaryText(const Event& e, const std::string& fileName) {
   out << "Distância mínima:  " << fixed(f.path.D, 3)
       << " raios terrestres do eixo da sombra ao centro da Terra\n";
   out << "Faixa:             " << pathWords(f.path.path).text << "\n";
-  out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << ephemeris::isoDate(f.day)
+  out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << companion::formatIsoDate(f.day)
       << "; de " << fixed(f.fitStart, 2) << " h a " << fixed(f.fitEnd, 2) << " h, " << f.samples
       << " pontos a cada 0.05 h\n";
   out << "Maior resíduo:     " << fixed(e.written.largestArcsec, 3) << "″\n";
@@ -235,7 +230,7 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
       {"distancia_minima_exata_raios", roundTo(f.conjunction.distance, 6)},
       {"faixa", pathWords(f.path.path).key},
       {"ajuste",
-       {{"dia", ephemeris::isoDate(f.day)},
+       {{"dia", companion::formatIsoDate(f.day)},
         {"T0_h", el.T0},
         {"inicio_h", roundTo(f.fitStart, 2)},
         {"fim_h", roundTo(f.fitEnd, 2)},

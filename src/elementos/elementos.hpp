@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 
 namespace ocultacoes::elementos {
@@ -35,7 +36,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord&
 
 /// "REG26NOV.DAT": three letters of the star's name, the year and the month
 /// of T0's day (the eight-letter names of the bundled events).
-std::string defaultFileName(const ephemeris::StarRecord& star, const ephemeris::CalendarDay& day);
+std::string defaultFileName(const ephemeris::StarRecord& star, const companion::CalendarDate& day);
 
 /// Right ascension in hours: "10:08:22.311", "10 08 22.311", "10h08m22.311s"
 /// or decimal hours "10.1395"; no value (and a reason) when it is not one.

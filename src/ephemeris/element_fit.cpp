@@ -1,7 +1,5 @@
 #include "ephemeris/element_fit.hpp"
 
-#include <swephexp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,24 +21,6 @@ double wrap360(double degrees) {
 }
 double wrap180(double degrees) {
   return degrees - 360 * std::floor((degrees + 180) / 360);
-}
-
-// The axis for a star place already computed (the place changes slowly: the
-// search keeps one over a day, the fit takes one per instant).
-AxisPoint axisFor(const Ephemeris& eph, const StarPlace& place, double jdTt) {
-  Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTt));
-  double a = place.raDeg * kDegree;
-  double d = place.decDeg * kDegree;
-  Vec3 east{-std::sin(a), std::cos(a), 0};
-  Vec3 north{-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
-  AxisPoint p;
-  p.jdTt = jdTt;
-  p.x = dot(moon, east);
-  p.y = dot(moon, north);
-  p.dDeg = place.decDeg;
-  p.muDeg = wrap360(eph.siderealTimeDeg(jdTt) - place.raDeg);
-  p.moonDistance = norm(moon);
-  return p;
 }
 
 double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double jdTt) {
@@ -111,8 +91,25 @@ std::array<double, 3> leastSquares(const std::vector<double>& t, const std::vect
 
 }  // namespace
 
+AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, double siderealDeg) {
+  Vec3 moon = turnAsStar(place, moonEarthRadii);
+  double a = place.raDeg * kDegree;
+  double d = place.decDeg * kDegree;
+  Vec3 east{-std::sin(a), std::cos(a), 0};
+  Vec3 north{-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
+  AxisPoint p;
+  p.jdTt = jdTt;
+  p.x = dot(moon, east);
+  p.y = dot(moon, north);
+  p.dDeg = place.decDeg;
+  p.muDeg = wrap360(siderealDeg - place.raDeg);
+  p.moonDistance = norm(moon);
+  return p;
+}
+
 AxisPoint shadowAxisAt(const Ephemeris& eph, const StarRecord& star, double jdTt) {
-  return axisFor(eph, eph.starPlace(star, jdTt), jdTt);
+  return axisFor(eph.starPlace(star, jdTt), eph.moonEarthRadii(jdTt), jdTt,
+                 eph.siderealTimeDeg(jdTt));
 }
 
 Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear) {
@@ -158,38 +155,42 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   return *best;
 }
 
-CalendarDay calendarDayOf(double jd) {
-  int year = 0, month = 0, day = 0;
-  double hours = 0;
-  // Counted from 0 h: the JD of 0 h is a half-integer.
-  swe_revjul(std::floor(jd - 0.5) + 0.5, SE_GREG_CAL, &year, &month, &day, &hours);
-  return {year, month, day};
+std::string defaultTitle(const StarRecord& star, const companion::CalendarDate& day) {
+  return "Ocultacao de " + displayName(star) + " " + companion::formatIsoDate(day);
 }
 
-std::string isoDate(const CalendarDay& day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
-  return text;
-}
-
-std::string defaultTitle(const StarRecord& star, const CalendarDay& day) {
-  return "Ocultacao de " + displayName(star) + " " + isoDate(day);
+FitEpoch fitEpochOf(double jdTt) {
+  FitEpoch epoch;
+  // The whole TT hour nearest to the closest approach, on its day (0 h TT is
+  // at a half-integer JD).
+  epoch.jdDay = std::floor(jdTt - 0.5) + 0.5;
+  epoch.T0 = std::round((jdTt - epoch.jdDay) * 24);
+  if (epoch.T0 >= 24) {
+    epoch.jdDay += 1;
+    epoch.T0 -= 24;
+  }
+  epoch.day = companion::calendarDate(epoch.jdDay);
+  return epoch;
 }
 
 ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
                        const ElementFitOptions& options) {
-  ElementFit fit;
-  fit.conjunction = findConjunction(eph, star, jdTtNear);
-  double jc = fit.conjunction.jdTt;
+  AxisSampler exact = [&](double jdTt) { return shadowAxisAt(eph, star, jdTt); };
+  ElementFit fit = fitElementsFrom(exact, eph, star, findConjunction(eph, star, jdTtNear), options);
+  fit.residuals = measureResiduals(eph, star, fit.elements, fit);
+  fit.path = classifyPath(fit.elements);
+  return fit;
+}
 
-  // T0: the whole TT hour nearest to the closest approach, on its day.
-  fit.jdDay = std::floor(jc - 0.5) + 0.5;
-  double T0 = std::round((jc - fit.jdDay) * 24);
-  if (T0 >= 24) {
-    fit.jdDay += 1;
-    T0 -= 24;
-  }
-  fit.day = calendarDayOf(fit.jdDay);
+ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const StarRecord& star,
+                           const Conjunction& conjunction, const ElementFitOptions& options) {
+  ElementFit fit;
+  fit.conjunction = conjunction;
+  double jc = conjunction.jdTt;
+  FitEpoch epoch = fitEpochOf(jc);
+  fit.jdDay = epoch.jdDay;
+  fit.day = epoch.day;
+  double T0 = epoch.T0;
   double tc = (jc - fit.jdDay) * 24 - T0;  // closest approach, hours from T0
 
   ElementSet& e = fit.elements;
@@ -212,7 +213,7 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
   for (int i = -half; i <= half; ++i) {
     double t = i * options.stepHours;
     double jd = fit.jdDay + (T0 + t) / 24;
-    all.push_back(axisFor(eph, eph.starPlace(star, jd), jd));
+    all.push_back(axis(jd));
     times.push_back(t);
   }
   // The hours around the closest approach, out to the next samples.
@@ -264,8 +265,6 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
     std::snprintf(text, sizeof text, "%.13g", *v);
     *v = std::strtod(text, nullptr);
   }
-  fit.residuals = measureResiduals(eph, star, e, fit);
-  fit.path = classifyPath(e);
   return fit;
 }
 

@@ -6,7 +6,11 @@
 //
 // API summary (stable; also used by the occultation search):
 //   shadowAxisAt(eph, star, jdTt)          exact AxisPoint (x, y, d, mu) at one instant
+//   axisFor(place, moon, jdTt, gast)       AxisPoint of a given star place, Moon and sidereal time
 //   findConjunction(eph, star, jdTtNear)   closest approach nearest to an instant
+//   fitEpochOf(jdTt)                       T0 and its day for a closest approach
+//   fitElementsFrom(axis, eph, star, conjunction, opt)
+//                                          the fit over any sampling of the axis
 //   fitElements(eph, star, jdTtNear, opt)  ElementFit: ElementSet + fit figures + path class
 //   measureResiduals(eph, star, elements, fit)  largest difference elements - exact
 //   defaultTitle(star, day)                "Ocultacao de Regulus (alpha Leo) 2026-11-03"
@@ -19,9 +23,11 @@
 // right ascension, so that the calculator's H = mu - lambda - deltaT/239.345
 // is the true hour angle of the star at the site.
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "companion/iso_time.hpp"
 #include "elements/element_set.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "limits/path_class.hpp"
@@ -43,6 +49,16 @@ struct AxisPoint {
   double moonDistance = 0;  // geocentric distance of the Moon, Earth radii
 };
 AxisPoint shadowAxisAt(const Ephemeris& eph, const StarRecord& star, double jdTt);
+/// The axis of a star place held as given, a Moon position supplied by the
+/// caller (geocentric, light time, not yet turned, Earth radii) and the
+/// Greenwich apparent sidereal time at the UT numerically equal to `jdTt`
+/// (degrees): what shadowAxisAt computes once it has all three. A caller
+/// that interpolates them (placeBetween, its own Moon track) gets the axis
+/// to a thousandth of an arcsecond for far fewer ephemeris calls.
+AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, double siderealDeg);
+/// The axis at a JD (TT): exact (shadowAxisAt) or from what the caller
+/// interpolates (axisFor).
+using AxisSampler = std::function<AxisPoint(double jdTt)>;
 
 struct Conjunction {
   double jdTt = 0;      // geocentric closest approach of the shadow axis, JD (TT)
@@ -54,15 +70,17 @@ struct Conjunction {
 /// the ecliptic, or outside the range of the ephemeris files.
 Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
 
-struct CalendarDay {
-  int year = 0, month = 0, day = 0;
-};
-/// The calendar day that contains a JD (days from 0 h).
-CalendarDay calendarDayOf(double jd);
-/// "2026-11-03".
-std::string isoDate(const CalendarDay& day);
 /// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0.
-std::string defaultTitle(const StarRecord& star, const CalendarDay& day);
+std::string defaultTitle(const StarRecord& star, const companion::CalendarDate& day);
+
+/// Where the elements' time counts from.
+struct FitEpoch {
+  double jdDay = 0;               // JD of 0 h TT of the day of T0
+  double T0 = 0;                  // the whole TT hour nearest the closest approach, 0..23
+  companion::CalendarDate day{};  // that day
+};
+/// The epoch of the elements of a closest approach at `jdTt` (JD TT).
+FitEpoch fitEpochOf(double jdTt);
 
 /// Largest differences between the elements and the exact axis.
 struct Residuals {
@@ -85,18 +103,19 @@ struct ElementFitOptions {
 struct ElementFit {
   ElementSet elements;  // title without leading blanks; cone 0; L0 = kMoonRadius
   Conjunction conjunction;
-  CalendarDay day;   // the day whose 0 h TT T0 counts from
+  companion::CalendarDate day{};  // the day whose 0 h TT T0 counts from
   double jdDay = 0;  // JD of that 0 h
   bool deltaTFromLibrary = true;
   double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0
   int samples = 0;
-  Residuals residuals;      // of the elements as computed (in doubles)
-  PathClassification path;  // the calculator's verdict on the elements
+  Residuals residuals;        // of the elements as computed (in doubles); fitElements only
+  PathClassification path{};  // the calculator's verdict on the elements; fitElements only
 };
-/// The elements of the event nearest `jdTtNear` (findConjunction).
+/// The elements of a closest approach from the axis as `axis` samples it.
 /// Notes:
 /// 1. T0 is the whole TT hour nearest the closest approach, counted from 0 h
-///    TT of its day; t runs over T0 +- halfSpanHours in steps of stepHours.
+///    TT of its day (fitEpochOf); t runs over T0 +- halfSpanHours in steps
+///    of stepHours.
 /// 2. The fit keeps the samples from the first to the last where the axis is
 ///    within 1 + L0 + marginRadii of the Earth's centre or within
 ///    aroundHours of the closest approach (rounded out to whole steps).
@@ -104,6 +123,13 @@ struct ElementFit {
 ///    lines (mu made continuous through 360 first, mu0 then put in 0..360).
 /// 4. Every number is rounded to 13 significant digits, so that its
 ///    shortest text stays within the 18 digits the file reader keeps.
+/// 5. Only `conjunction.jdTt` is used of the conjunction; it is copied into
+///    the result. Residuals and path class are left empty.
+ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const StarRecord& star,
+                           const Conjunction& conjunction, const ElementFitOptions& options = {});
+
+/// The elements of the event nearest `jdTtNear`: findConjunction, the fit
+/// over the exact axis (shadowAxisAt), its residuals and its path class.
 ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTtNear,
                        const ElementFitOptions& options = {});
 

@@ -74,7 +74,24 @@ Matrix3 rotationBetween(Vec3 a1, Vec3 a2, Vec3 b1, Vec3 b2) {
   return m;
 }
 
+// The apparent right ascension (0..360) and declination of a place, degrees.
+void setRaDec(StarPlace& place) {
+  double alpha = std::atan2(place.apparent.y, place.apparent.x) / kDegree;
+  place.raDeg = alpha < 0 ? alpha + 360 : alpha;
+  place.decDeg = std::asin(place.apparent.z) / kDegree;
+}
+
 }  // namespace
+
+StarPlace placeBetween(const StarPlace& a, const StarPlace& b, double jdTt) {
+  double f = (jdTt - a.jdTt) / (b.jdTt - a.jdTt);
+  StarPlace place;
+  place.jdTt = jdTt;
+  place.unaberrated = unit(a.unaberrated + f * (b.unaberrated - a.unaberrated));
+  place.apparent = unit(a.apparent + f * (b.apparent - a.apparent));
+  setRaDec(place);
+  return place;
+}
 
 Vec3 turnAsStar(const StarPlace& place, Vec3 v) {
   Vec3 axis = cross(place.unaberrated, place.apparent);
@@ -239,9 +256,7 @@ StarPlace Ephemeris::starPlace(const StarRecord& star, double jdTt) const {
   place.jdTt = jdTt;
   place.unaberrated = unit(m * deflected);
   place.apparent = unit(m * aberrated);
-  double alpha = std::atan2(place.apparent.y, place.apparent.x) / kDegree;
-  place.raDeg = alpha < 0 ? alpha + 360 : alpha;
-  place.decDeg = std::asin(place.apparent.z) / kDegree;
+  setRaDec(place);
   return place;
 }
 

@@ -12,6 +12,7 @@
 //   eph.siderealTimeDeg(jdUt)           Greenwich apparent sidereal time, degrees
 //   eph.deltaTSeconds(jdUt)             TT - UT of the library, seconds
 //   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
+//   placeBetween(a, b, jdTt)            StarPlace interpolated between two
 //   turnAsStar(place, v)                v turned by the star's aberration rotation
 //   eph.cataloguePath()                 sefstars.txt beside the files in use
 //
@@ -46,6 +47,14 @@ struct StarPlace {
   double raDeg = 0;   // apparent right ascension, degrees 0..360
   double decDeg = 0;  // apparent declination, degrees
 };
+
+/// The place of a star at `jdTt` between two of its places `a` and `b` (at
+/// other instants): both directions on the straight line through them, made
+/// unit again, and the right ascension and declination of the apparent one.
+/// Over the hours of one occultation the line stays within 0.001 arcsecond
+/// of the place of date (the curvature of the aberration's yearly ellipse
+/// and of the 14-day nutation term).
+StarPlace placeBetween(const StarPlace& a, const StarPlace& b, double jdTt);
 
 /// `v` turned by the rotation that takes the star's unaberrated direction
 /// into its apparent one ("aberration as for the star"): applied to the

@@ -308,7 +308,7 @@ TEST(Parts, DefaultFileNames) {
   struct Case {
     const char* name;
     const char* designation;
-    ephemeris::CalendarDay day;
+    companion::CalendarDate day;
     const char* file;
   };
   for (const Case& c : std::vector<Case>{{"Regulus", "alLeo", {2026, 11, 3}, "REG26NOV.DAT"},

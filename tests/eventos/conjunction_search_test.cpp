@@ -103,7 +103,9 @@ TEST(ConjunctionSearch, NothingADenseScanFindsIsMissedAndNothingIsAdded) {
 
 // The elements made from the track for the conjunctions of 2026 against the
 // elements tool's fit of the same events: the residuals against the exact
-// axis, and the contacts at sites across the path.
+// axis, and the contacts at sites across the path. Both come from the one
+// fit; what differs is only the interpolated Moon, star place and sidereal
+// time, a few hundredths of a second at the most.
 TEST(ConjunctionSearch, ElementsFromTheTrackAgreeWithTheElementsTool) {
   const double from = companion::julianDay({2026, 1, 1});
   const double to = companion::julianDay({2027, 1, 1});
@@ -134,7 +136,7 @@ TEST(ConjunctionSearch, ElementsFromTheTrackAgreeWithTheElementsTool) {
           }
         }
       }
-      EXPECT_LT(worst, 0.1) << "s";
+      EXPECT_LT(worst, 0.05) << "s";
     }
   }
 }
