@@ -1,5 +1,6 @@
 #include "companion/cli.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -238,6 +239,18 @@ std::string usageMessage(const CLI::Error& error) {
   if (is(static_cast<CLI::RequiresError*>(nullptr)) && rewrite(text, R"((.*) requires (.*))", "$1 exige $2")) return text;
   if (is(static_cast<CLI::InvalidError*>(nullptr))) return "argumentos posicionais demais";
   return "argumentos inválidos";
+}
+
+CLI::Validator finiteNumber() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value)) {
+          return "valor " + text + " não é um número finito";
+        }
+        return {};
+      },
+      "");
 }
 
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {

@@ -44,6 +44,12 @@ class CommandApp : public CLI::App {
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 
+/// A check for number options that turns away "nan" and "inf": CLI11 reads
+/// them as numbers and its Range lets NaN through. It adds nothing to the
+/// option's type in the help:
+///   app.add_option("--alt-min", altMin, "...")->check(finiteNumber())->check(CLI::Range(-90.0, 90.0));
+CLI::Validator finiteNumber();
+
 /// Parses the command line. Returns 0 to go on; kExitHelp when help or the
 /// version was printed on standard output; kExitUsage after a one-line
 /// Portuguese message and "Use --help para mais informações." on standard

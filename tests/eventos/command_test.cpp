@@ -407,6 +407,9 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       {{}, 2, "falta o local"},
       {{"--local", "-23.5,-46.6", "--de", "2027-13-01", "--ate", "2028-01-01"}, 2, "--de: data inválida"},
       {{"--local", "-23.5,-46.6", "--formato", "xml"}, 2, ""},
+      {{"--local", "-23.5,-46.6", "--mag-max", "nan"}, 2, "--mag-max: valor nan não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--sol-max", "-inf"}, 2, "--sol-max: valor -inf não é um número finito"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
