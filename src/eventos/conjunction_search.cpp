@@ -11,7 +11,8 @@ constexpr double kGoldenToleranceDays = 1e-7;
 
 using ephemeris::Vec3;
 
-/// The star's geometric direction, from places ten days apart.
+/// The star's geometric direction, interpolated between places
+/// kStarKnotDays apart (see there for what the straight line leaves out).
 class StarTrack {
  public:
   StarTrack(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double fromJd,
