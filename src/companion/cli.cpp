@@ -1,5 +1,6 @@
 #include "companion/cli.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -178,6 +179,32 @@ CommandApp::CommandApp(const std::string& command, const std::string& descriptio
   set_help_flag("-h,--help", "Mostra esta ajuda e sai");
   set_version_flag("-V,--version", command + " " + OCULTACOES_VERSION, "Mostra a versão e sai");
   failure_message([](const CLI::App*, const CLI::Error& e) { return usageMessage(e) + "\n"; });
+}
+
+namespace {
+
+/// Empty when `text` is a finite number, else the reason.
+std::string notFinite(const std::string& text) {
+  double value = 0;
+  if (!CLI::detail::lexical_cast(text, value)) return "valor " + text + " não é um número";
+  if (!std::isfinite(value)) return "valor " + text + " não é um número finito";
+  return {};
+}
+
+}  // namespace
+
+CLI::Validator finiteRange(double min, double max) {
+  const CLI::Range range(min, max);
+  return CLI::Validator(
+      [range](std::string& text) {
+        std::string reason = notFinite(text);
+        return reason.empty() ? range(text) : reason;
+      },
+      range.get_description());
+}
+
+CLI::Validator finiteNumber() {
+  return CLI::Validator([](std::string& text) { return notFinite(text); }, "");
 }
 
 CommandApp makeApp(const std::string& command, const std::string& description) {

@@ -41,6 +41,14 @@ class CommandApp : public CLI::App {
   CommandApp(const std::string& command, const std::string& description);
 };
 
+/// A check for a number option between `min` and `max`, shown in the help as
+/// "NÚMERO de MIN a MAX". Unlike CLI::Range alone it refuses "nan" (which
+/// every comparison lets through) and text that is not a number, each with
+/// its own message.
+CLI::Validator finiteRange(double min, double max);
+/// A check for a number option that must only be finite.
+CLI::Validator finiteNumber();
+
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 

@@ -119,17 +119,18 @@ int run(int argc, const char* const* argv) {
       ->type_name("DATA")
       ->required();
   app.add_option("--ate", toText, "Fim do intervalo (excluído), TU")->type_name("DATA")->required();
-  app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão 4.5)");
+  app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão 4.5)")
+      ->check(companion::finiteNumber());
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
                  "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)")
       ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
                  "Altura verdadeira mínima da estrela num dos contatos, graus (padrão 0)")
-      ->check(CLI::Range(-90.0, 90.0));
+      ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
-      ->check(CLI::Range(-90.0, 90.0));
+      ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
   app.add_option("--formato", format, "tabela (padrão), csv, json ou ics")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   app.add_option(
          "--alt-min", minAltitude,
          "Altitude aparente mínima da estrela, graus (padrão: 0): abaixo dela o contato é marcado")
-      ->check(CLI::Range(-5.0, 90.0));
+      ->check(companion::finiteRange(-5.0, 90.0));
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");

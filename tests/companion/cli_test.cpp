@@ -38,7 +38,9 @@ Parsed parse(std::vector<std::string> arguments) {
   std::string sites;
   double minimum = 0;
   app.add_option("--sitios", sites, "Tabela de locais")->check(CLI::ExistingFile);
-  app.add_option("--alt-min", minimum, "Altitude mínima")->check(CLI::Range(-5.0, 90.0));
+  app.add_option("--alt-min", minimum, "Altitude mínima")->check(finiteRange(-5.0, 90.0));
+  double magnitude = 0;
+  app.add_option("--mag", magnitude, "Magnitude")->check(finiteNumber());
   std::ostringstream out, err;
   const int status = parseArguments(app, std::move(arguments), out, err);
   return {status, out.str(), err.str()};
@@ -85,6 +87,12 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
       {{}, "falta o argumento obrigatório ELEMENTOS"},
       {{"E.DAT", "--sitios", "/nao/existe.csv"}, "--sitios: arquivo não encontrado: /nao/existe.csv"},
       {{"E.DAT", "--alt-min", "95"}, "--alt-min: valor 95 fora do intervalo de -5 a 90"},
+      // Every comparison with NaN is false: a range alone would let it by.
+      {{"E.DAT", "--alt-min", "nan"}, "--alt-min: valor nan não é um número finito"},
+      {{"E.DAT", "--alt-min", "-NaN"}, "--alt-min: valor -NaN não é um número finito"},
+      {{"E.DAT", "--alt-min", "inf"}, "--alt-min: valor inf não é um número finito"},
+      {{"E.DAT", "--alt-min", "abc"}, "--alt-min: valor abc não é um número"},
+      {{"E.DAT", "--mag", "nan"}, "--mag: valor nan não é um número finito"},
       {{"E.DAT", "--silencioso=talvez"}, "valor inválido para --silencioso: talvez"},
   };
   for (const Case& c : cases) {
@@ -95,6 +103,7 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
     EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
   }
   EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
+  EXPECT_EQ(parse({"E.DAT", "--alt-min", "-5", "--mag", "-1.5e0"}).status, 0);
 }
 
 TEST(Cli, RunCommandReportsFailures) {

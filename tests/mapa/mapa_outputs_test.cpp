@@ -196,6 +196,9 @@ TEST(MapaErrors, BadInputAndUsage) {
   } cases[] = {
       {{"/nao/existe.DAT"}, 1, "/nao/existe.DAT"},
       {{event("ELN26JAN"), "--passo", "0"}, 2, "--passo"},
+      {{event("ELN26JAN"), "--passo", "nan"}, 2, "--passo: valor nan não é um número finito"},
+      {{event("ELN26JAN"), "--altitude", "nan"}, 2, "--altitude: valor nan não é um número finito"},
+      {{event("ELN26JAN"), "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
       {{event("ELN26JAN"), "--formato", "pdf"}, 2, "--formato"},
       {{event("ELN26JAN"), "--data", "2026-02-30"}, 2, "--data"},
       {{sourcePath("examples")}, 1, "pasta"},
