@@ -142,7 +142,8 @@ class PortugueseFormatter : public CLI::Formatter {
 
   std::string make_description(const CLI::App* app) const override {
     const std::string description = app->get_description();
-    return description.empty() ? std::string{} : description + "\n";
+    // A blank line between the description and the usage line below it.
+    return description.empty() ? std::string{} : description + "\n\n";
   }
 
   std::string make_option_opts(const CLI::Option* opt) const override {

@@ -61,6 +61,7 @@ TEST(Cli, HelpIsPortuguese) {
     EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
   }
   EXPECT_NE(help.out.find("  --passo NÚMERO              Passo"), std::string::npos);  // aligned as shown
+  EXPECT_EQ(help.out.rfind("Calcula algo de teste.\n\nUso: ", 0), 0u) << help.out;
   EXPECT_EQ(parse({"-h"}).out, help.out);
 }
 
