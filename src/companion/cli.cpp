@@ -140,6 +140,14 @@ class PortugueseFormatter : public CLI::Formatter {
     return out + "\n";
   }
 
+  /// A positional in the usage line: "NOME..." when it takes more than one
+  /// value (CLI11 writes "NOME(1x)" for one to two values).
+  std::string make_option_usage(const CLI::Option* opt) const override {
+    std::string out = make_option_name(opt, true);
+    if (opt->get_expected_max() > 1) out += "...";
+    return opt->get_required() ? out : "[" + out + "]";
+  }
+
   std::string make_description(const CLI::App* app) const override {
     const std::string description = app->get_description();
     // A blank line between the description and the usage line below it.

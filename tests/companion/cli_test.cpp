@@ -65,6 +65,17 @@ TEST(Cli, HelpIsPortuguese) {
   EXPECT_EQ(parse({"-h"}).out, help.out);
 }
 
+TEST(Cli, UsageLineShowsPositionalsOfManyValuesPlainly) {
+  auto app = makeApp("ocultacoes-teste", "Calcula algo de teste.");
+  std::vector<std::string> some, many;
+  app.add_option("ALGUNS", some, "Um ou dois")->expected(1, 2);
+  app.add_option("MUITOS", many, "Quantos vierem")->required();
+  std::ostringstream out, err;
+  EXPECT_EQ(parseArguments(app, {"--help"}, out, err), kExitHelp);
+  EXPECT_NE(out.str().find("Uso: ocultacoes-teste [OPÇÕES] [ALGUNS...] MUITOS...\n"), std::string::npos)
+      << out.str();
+}
+
 TEST(Cli, VersionNamesTheCommand) {
   const Parsed version = parse({"--version"});
   EXPECT_EQ(version.status, kExitHelp);
