@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   std::string elementsPath;
   std::string sitesPath;
   std::string outputPath = "-";
-  std::string format = "csv";
+  std::string format;
   std::string date;
   double minAltitude = 0;
   bool overwrite = false;
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrão)")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
-  app.add_option("--formato", format, "csv, json ou tabela (padrão: csv)")
+  app.add_option("--formato", format,
+                 "csv, json ou tabela (padrão: json se --saida termina em .json, senão csv)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
   app.add_option(
          "--alt-min", minAltitude,
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
+    if (format.empty()) {
+      format = companion::hasExtension(outputPath, ".json") ? "json" : "csv";
+    }
     locais::SiteFormat kind = format == "json"     ? locais::SiteFormat::Json
                               : format == "tabela" ? locais::SiteFormat::Table
                                                    : locais::SiteFormat::Csv;

@@ -19,26 +19,10 @@ using namespace ocultacoes;
 
 // The format named by the output file's extension, GeoJSON otherwise.
 std::string formatFromPath(const std::string& path) {
-  auto endsWith = [&](std::string_view suffix) {
-    if (path.size() < suffix.size()) {
-      return false;
+  for (const char* format : {"kml", "svg", "csv"}) {
+    if (companion::hasExtension(path, std::string(".") + format)) {
+      return format;
     }
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-      char c = path[path.size() - suffix.size() + i];
-      if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (endsWith(".kml")) {
-    return "kml";
-  }
-  if (endsWith(".svg")) {
-    return "svg";
-  }
-  if (endsWith(".csv")) {
-    return "csv";
   }
   return "geojson";
 }
