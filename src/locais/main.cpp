@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
       if (!row->site) {
         ++bad;
+        progress.clear();
         std::cerr << "ocultacoes-locais: " << (sitesPath == "-" ? "(entrada)" : sitesPath) << ":"
                   << row->line << ": " << row->error << "\n";
         continue;
