@@ -1,18 +1,20 @@
 // ocultacoes-locais: the local circumstances of an occultation for every
 // site of a table, one output row per site, as CSV, JSON or a text table.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "companion/cli.hpp"
+#include "companion/event_input.hpp"
 #include "companion/output_file.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
 #include "locais/site_result.hpp"
 #include "locais/site_writers.hpp"
-#include "companion/event_input.hpp"
 
 int main(int argc, char** argv) {
   using namespace ocultacoes;
@@ -72,7 +74,9 @@ int main(int argc, char** argv) {
                               : format == "tabela" ? locais::SiteFormat::Table
                                                    : locais::SiteFormat::Csv;
     auto writer = locais::makeSiteWriter(kind, out.stream(), event.day, event.title);
-    companion::Progress progress("locais", 0, !quiet);
+    // No bar when the rows themselves go to the terminal: they would land on its line.
+    const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
+    companion::Progress progress("locais", 0, !quiet && !rowsOnTerminal);
     companion::SitesCsvReader reader(*in);
     writer->header();
     std::size_t bad = 0;

@@ -23,8 +23,8 @@ struct TerminalRun {
 };
 
 /// The command with standard error on a new pseudo-terminal and standard
-/// output on /dev/null.
-TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
+/// output on /dev/null, or on the same terminal when `outputToo`.
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments, bool outputToo = false) {
   TerminalRun run;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
@@ -39,7 +39,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
+    ::dup2(outputToo ? slave : null, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
     ::close(master);
     ::execv(argv[0], argv.data());
@@ -64,16 +64,20 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
   return run;
 }
 
-TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
-  // Enough good rows before the bad one for the bar to be drawn first.
+/// A table of 5000 good sites, then a bad one (line 5002): enough good
+/// rows for the bar to be drawn before it.
+std::filesystem::path writeSites() {
   const std::filesystem::path sites =
       std::filesystem::temp_directory_path() / "ocultacoes-locais-terminal.csv";
-  {
-    std::ofstream out(sites);
-    out << "nome,latitude,longitude,altitude\n";
-    for (int i = 0; i < 5000; ++i) out << "L" << i << ",-15.8,-47.9,1172\n";
-    out << "Ruim,91,0,0\n";
-  }
+  std::ofstream out(sites);
+  out << "nome,latitude,longitude,altitude\n";
+  for (int i = 0; i < 5000; ++i) out << "L" << i << ",-15.8,-47.9,1172\n";
+  out << "Ruim,91,0,0\n";
+  return sites;
+}
+
+TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
+  const std::filesystem::path sites = writeSites();
   TerminalRun run = runOnTerminal(
       {OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"), sites.string(), "-o", "-"});
   std::filesystem::remove(sites);
@@ -84,6 +88,18 @@ TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
   ASSERT_NE(run.terminal.find("locais "), std::string::npos) << run.terminal;  // the bar was drawn
   // The bar's line is erased (carriage return, erase to the end) first.
   EXPECT_EQ(run.terminal.substr(at - 4, 4), "\r\x1b[K") << run.terminal.substr(0, at);
+}
+
+TEST(LocaisTerminal, NoBarWhenTheRowsGoToTheSameTerminal) {
+  // The rows written on the terminal would land on the bar's line.
+  const std::filesystem::path sites = writeSites();
+  TerminalRun run = runOnTerminal({OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"),
+                                   sites.string(), "--formato", "tabela"},
+                                  true);
+  std::filesystem::remove(sites);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.terminal.find("\x1b[K"), std::string::npos);
+  EXPECT_NE(run.terminal.find("L4999 "), std::string::npos);
 }
 
 }  // namespace
