@@ -279,17 +279,21 @@ std::string usageMessage(const CLI::Error& error) {
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  // The help or the version printed: kExitHelp, or 1 when it could not be
+  // written whole (a full disk, a closed pipe).
+  const auto printed = [&](const std::string& text) {
+    if (out << text << std::flush) return kExitHelp;
+    err << app.get_name() << ": erro ao escrever na saída padrão\n" << std::flush;
+    return 1;
+  };
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << app.help() << std::flush;
-    return kExitHelp;
+    return printed(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    out << app.help("", CLI::AppFormatMode::All) << std::flush;
-    return kExitHelp;
+    return printed(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& e) {
-    out << e.what() << std::endl;
-    return kExitHelp;
+    return printed(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
     err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n" << std::flush;
     return kExitUsage;

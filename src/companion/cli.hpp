@@ -53,10 +53,12 @@ CLI::Validator finiteNumber();
 CommandApp makeApp(const std::string& command, const std::string& description);
 
 /// Parses the command line. Returns 0 to go on; kExitHelp when help or the
-/// version was printed on standard output; kExitUsage after a one-line
+/// version was printed on standard output (1, after a message, when it could
+/// not be written); kExitUsage after a one-line
 /// Portuguese message and "Use --help para mais informações." on standard
 /// error. In main:
-///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 : status;
+///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 :
+///   status;
 int parseArguments(CLI::App& app, int argc, const char* const* argv);
 /// The same over a list of arguments (without the program name) and given
 /// streams (for tests and for commands that parse twice).

@@ -76,6 +76,17 @@ TEST(Cli, UsageLineShowsPositionalsOfManyValuesPlainly) {
       << out.str();
 }
 
+TEST(Cli, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    auto app = makeApp("ocultacoes-teste", "Calcula algo de teste.");
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);  // as a full disk leaves it
+    EXPECT_EQ(parseArguments(app, {option}, out, err), 1);
+    EXPECT_EQ(err.str(), "ocultacoes-teste: erro ao escrever na saída padrão\n");
+  }
+}
+
 TEST(Cli, VersionNamesTheCommand) {
   const Parsed version = parse({"--version"});
   EXPECT_EQ(version.status, kExitHelp);
