@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     if (argc == 2 && argument == texts::kVersionOption) {
       return put(stdout, texts::kVersionLine) ? 0 : 1;
     }
-    put(stderr, std::string(texts::kBadArgument) + std::string(argument) +
+    // Named is the argument that cannot stand there: the second when the
+    // first is one of the two options.
+    const bool option = argument == texts::kHelpOption || argument == texts::kVersionOption;
+    const std::string_view refused = option && argc > 2 ? std::string_view(argv[2]) : argument;
+    put(stderr, std::string(texts::kBadArgument) + std::string(refused) +
                     std::string(texts::kBadArgumentHint));
     return 2;
   }

@@ -140,9 +140,18 @@ class PortugueseFormatter : public CLI::Formatter {
     return out + "\n";
   }
 
+  /// A positional in the usage line: "NOME..." when it takes more than one
+  /// value (CLI11 writes "NOME(1x)" for one to two values).
+  std::string make_option_usage(const CLI::Option* opt) const override {
+    std::string out = make_option_name(opt, true);
+    if (opt->get_expected_max() > 1) out += "...";
+    return opt->get_required() ? out : "[" + out + "]";
+  }
+
   std::string make_description(const CLI::App* app) const override {
     const std::string description = app->get_description();
-    return description.empty() ? std::string{} : description + "\n";
+    // A blank line between the description and the usage line below it.
+    return description.empty() ? std::string{} : description + "\n\n";
   }
 
   std::string make_option_opts(const CLI::Option* opt) const override {
@@ -179,6 +188,32 @@ CommandApp::CommandApp(const std::string& command, const std::string& descriptio
   set_help_flag("-h,--help", "Mostra esta ajuda e sai");
   set_version_flag("-V,--version", command + " " + OCULTACOES_VERSION, "Mostra a versão e sai");
   failure_message([](const CLI::App*, const CLI::Error& e) { return usageMessage(e) + "\n"; });
+}
+
+namespace {
+
+/// Empty when `text` is a finite number, else the reason.
+std::string notFinite(const std::string& text) {
+  double value = 0;
+  if (!CLI::detail::lexical_cast(text, value)) return "valor " + text + " não é um número";
+  if (!std::isfinite(value)) return "valor " + text + " não é um número finito";
+  return {};
+}
+
+}  // namespace
+
+CLI::Validator finiteRange(double min, double max) {
+  const CLI::Range range(min, max);
+  return CLI::Validator(
+      [range](std::string& text) {
+        std::string reason = notFinite(text);
+        return reason.empty() ? range(text) : reason;
+      },
+      range.get_description());
+}
+
+CLI::Validator finiteNumber() {
+  return CLI::Validator([](std::string& text) { return notFinite(text); }, "");
 }
 
 CommandApp makeApp(const std::string& command, const std::string& description) {
@@ -241,32 +276,24 @@ std::string usageMessage(const CLI::Error& error) {
   return "argumentos inválidos";
 }
 
-CLI::Validator finiteNumber() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value)) {
-          return "valor " + text + " não é um número finito";
-        }
-        return {};
-      },
-      "");
-}
-
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  // The help or the version printed: kExitHelp, or 1 when it could not be
+  // written whole (a full disk, a closed pipe).
+  const auto printed = [&](const std::string& text) {
+    if (out << text << std::flush) return kExitHelp;
+    err << app.get_name() << ": erro ao escrever na saída padrão\n" << std::flush;
+    return 1;
+  };
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << app.help() << std::flush;
-    return kExitHelp;
+    return printed(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    out << app.help("", CLI::AppFormatMode::All) << std::flush;
-    return kExitHelp;
+    return printed(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& e) {
-    out << e.what() << std::endl;
-    return kExitHelp;
+    return printed(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
     err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n" << std::flush;
     return kExitUsage;

@@ -41,20 +41,25 @@ class CommandApp : public CLI::App {
   CommandApp(const std::string& command, const std::string& description);
 };
 
+/// A check for a number option between `min` and `max`, shown in the help as
+/// "NÚMERO de MIN a MAX". Unlike CLI::Range alone it refuses "nan" (which
+/// every comparison lets through) and text that is not a number, each with
+/// its own message.
+CLI::Validator finiteRange(double min, double max);
+/// A check for a number option that must only be finite: turns away "nan"
+/// and "inf", which CLI11 reads as numbers; adds nothing to the help.
+CLI::Validator finiteNumber();
+
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 
-/// A check for number options that turns away "nan" and "inf": CLI11 reads
-/// them as numbers and its Range lets NaN through. It adds nothing to the
-/// option's type in the help:
-///   app.add_option("--alt-min", altMin, "...")->check(finiteNumber())->check(CLI::Range(-90.0, 90.0));
-CLI::Validator finiteNumber();
-
 /// Parses the command line. Returns 0 to go on; kExitHelp when help or the
-/// version was printed on standard output; kExitUsage after a one-line
+/// version was printed on standard output (1, after a message, when it could
+/// not be written); kExitUsage after a one-line
 /// Portuguese message and "Use --help para mais informações." on standard
 /// error. In main:
-///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 : status;
+///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 :
+///   status;
 int parseArguments(CLI::App& app, int argc, const char* const* argv);
 /// The same over a list of arguments (without the program name) and given
 /// streams (for tests and for commands that parse twice).

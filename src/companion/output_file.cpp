@@ -2,6 +2,7 @@
 
 #include "companion/cli.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,17 @@ mode_t currentUmask() {
 }
 
 }  // namespace
+
+bool hasExtension(std::string_view path, std::string_view extension) {
+  if (path.size() < extension.size()) return false;
+  const std::string_view tail = path.substr(path.size() - extension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) !=
+        std::tolower(static_cast<unsigned char>(extension[i])))
+      return false;
+  }
+  return true;
+}
 
 std::string systemErrorText(int errorNumber) {
   switch (errorNumber) {

@@ -53,6 +53,10 @@ class OutputTarget {
   std::unique_ptr<std::ofstream> file_;
 };
 
+/// Whether `path` ends with `extension` (".kml"), in any case of letters:
+/// the format a command takes from its output file's name.
+bool hasExtension(std::string_view path, std::string_view extension);
+
 /// Writes `content` to `path` ("-": standard output) as OutputTarget does.
 void writeFileAtomically(const std::string& path, std::string_view content, bool overwrite);
 

@@ -53,6 +53,12 @@ void Progress::draw(double done, std::string_view detail) {
   drawn_ = true;
 }
 
+void Progress::clear() {
+  if (!active_ || !drawn_) return;
+  *out_ << "\r\x1b[K" << std::flush;
+  drawn_ = false;
+}
+
 void Progress::finish() {
   if (!active_) return;
   if (drawn_) *out_ << "\r\x1b[K" << std::flush;

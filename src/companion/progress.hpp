@@ -22,6 +22,9 @@ class Progress {
 
   /// `done` of `total` units are done; `detail` is shown after the bar.
   void update(double done, std::string_view detail = {});
+  /// Erases the bar, so that a message written next starts on a clean
+  /// line; the next update() draws it again.
+  void clear();
   void finish();
   bool active() const { return active_; }
 

@@ -27,16 +27,17 @@ using namespace ocultacoes;
 using namespace ocultacoes::eventos;
 
 const char* const kDescription =
-    "Procura as ocultações de estrelas pela Lua vistas de um ou de muitos locais num intervalo "
-    "de tempo e lista cada uma com os instantes de imersão e emersão (TU, ISO 8601), o ângulo de "
-    "posição, as alturas da estrela e do Sol, o limbo (escuro ou brilhante), a fase da Lua, a "
-    "distância mínima m e a duração.\n"
-    "Longitudes em graus decimais ou g m s com letra de hemisfério, POSITIVAS A LESTE.\n"
+    "Procura as ocultações de estrelas pela Lua vistas de um ou de muitos locais num\n"
+    "intervalo de tempo e lista cada uma com os instantes de imersão e emersão (TU,\n"
+    "ISO 8601), o ângulo de posição, as alturas da estrela e do Sol, o limbo (escuro ou\n"
+    "brilhante), a fase da Lua, a distância mínima m e a duração.\n"
+    "Longitudes em graus decimais ou g m s com letra de hemisfério, POSITIVAS A LESTE.\n\n"
     "Exemplos:\n"
     "  ocultacoes-eventos --local \"-23.55,-46.63,760\" --de 2027-01-01 --ate 2028-01-01\n"
     "  ocultacoes-eventos --locais equipe.csv --de 2027-01-01 --ate 2028-01-01 --formato json\n"
     "  ocultacoes-eventos --local \"38 43 20 N, 9 8 21 W, 50\" --de 2027-06-01 --ate 2027-09-01 "
-    "--mag-max 3 --sol-max -6 --formato ics -o ocultacoes.ics";
+    "\\\n"
+    "      --mag-max 3 --sol-max -6 --formato ics -o ocultacoes.ics";
 
 std::vector<companion::GeoSite> readSites(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -127,12 +128,10 @@ int run(int argc, const char* const* argv) {
       ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
                  "Altura verdadeira mínima da estrela num dos contatos, graus (padrão 0)")
-      ->check(companion::finiteNumber())
-      ->check(CLI::Range(-90.0, 90.0));
+      ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
-      ->check(companion::finiteNumber())
-      ->check(CLI::Range(-90.0, 90.0));
+      ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
   app.add_option("--formato", format, "tabela (padrão), csv, json ou ics")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));

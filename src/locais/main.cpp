@@ -1,18 +1,20 @@
 // ocultacoes-locais: the local circumstances of an occultation for every
 // site of a table, one output row per site, as CSV, JSON or a text table.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "companion/cli.hpp"
+#include "companion/event_input.hpp"
 #include "companion/output_file.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
 #include "locais/site_result.hpp"
 #include "locais/site_writers.hpp"
-#include "companion/event_input.hpp"
 
 int main(int argc, char** argv) {
   using namespace ocultacoes;
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   std::string elementsPath;
   std::string sitesPath;
   std::string outputPath = "-";
-  std::string format = "csv";
+  std::string format;
   std::string date;
   double minAltitude = 0;
   bool overwrite = false;
@@ -40,12 +42,13 @@ int main(int argc, char** argv) {
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrão)")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
-  app.add_option("--formato", format, "csv, json ou tabela (padrão: csv)")
+  app.add_option("--formato", format,
+                 "csv, json ou tabela (padrão: json se --saida termina em .json, senão csv)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
   app.add_option(
          "--alt-min", minAltitude,
          "Altitude aparente mínima da estrela, graus (padrão: 0): abaixo dela o contato é marcado")
-      ->check(CLI::Range(-5.0, 90.0));
+      ->check(companion::finiteRange(-5.0, 90.0));
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
@@ -64,11 +67,16 @@ int main(int argc, char** argv) {
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
+    if (format.empty()) {
+      format = companion::hasExtension(outputPath, ".json") ? "json" : "csv";
+    }
     locais::SiteFormat kind = format == "json"     ? locais::SiteFormat::Json
                               : format == "tabela" ? locais::SiteFormat::Table
                                                    : locais::SiteFormat::Csv;
     auto writer = locais::makeSiteWriter(kind, out.stream(), event.day, event.title);
-    companion::Progress progress("locais", 0, !quiet);
+    // No bar when the rows themselves go to the terminal: they would land on its line.
+    const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
+    companion::Progress progress("locais", 0, !quiet && !rowsOnTerminal);
     companion::SitesCsvReader reader(*in);
     writer->header();
     std::size_t bad = 0;
@@ -76,6 +84,7 @@ int main(int argc, char** argv) {
     while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
       if (!row->site) {
         ++bad;
+        progress.clear();
         std::cerr << "ocultacoes-locais: " << (sitesPath == "-" ? "(entrada)" : sitesPath) << ":"
                   << row->line << ": " << row->error << "\n";
         continue;

@@ -19,26 +19,10 @@ using namespace ocultacoes;
 
 // The format named by the output file's extension, GeoJSON otherwise.
 std::string formatFromPath(const std::string& path) {
-  auto endsWith = [&](std::string_view suffix) {
-    if (path.size() < suffix.size()) {
-      return false;
+  for (const char* format : {"kml", "svg", "csv"}) {
+    if (companion::hasExtension(path, std::string(".") + format)) {
+      return format;
     }
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-      char c = path[path.size() - suffix.size() + i];
-      if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (endsWith(".kml")) {
-    return "kml";
-  }
-  if (endsWith(".svg")) {
-    return "svg";
-  }
-  if (endsWith(".csv")) {
-    return "csv";
   }
   return "geojson";
 }
@@ -71,12 +55,12 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
   app.add_option("--altitude", options.heightMetres,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0)")
-      ->check(CLI::Range(-1000.0, 10000.0));
+      ->check(companion::finiteRange(-1000.0, 10000.0));
   app.add_option("--passo", options.stepDeg, "Passo em longitude, graus (padrão: 0.1)")
-      ->check(CLI::Range(0.001, 10.0));
+      ->check(companion::finiteRange(0.001, 10.0));
   app.add_option("--alt-min", options.minAltitudeDeg,
                  "Altitude aparente mínima da estrela, graus (padrão: 0)")
-      ->check(CLI::Range(-5.0, 90.0));
+      ->check(companion::finiteRange(-5.0, 90.0));
   app.add_flag("--tudo", options.includeBelow,
                "Inclui os trechos com a estrela abaixo de --alt-min, marcados como tais");
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");

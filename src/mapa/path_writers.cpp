@@ -22,6 +22,12 @@ nlohmann::json timeValue(const PathDocument& document, double ut) {
   return companion::roundTo(ut, kHourDecimals);
 }
 
+/// The star's altitude as written, degrees: a crossing of --alt-min solved to
+/// a hair below zero is 0.0000, not -0.0000.
+double shownAltitude(double altitude) {
+  return companion::roundTo(altitude, kAltitudeDecimals) + 0.0;
+}
+
 std::string_view kmlColour(LineKind line) {
   // aabbggrr
   switch (line) {
@@ -59,7 +65,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
       coordinates.push_back({companion::roundTo(v.longitude, kCoordinateDecimals),
                              companion::roundTo(v.latitude, kCoordinateDecimals)});
       times.push_back(timeValue(document, v.ut));
-      altitudes.push_back(companion::roundTo(v.apparentAlt, kAltitudeDecimals));
+      altitudes.push_back(shownAltitude(v.apparentAlt));
     }
     features.push_back({{"type", "Feature"},
                         {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}},
@@ -89,7 +95,7 @@ void writeCsv(std::ostream& out, const PathDocument& document) {
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
       fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{}\n", lineName(s.line), v.longitude, v.latitude,
-                 utText(document, v.ut), v.apparentAlt, s.number);
+                 utText(document, v.ut), shownAltitude(v.apparentAlt), s.number);
     }
   }
 }
@@ -144,7 +150,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
                "name=\"altitude\">\n";
         for (const PathVertex& v : s.vertices) {
-          fmt::print(out, "<gx:value>{:.4f}</gx:value>\n", v.apparentAlt);
+          fmt::print(out, "<gx:value>{:.4f}</gx:value>\n", shownAltitude(v.apparentAlt));
         }
         out << "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>\n";
       } else {
@@ -154,7 +160,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         }
         out << "</value></Data><Data name=\"altitude\"><value>";
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
-          fmt::print(out, "{}{:.4f}", i ? " " : "", s.vertices[i].apparentAlt);
+          fmt::print(out, "{}{:.4f}", i ? " " : "", shownAltitude(s.vertices[i].apparentAlt));
         }
         out << "</value></Data></ExtendedData>\n<LineString><tessellate>1</"
                "tessellate><coordinates>\n";

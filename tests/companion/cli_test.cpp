@@ -38,7 +38,9 @@ Parsed parse(std::vector<std::string> arguments) {
   std::string sites;
   double minimum = 0;
   app.add_option("--sitios", sites, "Tabela de locais")->check(CLI::ExistingFile);
-  app.add_option("--alt-min", minimum, "Altitude mínima")->check(CLI::Range(-5.0, 90.0));
+  app.add_option("--alt-min", minimum, "Altitude mínima")->check(finiteRange(-5.0, 90.0));
+  double magnitude = 0;
+  app.add_option("--mag", magnitude, "Magnitude")->check(finiteNumber());
   std::ostringstream out, err;
   const int status = parseArguments(app, std::move(arguments), out, err);
   return {status, out.str(), err.str()};
@@ -59,7 +61,30 @@ TEST(Cli, HelpIsPortuguese) {
     EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
   }
   EXPECT_NE(help.out.find("  --passo NÚMERO              Passo"), std::string::npos);  // aligned as shown
+  EXPECT_EQ(help.out.rfind("Calcula algo de teste.\n\nUso: ", 0), 0u) << help.out;
   EXPECT_EQ(parse({"-h"}).out, help.out);
+}
+
+TEST(Cli, UsageLineShowsPositionalsOfManyValuesPlainly) {
+  auto app = makeApp("ocultacoes-teste", "Calcula algo de teste.");
+  std::vector<std::string> some, many;
+  app.add_option("ALGUNS", some, "Um ou dois")->expected(1, 2);
+  app.add_option("MUITOS", many, "Quantos vierem")->required();
+  std::ostringstream out, err;
+  EXPECT_EQ(parseArguments(app, {"--help"}, out, err), kExitHelp);
+  EXPECT_NE(out.str().find("Uso: ocultacoes-teste [OPÇÕES] [ALGUNS...] MUITOS...\n"), std::string::npos)
+      << out.str();
+}
+
+TEST(Cli, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    auto app = makeApp("ocultacoes-teste", "Calcula algo de teste.");
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);  // as a full disk leaves it
+    EXPECT_EQ(parseArguments(app, {option}, out, err), 1);
+    EXPECT_EQ(err.str(), "ocultacoes-teste: erro ao escrever na saída padrão\n");
+  }
 }
 
 TEST(Cli, VersionNamesTheCommand) {
@@ -85,6 +110,12 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
       {{}, "falta o argumento obrigatório ELEMENTOS"},
       {{"E.DAT", "--sitios", "/nao/existe.csv"}, "--sitios: arquivo não encontrado: /nao/existe.csv"},
       {{"E.DAT", "--alt-min", "95"}, "--alt-min: valor 95 fora do intervalo de -5 a 90"},
+      // Every comparison with NaN is false: a range alone would let it by.
+      {{"E.DAT", "--alt-min", "nan"}, "--alt-min: valor nan não é um número finito"},
+      {{"E.DAT", "--alt-min", "-NaN"}, "--alt-min: valor -NaN não é um número finito"},
+      {{"E.DAT", "--alt-min", "inf"}, "--alt-min: valor inf não é um número finito"},
+      {{"E.DAT", "--alt-min", "abc"}, "--alt-min: valor abc não é um número"},
+      {{"E.DAT", "--mag", "nan"}, "--mag: valor nan não é um número finito"},
       {{"E.DAT", "--silencioso=talvez"}, "valor inválido para --silencioso: talvez"},
   };
   for (const Case& c : cases) {
@@ -95,6 +126,7 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
     EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
   }
   EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
+  EXPECT_EQ(parse({"E.DAT", "--alt-min", "-5", "--mag", "-1.5e0"}).status, 0);
 }
 
 TEST(Cli, RunCommandReportsFailures) {

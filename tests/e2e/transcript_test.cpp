@@ -52,12 +52,15 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
     std::vector<std::string> arguments;
     int status;
     std::string starts;
+    std::string errors;  // the one line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Uso: ocultacoes [--help | --version]\n"},
-      {{"--version"}, 0, "ocultacoes " OCULTACOES_VERSION "\n"},
-      {{"-h"}, 2, ""},
-      {{"--help", "--version"}, 2, ""},
-      {{"ELN26JAN"}, 2, ""},
+      {{"--help"}, 0, "Uso: ocultacoes [--help | --version]\n", ""},
+      {{"--version"}, 0, "ocultacoes " OCULTACOES_VERSION "\n", ""},
+      {{"-h"}, 2, "", "ocultacoes: argumento nao reconhecido: -h (use --help)\n"},
+      // The argument refused is the one that cannot stand there.
+      {{"--help", "--version"}, 2, "", "ocultacoes: argumento nao reconhecido: --version (use --help)\n"},
+      {{"--version", "extra"}, 2, "", "ocultacoes: argumento nao reconhecido: extra (use --help)\n"},
+      {{"ELN26JAN", "--help"}, 2, "", "ocultacoes: argumento nao reconhecido: ELN26JAN (use --help)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -68,6 +71,7 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
     if (c.status != 0) {
       EXPECT_EQ(run.output, "");
     }
+    EXPECT_EQ(run.errors, c.errors);
   }
 }
 

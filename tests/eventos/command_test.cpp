@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -539,6 +540,14 @@ TEST(EventosCommand, HelpAndVersion) {
   for (const char* text : {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max",
                            "--fuso", "--formato", "--elementos", "--silencioso", "POSITIVAS A LESTE"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  // The description and its examples, above the usage line, fit a terminal.
+  std::istringstream lines(help.out.substr(0, help.out.find("\nUso: ")));
+  for (std::string line; std::getline(lines, line);) {
+    const auto shown = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(shown, 92) << line;
   }
 }
 

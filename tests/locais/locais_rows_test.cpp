@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -106,6 +109,30 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   std::size_t lines = std::count(table.out.begin(), table.out.end(), '\n');
   EXPECT_EQ(lines, 4u + 3u);
   EXPECT_NE(table.out.find("Goiânia"), std::string::npos);
+  // Without --formato, an output file named .json gets JSON, any other CSV.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "ocultacoes-locais-formato";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const struct {
+    const char* name;
+    const std::string& expected;
+  } files[] = {{"equipe.json", json.out},
+               {"EQUIPE.JSON", json.out},
+               {"equipe.csv", csv.out},
+               {"equipe.txt", csv.out}};
+  for (const auto& f : files) {
+    const std::string path = (folder / f.name).string();
+    CommandResult run = runCommand(
+        {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "-o", path}, input);
+    ASSERT_EQ(run.status, 0) << f.name;
+    std::ifstream written(path);
+    EXPECT_EQ(
+        std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()),
+        f.expected)
+        << f.name;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Memory does not grow with the table: 20 times the sites, the same peak.

@@ -117,10 +117,17 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
       EXPECT_NEAR(std::stod(r[1]), f["geometry"]["coordinates"][i][0].get<double>(), 1e-9);
       EXPECT_NEAR(std::stod(r[2]), f["geometry"]["coordinates"][i][1].get<double>(), 1e-9);
       EXPECT_NEAR(std::stod(r[3]), f["properties"]["times"][i].get<double>(), 1e-7);
+      EXPECT_NEAR(std::stod(r[4]), f["properties"]["altitudes"][i].get<double>(), 1e-9);
       EXPECT_EQ(std::stoi(r[5]), f["properties"]["trecho"].get<int>());
     }
   }
   EXPECT_EQ(row, table.rows.size());
+  // Where a line starts at the horizon the star's altitude is solved to a
+  // hair either side of zero: it is written 0.0000, never with a minus sign.
+  EXPECT_EQ(count(csv.out, ",-0.0000,"), 0u);
+  EXPECT_EQ(count(kml.out, ">-0.0000<"), 0u);
+  EXPECT_EQ(count(geo.out, "-0.0,"), 0u);
+  EXPECT_EQ(count(geo.out, "-0.0]"), 0u);
   EXPECT_EQ(count(kml.out, "<Placemark>"), doc["features"].size());
   EXPECT_EQ(count(kml.out, "<when>"), table.rows.size());
   EXPECT_EQ(count(kml.out, "<gx:coord>"), table.rows.size());
@@ -196,6 +203,9 @@ TEST(MapaErrors, BadInputAndUsage) {
   } cases[] = {
       {{"/nao/existe.DAT"}, 1, "/nao/existe.DAT"},
       {{event("ELN26JAN"), "--passo", "0"}, 2, "--passo"},
+      {{event("ELN26JAN"), "--passo", "nan"}, 2, "--passo: valor nan não é um número finito"},
+      {{event("ELN26JAN"), "--altitude", "nan"}, 2, "--altitude: valor nan não é um número finito"},
+      {{event("ELN26JAN"), "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
       {{event("ELN26JAN"), "--formato", "pdf"}, 2, "--formato"},
       {{event("ELN26JAN"), "--data", "2026-02-30"}, 2, "--data"},
       {{sourcePath("examples")}, 1, "pasta"},

@@ -66,10 +66,18 @@ RunResult runProgram(const std::string& directory, const std::string& input, int
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
     throw std::runtime_error("pipe");
   }
+  // Standard error goes to a scratch file, read once the program is gone.
+  std::string errorsPath = (std::filesystem::temp_directory_path() / "ocultacoes-stderr-XXXXXX").string();
+  const int errorsFile = ::mkstemp(errorsPath.data());
+  if (errorsFile < 0) {
+    throw std::runtime_error("mkstemp");
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(toChild[0], STDIN_FILENO);
     ::dup2(fromChild[1], STDOUT_FILENO);
+    ::dup2(errorsFile, STDERR_FILENO);
+    ::close(errorsFile);
     ::close(toChild[0]);
     ::close(toChild[1]);
     ::close(fromChild[0]);
@@ -134,7 +142,10 @@ RunResult runProgram(const std::string& directory, const std::string& input, int
   int status = 0;
   ::waitpid(pid, &status, 0);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return {output, killed ? 128 + SIGKILL : code};
+  ::close(errorsFile);
+  std::string errors = readFile(errorsPath);
+  std::filesystem::remove(errorsPath);
+  return {output, killed ? 128 + SIGKILL : code, errors};
 }
 
 std::string maskFreeTexts(const std::string& output) {

@@ -9,6 +9,7 @@ namespace ocultacoes::testing {
 struct RunResult {
   std::string output;  // everything written on standard output
   int status;          // exit status, or 128 + signal
+  std::string errors;  // everything written on standard error
 };
 
 /// Runs the built program in `directory` with `input` on standard input

@@ -1,0 +1,106 @@
+// ocultacoes-locais with its standard error on a terminal: the progress bar
+// is drawn there, and a bad row's message does not run into it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/command_run.hpp"
+
+namespace ocultacoes::testing {
+namespace {
+
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;  // all that was written on the terminal
+};
+
+/// The command with standard error on a new pseudo-terminal and standard
+/// output on /dev/null, or on the same terminal when `outputToo`.
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments, bool outputToo = false) {
+  TerminalRun run;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  const char* slaveName = ::ptsname(master);
+  const int slave = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0) return run;
+  std::vector<char*> argv;
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(outputToo ? slave : null, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::close(master);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      run.terminal.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has closed the terminal
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+/// A table of 5000 good sites, then a bad one (line 5002): enough good
+/// rows for the bar to be drawn before it.
+std::filesystem::path writeSites() {
+  const std::filesystem::path sites =
+      std::filesystem::temp_directory_path() / "ocultacoes-locais-terminal.csv";
+  std::ofstream out(sites);
+  out << "nome,latitude,longitude,altitude\n";
+  for (int i = 0; i < 5000; ++i) out << "L" << i << ",-15.8,-47.9,1172\n";
+  out << "Ruim,91,0,0\n";
+  return sites;
+}
+
+TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
+  const std::filesystem::path sites = writeSites();
+  TerminalRun run = runOnTerminal(
+      {OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"), sites.string(), "-o", "-"});
+  std::filesystem::remove(sites);
+  EXPECT_EQ(run.status, 1);
+  const std::string message = "ocultacoes-locais: " + sites.string() + ":5002: latitude";
+  const std::size_t at = run.terminal.find(message);
+  ASSERT_NE(at, std::string::npos) << run.terminal;
+  ASSERT_NE(run.terminal.find("locais "), std::string::npos) << run.terminal;  // the bar was drawn
+  // The bar's line is erased (carriage return, erase to the end) first.
+  EXPECT_EQ(run.terminal.substr(at - 4, 4), "\r\x1b[K") << run.terminal.substr(0, at);
+}
+
+TEST(LocaisTerminal, NoBarWhenTheRowsGoToTheSameTerminal) {
+  // The rows written on the terminal would land on the bar's line.
+  const std::filesystem::path sites = writeSites();
+  TerminalRun run = runOnTerminal({OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"),
+                                   sites.string(), "--formato", "tabela"},
+                                  true);
+  std::filesystem::remove(sites);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.terminal.find("\x1b[K"), std::string::npos);
+  EXPECT_NE(run.terminal.find("L4999 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing
