@@ -97,7 +97,7 @@ int run(int argc, const char* const* argv) {
   double altMin = 0;
   std::optional<double> sunMax;
   std::string zone;
-  std::string format = "tabela";
+  std::string format;  // empty: from the output name, else the table
   std::string outputPath = "-";
   bool overwrite = false;
   std::string elementsFolder;
@@ -133,7 +133,8 @@ int run(int argc, const char* const* argv) {
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
-  app.add_option("--formato", format, "tabela (padrão), csv, json ou ics")
+  app.add_option("--formato", format,
+                 "tabela, csv, json ou ics (padrão: pela extensão de --saida, senão tabela)")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));
   app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
       ->type_name("ARQUIVO");
@@ -152,6 +153,15 @@ int run(int argc, const char* const* argv) {
   }
   if (status != 0) {
     return status;
+  }
+  if (format.empty()) {
+    // As the other commands do: a .csv, .json or .ics output gets that format.
+    format = "tabela";
+    for (const char* kind : {"csv", "json", "ics"}) {
+      if (companion::hasExtension(outputPath, std::string(".") + kind)) {
+        format = kind;
+      }
+    }
   }
   if (localText.empty() && sitesPath.empty()) {
     std::cerr << "ocultacoes-eventos: falta o local: use --local ou --locais\n"

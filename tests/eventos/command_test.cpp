@@ -335,6 +335,28 @@ TEST(EventosCommand, TheCalendarFileParsesBack) {
   fs::remove_all(folder);
 }
 
+TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
+  // As the other commands: -o x.csv, x.json, x.ics give that format; any
+  // other name the table. The calendar of the test above is the same file.
+  std::string folder = freshFolder("extension");
+  std::vector<std::string> args = kTwoSites;
+  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  const struct {
+    const char* name;
+    const char* starts;
+  } cases[] = {{"a.ICS", "BEGIN:VCALENDAR"}, {"b.json", "{"}, {"c.csv", "local,estrela"},
+               {"d.txt", "Ocultações"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"-o", folder + "/" + c.name});
+    CommandResult r = runEventos(run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = readText(folder + "/" + c.name);
+    EXPECT_EQ(text.substr(0, std::string(c.starts).size()), c.starts) << text.substr(0, 200);
+  }
+}
+
 TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
   std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
                                    "2028-01-01"};
