@@ -9,9 +9,14 @@
 
 #include "elementos/elementos.hpp"
 #include "elements/element_file.hpp"
-#include "tool_run.hpp"
+#include "support/tool_run.hpp"
 
 namespace ocultacoes::elementos::testing {
+
+using ocultacoes::testing::readText;
+using ocultacoes::testing::runTool;
+using ocultacoes::testing::ScratchDirectory;
+using ocultacoes::testing::ToolRun;
 namespace {
 
 namespace fs = std::filesystem;

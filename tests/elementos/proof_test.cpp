@@ -18,9 +18,14 @@
 #include <vector>
 
 #include "support/run_program.hpp"
-#include "tool_run.hpp"
+#include "support/tool_run.hpp"
 
 namespace ocultacoes::elementos::testing {
+
+using ocultacoes::testing::readText;
+using ocultacoes::testing::runTool;
+using ocultacoes::testing::ScratchDirectory;
+using ocultacoes::testing::ToolRun;
 namespace {
 
 constexpr double kTimeToleranceSeconds = 0.5;

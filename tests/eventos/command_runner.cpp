@@ -1,11 +1,8 @@
 #include "eventos/command_runner.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -13,21 +10,11 @@
 
 #include "companion/iso_time.hpp"
 #include "support/run_program.hpp"
+#include "support/tool_run.hpp"
 
 namespace ocultacoes::eventos::testing {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 std::string freshFolder(const std::string& tag) {
   static int counter = 0;
@@ -43,37 +30,9 @@ std::string testCatalogue() {
 }
 
 CommandResult runEventos(const std::vector<std::string>& arguments, const std::string& directory) {
-  std::string scratch = freshFolder("run");
-  fs::path outPath = fs::path(scratch) / "out";
-  fs::path errPath = fs::path(scratch) / "err";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-      ::_exit(127);
-    }
-    std::vector<char*> argv;
-    std::string name = "ocultacoes-eventos";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& a : copies) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    ::execv(OCULTACOES_EVENTOS_BINARY, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  CommandResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                       slurp(outPath), slurp(errPath)};
-  fs::remove_all(scratch);
-  return result;
+  ocultacoes::testing::ToolRun run = ocultacoes::testing::runTool(
+      OCULTACOES_EVENTOS_BINARY, arguments, directory.empty() ? "." : directory);
+  return {run.status, run.out, run.err};
 }
 
 std::vector<ProgramContact> programContacts(const std::string& datPath, double latitude,

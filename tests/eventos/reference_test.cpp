@@ -8,45 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "companion/iso_time.hpp"
 #include "eventos/eventos_run.hpp"
 #include "eventos/occultation_search.hpp"
+#include "support/reference_table.hpp"
 
 namespace ocultacoes::eventos {
 namespace {
 
-struct ReferenceSite {
-  std::string name;
-  double latitude, longitudeWest, height;
-  bool occulted;
-  double immersionUt, immersionPa, immersionAlt, emersionUt, emersionPa, emersionAlt;  // hours from 0 h of T0's day
-};
+using ocultacoes::testing::ReferenceSite;
 
 std::vector<ReferenceSite> readReference(const std::string& event) {
-  std::ifstream in(std::string(OCULTACOES_SOURCE_DIR) + "/tests/reference/" + event + ".ref.tsv");
-  std::vector<ReferenceSite> sites;
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) {
-      f.push_back(field);
-    }
-    if (f.size() < 14 || f[0] != "site") {
-      continue;
-    }
-    ReferenceSite s{f[1], std::stod(f[2]), std::stod(f[3]), std::stod(f[4]), f[6] == "yes",
-                    0, 0, 0, 0, 0, 0};
-    if (s.occulted) {
-      s.immersionUt = std::stod(f[8]), s.immersionPa = std::stod(f[9]);
-      s.immersionAlt = std::stod(f[10]), s.emersionUt = std::stod(f[11]);
-      s.emersionPa = std::stod(f[12]), s.emersionAlt = std::stod(f[13]);
-    }
-    sites.push_back(s);
-  }
+  std::string path = std::string(OCULTACOES_SOURCE_DIR) + "/tests/reference/" + event + ".ref.tsv";
+  std::vector<ReferenceSite> sites = ocultacoes::testing::readReferenceTable(path).sites;
   EXPECT_FALSE(sites.empty()) << event;
   return sites;
 }
@@ -77,7 +55,7 @@ TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
     SearchRequest request;
     request.stars = candidateStars(catalogue.stars(), 4.5);
     for (const ReferenceSite& r : reference) {
-      request.sites.push_back({r.name, r.latitude, -r.longitudeWest, r.height});
+      request.sites.push_back({r.name, r.latitude, -r.longitudeWest, r.heightMetres});
     }
     request.fromJdUt = companion::julianDay({c.year, 1, 1});
     request.toJdUt = companion::julianDay({c.year + 1, 1, 1});
@@ -100,8 +78,8 @@ TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
       struct Contact {
         const ContactView& found;
         double ut, pa, alt;
-      } contacts[] = {{seen[0]->immersion, r.immersionUt, r.immersionPa, r.immersionAlt},
-                      {seen[0]->emersion, r.emersionUt, r.emersionPa, r.emersionAlt}};
+      } contacts[] = {{seen[0]->immersion, r.immUt, r.immPa, r.immAlt},
+                      {seen[0]->emersion, r.emUt, r.emPa, r.emAlt}};
       for (const Contact& k : contacts) {
         if (k.alt < 10) {
           continue;

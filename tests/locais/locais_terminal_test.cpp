@@ -67,8 +67,12 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments, bool output
 /// A table of 5000 good sites, then a bad one (line 5002): enough good
 /// rows for the bar to be drawn before it.
 std::filesystem::path writeSites() {
+  // One file per test and process: CTest runs the tests side by side.
   const std::filesystem::path sites =
-      std::filesystem::temp_directory_path() / "ocultacoes-locais-terminal.csv";
+      std::filesystem::temp_directory_path() /
+      ("ocultacoes-locais-terminal-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+       std::to_string(::getpid()) + ".csv");
   std::ofstream out(sites);
   out << "nome,latitude,longitude,altitude\n";
   for (int i = 0; i < 5000; ++i) out << "L" << i << ",-15.8,-47.9,1172\n";

@@ -8,10 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "local/contact_solver.hpp"
 #include "local/local_circumstances.hpp"
 #include "support/events.hpp"
+#include "support/reference_table.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -35,91 +33,6 @@ constexpr double kLimitMinAltitude = 5;
 // m at the maximum: 0.5 s of relative motion at 0.6 radii per hour is 3e-4
 // of a shadow radius; the references give m to five decimals.
 constexpr double kDistanceTolerance = 3e-4;
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-struct SiteRow {
-  int line;
-  std::string name;
-  double latitude, longitude, height;
-  double m;
-  bool occulted;
-  double maxUt;
-  double immUt, immPa, immAlt;
-  double emUt, emPa, emAlt;
-};
-
-struct LimitRowRef {
-  int line;
-  int selector;
-  double longitude, latitude, ut, pa, alt;
-};
-
-struct ReferenceFile {
-  std::string event;
-  std::vector<SiteRow> sites;
-  std::vector<LimitRowRef> limits;
-};
-
-ReferenceFile readReference(const fs::path& path) {
-  ReferenceFile ref;
-  ref.event = path.filename().string().substr(0, path.filename().string().find('.'));
-  std::ifstream in(path);
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    std::vector<std::string> f = splitTabs(line);
-    if (f.empty() || f[0].empty() || f[0][0] == '#') {
-      continue;
-    }
-    if (f[0] == "site") {
-      EXPECT_EQ(f.size(), 14u) << path << ":" << number;
-      if (f.size() != 14) {
-        continue;
-      }
-      SiteRow row{number,
-                  f[1],
-                  std::stod(f[2]),
-                  std::stod(f[3]),
-                  std::stod(f[4]),
-                  std::stod(f[5]),
-                  f[6] == "yes",
-                  std::stod(f[7]),
-                  0,
-                  0,
-                  0,
-                  0,
-                  0,
-                  0};
-      if (row.occulted) {
-        row.immUt = std::stod(f[8]);
-        row.immPa = std::stod(f[9]);
-        row.immAlt = std::stod(f[10]);
-        row.emUt = std::stod(f[11]);
-        row.emPa = std::stod(f[12]);
-        row.emAlt = std::stod(f[13]);
-      }
-      ref.sites.push_back(row);
-    } else if (f[0] == "limit") {
-      EXPECT_EQ(f.size(), 7u) << path << ":" << number;
-      if (f.size() != 7) {
-        continue;
-      }
-      ref.limits.push_back({number, f[1] == "north" ? 1 : -1, std::stod(f[2]), std::stod(f[3]),
-                            std::stod(f[4]), std::stod(f[5]), std::stod(f[6])});
-    } else {
-      ADD_FAILURE() << path << ":" << number << ": unknown row kind " << f[0];
-    }
-  }
-  return ref;
-}
 
 std::vector<std::string> referenceFiles() {
   std::vector<std::string> names;
@@ -156,7 +69,7 @@ class ReferenceEvent : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
   fs::path path = fs::path(OCULTACOES_SOURCE_DIR) / "tests/reference" / GetParam();
-  ReferenceFile ref = readReference(path);
+  testing::ReferenceTable ref = testing::readReferenceTable(path.string());
   ASSERT_FALSE(ref.sites.empty() && ref.limits.empty()) << path;
   ElementSet e = testing::bundledEvent(ref.event);
 
@@ -167,10 +80,10 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
   double worstLimitSeconds = 0;
   PassRange maxPasses, contactPasses, limitPasses;
 
-  for (const SiteRow& row : ref.sites) {
+  for (const testing::ReferenceSite& row : ref.sites) {
     SCOPED_TRACE(::testing::Message()
                  << path.filename().string() << ":" << row.line << " " << row.name);
-    ObserverSite site = siteFromGeodetic(row.latitude, row.longitude, row.height);
+    ObserverSite site = siteFromGeodetic(row.latitude, row.longitudeWest, row.heightMetres);
     LocalCircumstances c = computeLocalCircumstances(e, site);
     ASSERT_TRUE(c.outcome == LocalOutcome::Occulted || c.outcome == LocalOutcome::NotOcculted)
         << static_cast<int>(c.outcome);
@@ -207,12 +120,12 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
   // from the previous row's solution, as the table does.
   for (int selector : {1, -1}) {
     LimitLine line(e, selector > 0 ? LimitSide::Northern : LimitSide::Southern);
-    for (const LimitRowRef& row : ref.limits) {
-      if (row.selector != selector) {
+    for (const testing::ReferenceLimit& row : ref.limits) {
+      if ((row.northern ? 1 : -1) != selector) {
         continue;
       }
       SCOPED_TRACE(::testing::Message() << path.filename().string() << ":" << row.line);
-      LimitRow point = line.at(row.longitude);
+      LimitRow point = line.at(row.longitudeWest);
       ASSERT_EQ(point.outcome, LimitRowOutcome::Point);
       limitPasses.add(point.passes);
       if (row.alt < kLimitMinAltitude) {

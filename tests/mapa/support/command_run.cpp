@@ -166,48 +166,6 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-ReferenceTable readReferenceTable(const std::string& path) {
-  ReferenceTable table;
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << path;
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) {
-      f.push_back(field);
-    }
-    if (f.empty() || f[0].empty() || f[0][0] == '#') {
-      continue;
-    }
-    if (f[0] == "site" && f.size() == 14) {
-      ReferenceSite s{f[1],
-                      std::stod(f[2]),
-                      std::stod(f[3]),
-                      std::stod(f[4]),
-                      std::stod(f[5]),
-                      f[6] == "yes",
-                      std::stod(f[7]),
-                      0,
-                      0,
-                      0,
-                      0,
-                      0,
-                      0};
-      if (s.occulted) {
-        s.immUt = std::stod(f[8]), s.immPa = std::stod(f[9]), s.immAlt = std::stod(f[10]);
-        s.emUt = std::stod(f[11]), s.emPa = std::stod(f[12]), s.emAlt = std::stod(f[13]);
-      }
-      table.sites.push_back(s);
-    } else if (f[0] == "limit" && f.size() == 7) {
-      table.limits.push_back({f[1] == "north", std::stod(f[2]), std::stod(f[3]), std::stod(f[4]),
-                              std::stod(f[5]), std::stod(f[6])});
-    } else {
-      ADD_FAILURE() << path << ": row not understood: " << line;
-    }
-  }
-  return table;
-}
-
 std::vector<std::string> referencedEvents() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(sourcePath("examples"))) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_table.hpp"
+
 namespace ocultacoes::testing {
 
 /// What one run of a built command gave.
@@ -28,24 +30,6 @@ struct CsvTable {
 };
 CsvTable parseCsv(const std::string& text);
 
-/// One row of a reference table (tests/reference/NAME.ref.tsv).
-struct ReferenceSite {
-  std::string name;
-  double latitude, longitudeWest, heightMetres;
-  double m;
-  bool occulted;
-  double maxUt, immUt, immPa, immAlt, emUt, emPa,
-      emAlt;  // immersion and emersion only when occulted
-};
-struct ReferenceLimit {
-  bool northern;
-  double longitudeWest, latitude, ut, pa, alt;
-};
-struct ReferenceTable {
-  std::vector<ReferenceSite> sites;
-  std::vector<ReferenceLimit> limits;
-};
-ReferenceTable readReferenceTable(const std::string& path);
 
 /// The bundled events that have a reference table: names such as "ELN26JAN".
 std::vector<std::string> referencedEvents();

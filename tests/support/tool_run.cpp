@@ -1,4 +1,4 @@
-#include "tool_run.hpp"
+#include "support/tool_run.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace ocultacoes::elementos::testing {
+namespace ocultacoes::testing {
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,4 +66,4 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
   return {readText(outPath), readText(errPath), code};
 }
 
-}  // namespace ocultacoes::elementos::testing
+}  // namespace ocultacoes::testing

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ocultacoes::elementos::testing {
+namespace ocultacoes::testing {
 
 /// What one run of a command gave.
 struct ToolRun {
@@ -36,4 +36,4 @@ class ScratchDirectory {
 
 std::string readText(const std::string& path);
 
-}  // namespace ocultacoes::elementos::testing
+}  // namespace ocultacoes::testing
