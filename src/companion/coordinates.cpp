@@ -192,7 +192,7 @@ SiteParse parseSiteText(std::string_view text) {
 
 ObserverSite toObserverSite(const GeoSite& site) {
   // 0 - x rather than -x: longitude 0 stays +0, not -0.
-  return siteFromGeodetic(site.latitude, 0.0 - site.longitude, site.heightMetres);
+  return siteFromGeodetic(site.latitude, 0.0 - site.longitudeEast, site.heightMetres);
 }
 
 }  // namespace ocultacoes::companion

@@ -32,8 +32,9 @@ AngleParse parseAngle(std::string_view text, AngleKind kind);
 struct GeoSite {
   std::string name;     // as given (UTF-8)
   double latitude;      // geodetic, decimal degrees, north positive
-  double longitude;     // decimal degrees, EAST positive
+  double longitudeEast; // decimal degrees, EAST positive
   double heightMetres;  // above sea level
+  std::string timeZone = {}; // the site's own time zone ("America/Sao_Paulo", "-03:00"); empty: none given
 };
 
 struct SiteParse {

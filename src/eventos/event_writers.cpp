@@ -50,7 +50,7 @@ std::string duration(double seconds) {
 std::string degreesText(double value) { return fmt::format("{:g}", value); }
 
 std::string siteText(const companion::GeoSite& s) {
-  std::string where = fmt::format("{:.5f}, {:.5f}, {:.0f} m", s.latitude, s.longitude, s.heightMetres);
+  std::string where = fmt::format("{:.5f}, {:.5f}, {:.0f} m", s.latitude, s.longitudeEast, s.heightMetres);
   return s.name.empty() ? where : s.name + " (" + where + ")";
 }
 
@@ -303,7 +303,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
     line("BEGIN:VEVENT");
     line(fmt::format("UID:{}-{}{}@ocultacoes-eventos", slug, start,
-                     site ? fmt::format("_{:.5f}_{:.5f}", site->latitude, site->longitude) : ""));
+                     site ? fmt::format("_{:.5f}_{:.5f}", site->latitude, site->longitudeEast) : ""));
     line("DTSTAMP:" + stamp);
     line("DTSTART:" + start);
     line("DTEND:" + end);
@@ -326,7 +326,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     line("DESCRIPTION:" + icsEscape(description));
     if (site) {
       line("LOCATION:" + icsEscape(siteText(*site)));
-      line(fmt::format("GEO:{:.6f};{:.6f}", site->latitude, site->longitude));
+      line(fmt::format("GEO:{:.6f};{:.6f}", site->latitude, site->longitudeEast));
     }
     line("TRANSP:TRANSPARENT");
     line("END:VEVENT");

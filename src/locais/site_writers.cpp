@@ -91,7 +91,7 @@ class CsvWriter : public SiteWriter {
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
     std::string name = companion::csvField(s.name);
-    fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitude, s.heightMetres,
+    fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitudeEast, s.heightMetres,
                    outcomeName(r.outcome), companion::csvField(r.reason));
     if (r.hasMaximum) {
       fmt::format_to(out, "{:.7f}", r.local.m);
@@ -132,7 +132,7 @@ class JsonWriter : public SiteWriter {
     fmt::format_to(out,
                    ",\"latitude\":{:.6f},\"longitude\":{:.6f},\"altitude_m\":{},\"resultado\":\"{}"
                    "\",\"motivo\":",
-                   s.latitude, s.longitude, s.heightMetres, outcomeName(r.outcome));
+                   s.latitude, s.longitudeEast, s.heightMetres, outcomeName(r.outcome));
     if (r.reason.empty()) {
       fmt::format_to(out, "null");
     } else {

@@ -128,7 +128,7 @@ TEST(ParseSiteText, ReadsTheLocalOptionForms) {
       continue;
     }
     EXPECT_NEAR(parsed.site->latitude, c.latitude, 1e-12);
-    EXPECT_NEAR(parsed.site->longitude, c.longitude, 1e-12);
+    EXPECT_NEAR(parsed.site->longitudeEast, c.longitude, 1e-12);
     EXPECT_EQ(parsed.site->heightMetres, c.height);
   }
 }

@@ -41,7 +41,7 @@ TEST(SitesCsvReader, ReadsQuotedNamesBomCrLfAndBlankLines) {
     EXPECT_EQ(rows[i].site->name, names[i]);
     EXPECT_EQ(rows[i].line, lines[i]);
   }
-  EXPECT_NEAR(rows[1].site->longitude, -(9 + 8 / 60.0 + 21 / 3600.0), 1e-12);
+  EXPECT_NEAR(rows[1].site->longitudeEast, -(9 + 8 / 60.0 + 21 / 3600.0), 1e-12);
   EXPECT_EQ(rows[1].site->heightMetres, 50);
   EXPECT_EQ(rows[2].site->heightMetres, 0);  // empty height field
   EXPECT_EQ(rows[3].site->latitude, 1.5);
@@ -92,7 +92,7 @@ TEST(SitesCsvReader, SemicolonTablesWithDecimalCommas) {
   ASSERT_TRUE(rows[0].site) << rows[0].error;
   EXPECT_EQ(rows[0].site->name, "Rio, RJ");
   EXPECT_EQ(rows[0].site->latitude, -22.9);
-  EXPECT_EQ(rows[0].site->longitude, -43.2);
+  EXPECT_EQ(rows[0].site->longitudeEast, -43.2);
   EXPECT_EQ(rows[0].site->heightMetres, 10.5);
   EXPECT_FALSE(rows[1].site);  // "1.2.3" is no angle
 }
