@@ -166,6 +166,9 @@ table.temporada th, table.temporada td { padding: 0.4mm 0.8mm; text-align: right
                                          border-bottom: 0.3pt solid #888; vertical-align: top; }
 table.temporada thead th { border-bottom: 1pt solid #000; text-align: center; }
 table.temporada td.texto { text-align: left; white-space: normal; }
+table.temporada td.ap { font-weight: bold; }
+table.temporada td.estrela { min-width: 30mm; }
+table.temporada td.local { text-align: left; }
 table.temporada tr.noite th { text-align: left; font-weight: bold; border-top: 1pt solid #000;
                               border-bottom: 0.6pt solid #000; padding-top: 1.2mm; }
 table.temporada tr.contato.r td { border-bottom: 0.6pt solid #000; }
@@ -196,17 +199,19 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
     cells += cls ? fmt::format("<td class=\"{}\">{}</td>", cls, text) : "<td>" + text + "</td>";
   };
   if (severalSites) {
-    cell(escape(e.site), "texto");
+    cell(escape(e.site), "local");
   }
   cell(c.date);
-  cell(c.localTime ? *c.localTime : std::string(kDash));
+  if (c.localTime) {
+    cell(*c.localTime);
+  }
   cell(c.ut);
   cell(std::string(1, c.kind));
   std::string star = "<b>" + escape(e.star) + "</b>";
   if (!e.identifiers.empty()) {
     star += " " + escape(e.identifiers);
   }
-  cell(star, "texto");
+  cell(star, "texto estrela");
   cell(fmt::format("{:.2f}", e.magnitude));
   cell(fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? "+" : "−"));
   cell(e.elongation ? wholeDegrees(*e.elongation) : std::string(kDash));
@@ -214,7 +219,7 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
   cell(c.moonAltitude ? wholeDegrees(*c.moonAltitude) : std::string(kDash));
   cell(c.moonAzimuth ? wholeDegrees(*c.moonAzimuth) : std::string(kDash));
   cell(c.cuspAngle ? wholeDegrees(*c.cuspAngle) + c.cuspPole : std::string(kDash));
-  cell(fmt::format("{:.1f}", c.positionAngle));
+  cell(fmt::format("{:.1f}", c.positionAngle), "ap");
   cell(figure(c.coefA, "{:+.2f}"));
   cell(figure(c.coefB, "{:+.2f}"));
   cell(limbName(c.limb), "texto");
@@ -238,13 +243,16 @@ void writeTableSection(std::ostream& out, const PageView& page) {
   const char* heads[] = {"Data",     "Hora local", "TU",     "D/R",   "Estrela", "Mag",
                          "% ilum.",  "Elong.",     "Sol",    "Lua alt", "Lua az", "AC",
                          "AP",       "A",          "B",      "Limbo", "Alt ★", "Notas"};
-  int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0);
+  bool local = !page.events.empty() && page.events.front().immersion.localTime.has_value();
+  int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0) - (local ? 0 : 1);
   out << "<table class=\"temporada\">\n<thead><tr>";
   if (page.severalSites) {
     out << "<th>Local</th>";
   }
   for (const char* h : heads) {
-    out << "<th>" << h << "</th>";
+    if (local || std::string(h) != "Hora local") {
+      out << "<th>" << h << "</th>";
+    }
   }
   out << "</tr></thead>\n";
   std::string night;
