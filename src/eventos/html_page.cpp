@@ -284,7 +284,7 @@ void writeTableSection(std::ostream& out, const PageView& page) {
 
 std::string contactSentence(const ContactRow& c) {
   std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
-  return fmt::format("<b>{}</b> {} · AP {:.1f}° · limbo {} · estrela {}°, Sol {}°", c.kind, when,
+  return fmt::format("<b>{}</b> {} · AP {:.1f}° · limbo {} · alt. {}°, Sol {}°", c.kind, when,
                      c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
                      wholeDegrees(c.sunAltitude));
 }

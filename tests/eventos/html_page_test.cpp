@@ -94,7 +94,7 @@ std::string pdfPageText(const std::string& pdf, int page) {
 TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   fs::path work = freshFolder("html");
   std::string page = (work / "temporada.html").string();
-  const std::vector<std::string> season = {"--local", "-23.55,-46.63,760", "--nome", "São Paulo",
+  const std::vector<std::string> season = {"--local", "-23.55,-46.63,760", "--nome", "São Paulo & \"<SP>\"",
                                            "--de", "2027-01-01", "--ate", "2028-01-01",
                                            "--mag-max", "4.5", "--fuso", "-03:00", "--silencioso"};
   std::vector<std::string> args = season;
@@ -112,7 +112,7 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   // Self-contained, UTF-8 Portuguese, valid HTML5.
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"pt\">", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
-  EXPECT_NE(html.find("São Paulo"), std::string::npos);
+  EXPECT_NE(html.find("São Paulo &amp; &quot;&lt;SP&gt;&quot;: latitude -23.55000°"), std::string::npos);
   for (const char* outside : {"<script", "<link", "<img", "src=", "url(", "@import", "https:"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
