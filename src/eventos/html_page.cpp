@@ -79,6 +79,8 @@ ContactRow contactRow(char kind, const ContactView& v, const std::optional<int>&
   row.limb = v.limb;
   row.starAltitude = v.starAltitude;
   row.sunAltitude = v.sunAltitude;
+  // The Moon's altitude and azimuth, the cusp angle and A, B stay empty (a
+  // dash on the page) while the contact record does not carry them.
   return row;
 }
 
