@@ -166,14 +166,15 @@ p.resumo, p.legenda { font-size: 8pt; margin: 1mm 0; }
 table.temporada { border-collapse: collapse; width: 100%; font-size: 7pt; }
 table.temporada th, table.temporada td { padding: 0.4mm 0.8mm; text-align: right; white-space: nowrap;
                                          border-bottom: 0.3pt solid #888; vertical-align: top; }
-table.temporada thead th { border-bottom: 1pt solid #000; text-align: center; }
+table.temporada thead th { border-bottom: 1pt solid #000; text-align: center; vertical-align: bottom; }
 table.temporada td.texto { text-align: left; white-space: normal; }
 table.temporada td.ap { font-weight: bold; }
-table.temporada td.estrela { min-width: 30mm; }
+table.temporada td.estrela { min-width: 26mm; }
 table.temporada td.local { text-align: left; }
 table.temporada tr.noite th { text-align: left; font-weight: bold; border-top: 1pt solid #000;
                               border-bottom: 0.6pt solid #000; padding-top: 1.2mm; }
-table.temporada tr.contato.r td { border-bottom: 0.6pt solid #000; }
+table.temporada tr.contato.r td, table.temporada tr.nota td { border-bottom: 0.6pt solid #000; }
+table.temporada tr.nota td { font-style: italic; padding-left: 6mm; }
 table.temporada tr { break-inside: avoid; }
 table.temporada thead { display: table-header-group; }
 section.folha { break-before: page; }
@@ -226,13 +227,6 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
   cell(figure(c.coefB, "{:+.2f}"));
   cell(limbName(c.limb), "texto");
   cell(wholeDegrees(c.starAltitude));
-  std::string notes;
-  if (c.kind == 'D') {
-    for (const std::string& n : e.notes) {
-      notes += (notes.empty() ? "" : "; ") + escape(n);
-    }
-  }
-  cell(notes, "texto");
   return cells;
 }
 
@@ -242,9 +236,11 @@ void writeTableSection(std::ostream& out, const PageView& page) {
     out << "<p>Nenhuma ocultação no período com estes filtros.</p>\n</section>\n";
     return;
   }
-  const char* heads[] = {"Data",     "Hora local", "TU",     "D/R",   "Estrela", "Mag",
-                         "% ilum.",  "Elong.",     "Sol",    "Lua alt", "Lua az", "AC",
-                         "AP",       "A",          "B",      "Limbo", "Alt ★", "Notas"};
+  // Two-line heads keep the columns as narrow as their figures.
+  const char* heads[] = {"Data",   "Hora<br>local", "TU",         "D/R",        "Estrela",
+                         "Mag",    "%<br>ilum.",    "Elong.",     "Sol",        "Lua<br>alt",
+                         "Lua<br>az", "AC",         "AP",         "A",          "B",
+                         "Limbo",  "Alt<br>★"};
   bool local = !page.events.empty() && page.events.front().immersion.localTime.has_value();
   int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0) - (local ? 0 : 1);
   out << "<table class=\"temporada\">\n<thead><tr>";
@@ -252,7 +248,7 @@ void writeTableSection(std::ostream& out, const PageView& page) {
     out << "<th>Local</th>";
   }
   for (const char* h : heads) {
-    if (local || std::string(h) != "Hora local") {
+    if (local || std::string(h) != "Hora<br>local") {
       out << "<th>" << h << "</th>";
     }
   }
@@ -272,6 +268,15 @@ void writeTableSection(std::ostream& out, const PageView& page) {
       out << "<tr class=\"contato " << (c->kind == 'D' ? "d" : "r") << "\" data-evento=\""
           << i + 1 << "\" data-ut=\"" << c->isoUt << "\">" << rowCells(e, *c, page.severalSites)
           << "</tr>\n";
+    }
+    // The event's notes on a line of their own below its contacts.
+    if (!e.notes.empty()) {
+      std::string notes;
+      for (const std::string& n : e.notes) {
+        notes += (notes.empty() ? "" : "; ") + escape(n);
+      }
+      out << "<tr class=\"nota\"><td class=\"texto\" colspan=\"" << columns << "\">" << notes
+          << "</td></tr>\n";
     }
   }
   out << "</tbody>\n</table>\n";
