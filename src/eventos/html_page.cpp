@@ -186,10 +186,6 @@ article.evento h3 { font-size: 8.5pt; margin: 0; }
 article.evento p { font-size: 7pt; margin: 0.3mm 0; }
 article.evento svg.lua { display: block; width: 100%; height: 58mm; }
 article.evento svg.horizonte { display: block; width: 100%; height: 9mm; }
-svg text { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
-svg text.rotulo { font-size: 10px; }
-svg text.limbo { font-size: 8px; }
-svg text.rasante { font-size: 9px; font-style: italic; }
 @media screen {
   body { padding: 6mm; }
   section.folha { margin-top: 8mm; border-top: 1px dashed #888; padding-top: 4mm; }
@@ -291,7 +287,7 @@ void writeTableSection(std::ostream& out, const PageView& page) {
 
 std::string contactSentence(const ContactRow& c) {
   std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
-  return fmt::format("<b>{}</b> {} · AP {:.1f}° · limbo {} · alt. {}°, Sol {}°", c.kind, when,
+  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°", c.kind, when,
                      c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
                      wholeDegrees(c.sunAltitude));
 }

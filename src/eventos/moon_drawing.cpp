@@ -20,6 +20,8 @@ constexpr double kLabelSpreadDeg = 44;
 /// How far, degrees, a label is turned around the disc away from the
 /// dashed path that leaves the limb at its point.
 constexpr double kLabelShiftDeg = 14;
+/// Fonts every system has one of: the drawing names no font file.
+constexpr const char* kFonts = "DejaVu Sans, Liberation Sans, Arial, sans-serif";
 
 struct Point {
   double x, y;
@@ -84,9 +86,9 @@ std::string contactLabel(const char* letter, const DrawnContact& c, double label
   // Above the disc the two lines rise from the point, below they hang.
   double first = d.y < -0.35 ? p.y - 11 : d.y > 0.35 ? p.y + 9 : p.y - 1;
   return fmt::format(
-      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"rotulo\">"
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"rotulo\" font-size=\"10\">"
       "<tspan font-weight=\"bold\">{}</tspan> {}</text>"
-      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\">{}</text>",
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">{}</text>",
       p.x, first, anchor, letter, c.time, p.x, first + 10, anchor, limbWord(c.limb));
 }
 
@@ -100,9 +102,9 @@ double drawingPositionAngle(double x, double y, double cx, double cy) {
 std::string moonDrawingSvg(const MoonView& v) {
   std::string s = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lua\" viewBox=\"0 0 {0} {1}\" "
-      "width=\"{0}\" height=\"{1}\" data-chi=\"{2:.2f}\" data-fracao=\"{3:.3f}\" role=\"img\" "
+      "width=\"{0}\" height=\"{1}\" style=\"font-family: {4}\" data-chi=\"{2:.2f}\" data-fracao=\"{3:.3f}\" role=\"img\" "
       "aria-label=\"Lua com norte acima e leste à esquerda\">",
-      kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction);
+      kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction, kFonts);
   s += fmt::format(
       "<circle class=\"disco\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"{:.2f}\" fill=\"#9a9a9a\" "
       "stroke=\"#000\" stroke-width=\"0.8\"/>",
@@ -182,8 +184,8 @@ std::string moonDrawingSvg(const MoonView& v) {
       "<g class=\"rosa\" stroke=\"#000\" stroke-width=\"1\">"
       "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>"
       "<line x1=\"{0}\" y1=\"{1}\" x2=\"{3}\" y2=\"{1}\"/></g>"
-      "<text x=\"{0}\" y=\"{4}\" text-anchor=\"middle\" class=\"rotulo\">N</text>"
-      "<text x=\"{5}\" y=\"{6}\" text-anchor=\"end\" class=\"rotulo\">L</text>",
+      "<text x=\"{0}\" y=\"{4}\" text-anchor=\"middle\" class=\"rotulo\" font-size=\"10\">N</text>"
+      "<text x=\"{5}\" y=\"{6}\" text-anchor=\"end\" class=\"rotulo\" font-size=\"10\">L</text>",
       best->x, best->y, best->y - 24, best->x - 24, best->y - 28, best->x - 28, best->y + 3);
   if (v.graze) {
     const GrazeNote& g = *v.graze;
@@ -193,7 +195,7 @@ std::string moonDrawingSvg(const MoonView& v) {
     if (g.azimuthDeg) {
       note += fmt::format(" em az {:.0f}°", *g.azimuthDeg);
     }
-    s += "<text x=\"4\" y=\"214\" class=\"rasante\">" + note + "</text>";
+    s += "<text x=\"4\" y=\"214\" class=\"rasante\" font-size=\"9\" font-style=\"italic\">" + note + "</text>";
   }
   return s + "</svg>";
 }
@@ -207,7 +209,7 @@ std::string horizonSketchSvg(const MoonView& v) {
   constexpr double kGround = 34;
   constexpr double kTop = 4;
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"horizonte\" viewBox=\"0 0 280 46\" "
-                  "width=\"280\" height=\"46\" role=\"img\" aria-label=\"Altura e direção da Lua\">";
+                  "width=\"280\" height=\"46\" style=\"font-family: " + std::string(kFonts) + "\" role=\"img\" aria-label=\"Altura e direção da Lua\">";
   s += fmt::format("<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#000\" "
                    "stroke-width=\"1\"/>",
                    kLeft, kGround, kLeft + kSpan);
@@ -216,7 +218,7 @@ std::string horizonSketchSvg(const MoonView& v) {
     double x = kLeft + kSpan * i / 4;
     s += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2}\" stroke=\"#000\" "
                      "stroke-width=\"0.8\"/><text x=\"{0:.2f}\" y=\"44\" text-anchor=\"middle\" "
-                     "class=\"limbo\">{3}</text>",
+                     "class=\"limbo\" font-size=\"8\">{3}</text>",
                      x, kGround, kGround + 3, cardinal[i]);
   }
   double az = std::fmod(std::fmod(*v.moonAzimuth, 360.0) + 360.0, 360.0);
@@ -229,7 +231,7 @@ std::string horizonSketchSvg(const MoonView& v) {
   s += fmt::format("<circle class=\"lua-no-ceu\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"4\" fill=\"#fffbe8\" "
                    "stroke=\"#000\" stroke-width=\"1\"/>",
                    x, y);
-  s += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\">"
+  s += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">"
                    "alt {:.0f}°, az {:.0f}°</text>",
                    x + (az < 270 ? 7 : -7), std::max(y, 12.0), az < 270 ? "start" : "end",
                    *v.moonAltitude, az);
