@@ -14,11 +14,20 @@ std::string escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -31,10 +40,16 @@ std::string figure(const std::optional<double>& value, const char* format) {
 }
 
 /// Whole degrees, never "-0".
-std::string wholeDegrees(double value) { return fmt::format("{:.0f}", std::round(value) + 0.0); }
+std::string wholeDegrees(double value) {
+  return fmt::format("{:.0f}", std::round(value) + 0.0);
+}
 
-const char* limbName(Limb limb) { return limb == Limb::Dark ? "escuro" : "brilhante"; }
-const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente" : "minguante"; }
+const char* limbName(Limb limb) {
+  return limb == Limb::Dark ? "escuro" : "brilhante";
+}
+const char* phaseName(Phase phase) {
+  return phase == Phase::Waxing ? "crescente" : "minguante";
+}
 
 std::string durationText(double seconds) {
   auto whole = static_cast<long>(std::lround(seconds));
@@ -85,8 +100,7 @@ ContactRow contactRow(char kind, const ContactView& v, const std::optional<int>&
 }
 
 DrawnContact drawnContact(const ContactRow& row) {
-  return {row.positionAngle, row.limb,
-          row.localTime ? *row.localTime : row.utSeconds + " TU"};
+  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU"};
 }
 
 }  // namespace
@@ -94,8 +108,9 @@ DrawnContact drawnContact(const ContactRow& row) {
 PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& c) {
   PageView page{};
   for (const companion::GeoSite& s : c.sites) {
-    std::string where = fmt::format("latitude {:.5f}°, longitude {:.5f}° (positiva a leste), {:.0f} m",
-                                    s.latitude, s.longitudeEast, s.heightMetres);
+    std::string where =
+        fmt::format("latitude {:.5f}°, longitude {:.5f}° (positiva a leste), {:.0f} m", s.latitude,
+                    s.longitudeEast, s.heightMetres);
     page.sites.push_back(s.name.empty() ? where : s.name + ": " + where);
   }
   page.period = isoUt(c.fromJdUt) + " a " + isoUt(c.toJdUt) + " (TU, fim excluído)";
@@ -141,8 +156,8 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     if (e.grazing) {
       // m > 0 is north of the path's centre line: the northern limit is the near one.
       d.graze = GrazeNote{e.m > 0, e.m, std::nullopt, std::nullopt};
-      v.notes.push_back(fmt::format("rasante: perto do limite {} (m = {:.3f})",
-                                    e.m > 0 ? "norte" : "sul", e.m));
+      v.notes.push_back(
+          fmt::format("rasante: perto do limite {} (m = {:.3f})", e.m > 0 ? "norte" : "sul", e.m));
     }
     page.events.push_back(std::move(v));
   }
@@ -233,10 +248,9 @@ void writeTableSection(std::ostream& out, const PageView& page) {
     return;
   }
   // Two-line heads keep the columns as narrow as their figures.
-  const char* heads[] = {"Data",   "Hora<br>local", "TU",         "D/R",        "Estrela",
-                         "Mag",    "%<br>ilum.",    "Elong.",     "Sol",        "Lua<br>alt",
-                         "Lua<br>az", "AC",         "AP",         "A",          "B",
-                         "Limbo",  "Alt<br>★"};
+  const char* heads[] = {
+      "Data",       "Hora<br>local", "TU", "D/R", "Estrela", "Mag", "%<br>ilum.", "Elong.",  "Sol",
+      "Lua<br>alt", "Lua<br>az",     "AC", "AP",  "A",       "B",   "Limbo",      "Alt<br>★"};
   bool local = !page.events.empty() && page.events.front().immersion.localTime.has_value();
   int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0) - (local ? 0 : 1);
   out << "<table class=\"temporada\">\n<thead><tr>";
@@ -261,8 +275,8 @@ void writeTableSection(std::ostream& out, const PageView& page) {
           << escape(night) << "</th></tr>\n";
     }
     for (const ContactRow* c : {&e.immersion, &e.emersion}) {
-      out << "<tr class=\"contato " << (c->kind == 'D' ? "d" : "r") << "\" data-evento=\""
-          << i + 1 << "\" data-ut=\"" << c->isoUt << "\">" << rowCells(e, *c, page.severalSites)
+      out << "<tr class=\"contato " << (c->kind == 'D' ? "d" : "r") << "\" data-evento=\"" << i + 1
+          << "\" data-ut=\"" << c->isoUt << "\">" << rowCells(e, *c, page.severalSites)
           << "</tr>\n";
     }
     // The event's notes on a line of their own below its contacts.
@@ -278,17 +292,19 @@ void writeTableSection(std::ostream& out, const PageView& page) {
   out << "</tbody>\n</table>\n";
   out << "<p class=\"legenda\">D: imersão; R: emersão. Hora local e TU do contato; % ilum.: "
          "fração iluminada do disco, + crescente, − minguante; Elong.: elongação da Lua; Sol: "
-         "altura do Sol; Alt ★: altura da estrela; Lua alt, Lua az: altura e azimute (do norte pelo leste) da Lua; AC: ângulo "
+         "altura do Sol; Alt ★: altura da estrela; Lua alt, Lua az: altura e azimute (do norte "
+         "pelo leste) da Lua; AC: ângulo "
          "ao corno mais próximo (N ou S), + no lado escuro; AP: ângulo de posição, do norte pelo "
-         "leste; A, B: minutos por grau de longitude (leste) e de latitude (norte) do local. Graus; "
+         "leste; A, B: minutos por grau de longitude (leste) e de latitude (norte) do local. "
+         "Graus; "
          "— onde o valor não é dado.</p>\n";
   out << "</section>\n";
 }
 
 std::string contactSentence(const ContactRow& c) {
   std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
-  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°", c.kind, when,
-                     c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
+  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°",
+                     c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
                      wholeDegrees(c.sunAltitude));
 }
 
@@ -334,8 +350,9 @@ void writeHtmlPage(std::ostream& out, const PageView& page) {
   out << "<dt>Estrelas</dt><dd>" << escape(page.stars) << "</dd>\n";
   out << "<dt>Filtros</dt><dd>" << escape(page.filters) << "</dd>\n";
   out << "<dt>ΔT</dt><dd>"
-      << (page.deltaTSeconds ? fmt::format("{:.1f} s (TT − TU, no meio do período)", *page.deltaTSeconds)
-                             : std::string(kDash))
+      << (page.deltaTSeconds
+              ? fmt::format("{:.1f} s (TT − TU, no meio do período)", *page.deltaTSeconds)
+              : std::string(kDash))
       << "</dd>\n";
   out << "<dt>Feito em</dt><dd>" << escape(page.made) << "</dd>\n";
   out << "</dl>\n<p class=\"resumo\">" << escape(page.summary) << "</p>\n</header>\n";

@@ -45,12 +45,18 @@ double awaySide(double pa, Point away) {
   return away.x * increasing.x + away.y * increasing.y >= 0 ? 1 : -1;
 }
 
-std::string xy(Point p) { return fmt::format("{:.2f},{:.2f}", p.x, p.y); }
+std::string xy(Point p) {
+  return fmt::format("{:.2f},{:.2f}", p.x, p.y);
+}
 
-const char* limbWord(Limb limb) { return limb == Limb::Dark ? "limbo escuro" : "limbo brilhante"; }
+const char* limbWord(Limb limb) {
+  return limb == Limb::Dark ? "limbo escuro" : "limbo brilhante";
+}
 
 /// Signed difference b - a of two angles, degrees within -180..180.
-double angleBetween(double a, double b) { return std::remainder(b - a, 360.0); }
+double angleBetween(double a, double b) {
+  return std::remainder(b - a, 360.0);
+}
 
 /// The lit part as one closed polygon: the limb from chi - 90 through chi
 /// to chi + 90, then the terminator back. In the frame of the bright axis
@@ -88,7 +94,8 @@ std::string contactLabel(const char* letter, const DrawnContact& c, double label
   return fmt::format(
       "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"rotulo\" font-size=\"10\">"
       "<tspan font-weight=\"bold\">{}</tspan> {}</text>"
-      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">{}</text>",
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" "
+      "font-size=\"8\">{}</text>",
       p.x, first, anchor, letter, c.time, p.x, first + 10, anchor, limbWord(c.limb));
 }
 
@@ -102,7 +109,8 @@ double drawingPositionAngle(double x, double y, double cx, double cy) {
 std::string moonDrawingSvg(const MoonView& v) {
   std::string s = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lua\" viewBox=\"0 0 {0} {1}\" "
-      "width=\"{0}\" height=\"{1}\" style=\"font-family: {4}\" data-chi=\"{2:.2f}\" data-fracao=\"{3:.3f}\" role=\"img\" "
+      "width=\"{0}\" height=\"{1}\" style=\"font-family: {4}\" data-chi=\"{2:.2f}\" "
+      "data-fracao=\"{3:.3f}\" role=\"img\" "
       "aria-label=\"Lua com norte acima e leste à esquerda\">",
       kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction, kFonts);
   s += fmt::format(
@@ -114,9 +122,10 @@ std::string moonDrawingSvg(const MoonView& v) {
       litPath(v.illuminatedFraction, v.brightLimbAngle));
   // The cusps, where limb and terminator meet.
   for (double cusp : {v.brightLimbAngle - 90, v.brightLimbAngle + 90}) {
-    s += fmt::format("<line class=\"corno\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" "
-                     "y2=\"{:.2f}\" stroke=\"#000\" stroke-width=\"1.2\"/>",
-                     at(cusp, kR).x, at(cusp, kR).y, at(cusp, kR + 7).x, at(cusp, kR + 7).y);
+    s += fmt::format(
+        "<line class=\"corno\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" "
+        "y2=\"{:.2f}\" stroke=\"#000\" stroke-width=\"1.2\"/>",
+        at(cusp, kR).x, at(cusp, kR).y, at(cusp, kR + 7).x, at(cusp, kR + 7).y);
   }
 
   // The star's path: the chord between the contacts, carried on past the
@@ -129,29 +138,34 @@ std::string moonDrawingSvg(const MoonView& v) {
   constexpr double kBeyond = 26;
   Point before{d.x - kBeyond * u.x, d.y - kBeyond * u.y};
   Point after{r.x + kBeyond * u.x, r.y + kBeyond * u.y};
-  s += fmt::format("<line class=\"trajeto\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
-                   "stroke=\"#000\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>",
-                   before.x, before.y, after.x, after.y);
-  s += fmt::format("<line class=\"corda\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
-                   "stroke=\"#000\" stroke-width=\"2.2\"/>",
-                   d.x, d.y, r.x, r.y);
+  s += fmt::format(
+      "<line class=\"trajeto\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
+      "stroke=\"#000\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>",
+      before.x, before.y, after.x, after.y);
+  s += fmt::format(
+      "<line class=\"corda\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
+      "stroke=\"#000\" stroke-width=\"2.2\"/>",
+      d.x, d.y, r.x, r.y);
   Point n{-u.y, u.x};
   Point tip{after.x + 2 * u.x, after.y + 2 * u.y};
   Point base{after.x - 7 * u.x, after.y - 7 * u.y};
   s += fmt::format("<polygon class=\"seta\" points=\"{} {} {}\" fill=\"#000\"/>", xy(tip),
                    xy({base.x + 3.5 * n.x, base.y + 3.5 * n.y}),
                    xy({base.x - 3.5 * n.x, base.y - 3.5 * n.y}));
-  s += fmt::format("<circle class=\"imersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
-                   "stroke=\"#fff\" stroke-width=\"1\"/>",
-                   d.x, d.y);
-  s += fmt::format("<circle class=\"emersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#fff\" "
-                   "stroke=\"#000\" stroke-width=\"1.5\"/>",
-                   r.x, r.y);
+  s += fmt::format(
+      "<circle class=\"imersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
+      "stroke=\"#fff\" stroke-width=\"1\"/>",
+      d.x, d.y);
+  s += fmt::format(
+      "<circle class=\"emersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#fff\" "
+      "stroke=\"#000\" stroke-width=\"1.5\"/>",
+      r.x, r.y);
 
   // Labels beside their points, turned away from the dashed path that
   // leaves the limb there; spread apart when the contacts are close
   // together on the limb (a graze).
-  double labelD = v.immersion.positionAngle - kLabelShiftDeg * awaySide(v.immersion.positionAngle, {-u.x, -u.y});
+  double labelD = v.immersion.positionAngle -
+                  kLabelShiftDeg * awaySide(v.immersion.positionAngle, {-u.x, -u.y});
   double labelR = v.emersion.positionAngle - kLabelShiftDeg * awaySide(v.emersion.positionAngle, u);
   double gap = angleBetween(v.immersion.positionAngle, v.emersion.positionAngle);
   if (std::fabs(gap) < kLabelSpreadDeg) {
@@ -174,7 +188,8 @@ std::string moonDrawingSvg(const MoonView& v) {
     if (v.graze && c.y > kCy) {
       continue;
     }
-    double clearance = std::min(std::fabs(angleBetween(c.pa, labelD)), std::fabs(angleBetween(c.pa, labelR)));
+    double clearance =
+        std::min(std::fabs(angleBetween(c.pa, labelD)), std::fabs(angleBetween(c.pa, labelR)));
     if (clearance > bestClearance) {
       bestClearance = clearance;
       best = &c;
@@ -190,12 +205,14 @@ std::string moonDrawingSvg(const MoonView& v) {
   if (v.graze) {
     const GrazeNote& g = *v.graze;
     const char* side = g.northernLimit ? "norte" : "sul";
-    std::string note = g.distanceKm ? fmt::format("rasante: limite {} a {:.1f} km", side, *g.distanceKm)
-                                    : fmt::format("rasante: perto do limite {} (m = {:.3f})", side, g.m);
+    std::string note = g.distanceKm
+                           ? fmt::format("rasante: limite {} a {:.1f} km", side, *g.distanceKm)
+                           : fmt::format("rasante: perto do limite {} (m = {:.3f})", side, g.m);
     if (g.azimuthDeg) {
       note += fmt::format(" em az {:.0f}°", *g.azimuthDeg);
     }
-    s += "<text x=\"4\" y=\"214\" class=\"rasante\" font-size=\"9\" font-style=\"italic\">" + note + "</text>";
+    s += "<text x=\"4\" y=\"214\" class=\"rasante\" font-size=\"9\" font-style=\"italic\">" + note +
+         "</text>";
   }
   return s + "</svg>";
 }
@@ -208,33 +225,39 @@ std::string horizonSketchSvg(const MoonView& v) {
   constexpr double kSpan = 252;
   constexpr double kGround = 34;
   constexpr double kTop = 4;
-  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"horizonte\" viewBox=\"0 0 280 46\" "
-                  "width=\"280\" height=\"46\" style=\"font-family: " + std::string(kFonts) + "\" role=\"img\" aria-label=\"Altura e direção da Lua\">";
-  s += fmt::format("<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#000\" "
-                   "stroke-width=\"1\"/>",
-                   kLeft, kGround, kLeft + kSpan);
+  std::string s =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"horizonte\" viewBox=\"0 0 280 46\" "
+      "width=\"280\" height=\"46\" style=\"font-family: " +
+      std::string(kFonts) + "\" role=\"img\" aria-label=\"Altura e direção da Lua\">";
+  s += fmt::format(
+      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#000\" "
+      "stroke-width=\"1\"/>",
+      kLeft, kGround, kLeft + kSpan);
   const char* cardinal[] = {"N", "L", "S", "O", "N"};
   for (int i = 0; i <= 4; ++i) {
     double x = kLeft + kSpan * i / 4;
-    s += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2}\" stroke=\"#000\" "
-                     "stroke-width=\"0.8\"/><text x=\"{0:.2f}\" y=\"44\" text-anchor=\"middle\" "
-                     "class=\"limbo\" font-size=\"8\">{3}</text>",
-                     x, kGround, kGround + 3, cardinal[i]);
+    s += fmt::format(
+        "<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2}\" stroke=\"#000\" "
+        "stroke-width=\"0.8\"/><text x=\"{0:.2f}\" y=\"44\" text-anchor=\"middle\" "
+        "class=\"limbo\" font-size=\"8\">{3}</text>",
+        x, kGround, kGround + 3, cardinal[i]);
   }
   double az = std::fmod(std::fmod(*v.moonAzimuth, 360.0) + 360.0, 360.0);
   double alt = std::clamp(*v.moonAltitude, 0.0, 90.0);
   double x = kLeft + kSpan * az / 360;
   double y = kGround - (kGround - kTop) * alt / 90;
-  s += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2:.2f}\" stroke=\"#000\" "
-                   "stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>",
-                   x, kGround, y);
-  s += fmt::format("<circle class=\"lua-no-ceu\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"4\" fill=\"#fffbe8\" "
-                   "stroke=\"#000\" stroke-width=\"1\"/>",
-                   x, y);
-  s += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">"
-                   "alt {:.0f}°, az {:.0f}°</text>",
-                   x + (az < 270 ? 7 : -7), std::max(y, 12.0), az < 270 ? "start" : "end",
-                   *v.moonAltitude, az);
+  s += fmt::format(
+      "<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2:.2f}\" stroke=\"#000\" "
+      "stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>",
+      x, kGround, y);
+  s += fmt::format(
+      "<circle class=\"lua-no-ceu\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"4\" fill=\"#fffbe8\" "
+      "stroke=\"#000\" stroke-width=\"1\"/>",
+      x, y);
+  s += fmt::format(
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">"
+      "alt {:.0f}°, az {:.0f}°</text>",
+      x + (az < 270 ? 7 : -7), std::max(y, 12.0), az < 270 ? "start" : "end", *v.moonAltitude, az);
   return s + "</svg>";
 }
 

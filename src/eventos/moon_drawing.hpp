@@ -19,20 +19,21 @@ struct GrazeNote {
   bool northernLimit;                // the northern (true) or southern limit of the path
   double m;                          // closest approach, shadow radii
   std::optional<double> distanceKm;  // from the site to the nearest point of the limit line
-  std::optional<double> azimuthDeg;  // direction of that point from the site, from north through east
+  std::optional<double>
+      azimuthDeg;  // direction of that point from the site, from north through east
 };
 
 /// What the drawing of one event needs: a plain record, filled from the
 /// event and the run by the page's adapter.
 struct MoonView {
-  double illuminatedFraction;           // of the disc, 0..1
-  Phase phase;                          // waxing or waning (said in words only)
-  double brightLimbAngle;               // chi: position angle of the bright limb's middle, degrees
-  DrawnContact immersion;               //
-  DrawnContact emersion;                //
-  std::optional<double> moonAltitude;   // apparent, degrees; with the azimuth, the horizon sketch
-  std::optional<double> moonAzimuth;    // degrees from north through east
-  std::optional<GrazeNote> graze;       // only for an event near a limit line
+  double illuminatedFraction;          // of the disc, 0..1
+  Phase phase;                         // waxing or waning (said in words only)
+  double brightLimbAngle;              // chi: position angle of the bright limb's middle, degrees
+  DrawnContact immersion;              //
+  DrawnContact emersion;               //
+  std::optional<double> moonAltitude;  // apparent, degrees; with the azimuth, the horizon sketch
+  std::optional<double> moonAzimuth;   // degrees from north through east
+  std::optional<GrazeNote> graze;      // only for an event near a limit line
 };
 
 /// The Moon as the observer sees it, as inline SVG (no XML prolog): north up

@@ -5,12 +5,14 @@
 // and prints it on the pages its sheets call for; and a waxing and a
 // waning Moon are drawn alone and their lit sides found in the pixels.
 
+#include "eventos/html_page.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fmt/format.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "eventos/command_runner.hpp"
-#include "eventos/html_page.hpp"
 #include "eventos/moon_drawing.hpp"
 #include "support/browser.hpp"
 
@@ -30,7 +31,9 @@ using nlohmann::json;
 using ocultacoes::testing::Picture;
 using ocultacoes::testing::Rgb;
 
-double angleGap(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
+double angleGap(double a, double b) {
+  return std::fabs(std::remainder(a - b, 360.0));
+}
 
 double number(const std::string& text, const std::string& element, const std::string& name) {
   std::smatch m;
@@ -58,7 +61,8 @@ struct Shape {
 Shape polygon(const std::string& d) {
   std::vector<std::pair<double, double>> p;
   std::regex point(R"re([ML](-?[0-9.]+),(-?[0-9.]+))re");
-  for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator();
+       ++it) {
     p.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
   }
   double area = 0, x = 0, y = 0;
@@ -86,7 +90,8 @@ bool have(const char* program) {
 
 std::string pdfPageText(const std::string& pdf, int page) {
   ocultacoes::testing::ToolRun r = ocultacoes::testing::runTool(
-      "/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}, "/");
+      "/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"},
+      "/");
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
@@ -94,9 +99,13 @@ std::string pdfPageText(const std::string& pdf, int page) {
 TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   fs::path work = freshFolder("html");
   std::string page = (work / "temporada.html").string();
-  const std::vector<std::string> season = {"--local", "-23.55,-46.63,760", "--nome", "São Paulo & \"<SP>\"",
-                                           "--de", "2027-01-01", "--ate", "2028-01-01",
-                                           "--mag-max", "4.5", "--fuso", "-03:00", "--silencioso"};
+  const std::vector<std::string> season = {"--local",     "-23.55,-46.63,760",
+                                           "--nome",      "São Paulo & \"<SP>\"",
+                                           "--de",        "2027-01-01",
+                                           "--ate",       "2028-01-01",
+                                           "--mag-max",   "4.5",
+                                           "--fuso",      "-03:00",
+                                           "--silencioso"};
   std::vector<std::string> args = season;
   args.insert(args.end(), {"-o", page});  // the name chooses the format
   CommandResult run = runEventos(args);
@@ -112,7 +121,8 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   // Self-contained, UTF-8 Portuguese, valid HTML5.
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"pt\">", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
-  EXPECT_NE(html.find("São Paulo &amp; &quot;&lt;SP&gt;&quot;: latitude -23.55000°"), std::string::npos);
+  EXPECT_NE(html.find("São Paulo &amp; &quot;&lt;SP&gt;&quot;: latitude -23.55000°"),
+            std::string::npos);
   for (const char* outside : {"<script", "<link", "<img", "src=", "url(", "@import", "https:"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
@@ -134,7 +144,8 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
       EXPECT_NE(row.find("data-ut=\"" + contact["ut"].get<std::string>() + "\""), std::string::npos)
           << row;
       std::smatch ap;
-      ASSERT_TRUE(std::regex_search(row, ap, std::regex(R"re(<td class="ap">([0-9.]+)<)re"))) << row;
+      ASSERT_TRUE(std::regex_search(row, ap, std::regex(R"re(<td class="ap">([0-9.]+)<)re")))
+          << row;
       EXPECT_NEAR(std::stod(ap[1]), contact["ap"].get<double>(), 0.051) << row;
       EXPECT_NE(row.find(events[i]["estrela"].get<std::string>()), std::string::npos);
       EXPECT_NE(row.find(k == 0 ? "<td>D</td>" : "<td>R</td>"), std::string::npos);
@@ -149,8 +160,9 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     SCOPED_TRACE("desenho " + std::to_string(i + 1));
     const std::string& d = drawings[i];
-    EXPECT_EQ(pieces(d, "<svg", "</svg>").size() - (d.find("class=\"horizonte\"") != std::string::npos),
-              1u);
+    EXPECT_EQ(
+        pieces(d, "<svg", "</svg>").size() - (d.find("class=\"horizonte\"") != std::string::npos),
+        1u);
     double cx = number(d, "<circle class=\"disco\"", "cx");
     double cy = number(d, "<circle class=\"disco\"", "cy");
     double r = number(d, "<circle class=\"disco\"", "r");
@@ -243,7 +255,8 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
       ASSERT_TRUE(std::regex_search(drawings[i], title, std::regex("<h3>([0-9]+\\. [-0-9]+)")));
       EXPECT_NE(text.find(title[1].str()), std::string::npos) << title[1];
       std::smatch last;
-      ASSERT_TRUE(std::regex_search(drawings[i], last, std::regex("<b>R</b> [0-9:]+ \\(([0-9:]+ TU)\\)")));
+      ASSERT_TRUE(
+          std::regex_search(drawings[i], last, std::regex("<b>R</b> [0-9:]+ \\(([0-9:]+ TU)\\)")));
       EXPECT_NE(text.find(last[1].str()), std::string::npos) << last[1];
     }
   }
@@ -255,8 +268,8 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
     const char* what;
     double fraction;
     Phase phase;
-    double chi;         // bright limb, degrees
-    bool litOnRight;    // west, with east to the left
+    double chi;       // bright limb, degrees
+    bool litOnRight;  // west, with east to the left
     double immersionPa;
     double emersionPa;
   } cases[] = {
@@ -268,8 +281,14 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
   fs::path work = freshFolder("lua");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MoonView v{c.fraction, c.phase, c.chi, {c.immersionPa, Limb::Dark, "21:14:05"},
-               {c.emersionPa, Limb::Bright, "22:01:33"}, 30.0, 100.0, std::nullopt};
+    MoonView v{c.fraction,
+               c.phase,
+               c.chi,
+               {c.immersionPa, Limb::Dark, "21:14:05"},
+               {c.emersionPa, Limb::Bright, "22:01:33"},
+               30.0,
+               100.0,
+               std::nullopt};
     if (std::string(c.what) == "rasante") {
       v.graze = GrazeNote{true, 0.98, 3.2, 203};
     }
@@ -304,10 +323,9 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
       std::ofstream out(file);
       out << svg;
     }
-    Picture p = ocultacoes::testing::screenshot(chromium, file.string(),
-                                                static_cast<int>(number(svg, "<svg", "width")),
-                                                static_cast<int>(number(svg, "<svg", "height")),
-                                                work.string());
+    Picture p = ocultacoes::testing::screenshot(
+        chromium, file.string(), static_cast<int>(number(svg, "<svg", "width")),
+        static_cast<int>(number(svg, "<svg", "height")), work.string());
     ASSERT_GT(p.width, 0);
     auto pixel = [&](double pa, double radius) {
       return p.at(static_cast<int>(std::lround(cx - radius * r * std::sin(pa * kDegToRad))),

@@ -17,7 +17,8 @@ struct Picture {
   std::vector<unsigned char> rgba;
   Rgb at(int x, int y) const {
     const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                    static_cast<std::size_t>(x)) * 4];
+                                    static_cast<std::size_t>(x)) *
+                                   4];
     return {p[0], p[1], p[2]};
   }
 };
