@@ -5,33 +5,13 @@
 #include <cmath>
 
 #include "companion/iso_time.hpp"
+#include "companion/markup.hpp"
 
 namespace ocultacoes::eventos {
 
 namespace {
 
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escape(const std::string& text) { return companion::xmlEscape(text); }
 
 const char* const kDash = "—";
 
