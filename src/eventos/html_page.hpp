@@ -52,7 +52,7 @@ struct EventView {
 
 /// Everything the page prints, as text and figures ready to lay out.
 struct PageView {
-  std::vector<std::string> sites;       // "São Paulo: -23.55000, -46.63000 (leste +), 760 m"
+  std::vector<std::string> sites;       // "São Paulo: latitude -23.55000°, longitude ...", one a site
   std::string period;                   // span searched, UT
   std::string timeZone;                 // the time zone of the local times, or that there is none
   std::string stars;                    // catalogue and magnitude limit

@@ -19,8 +19,7 @@ struct GrazeNote {
   bool northernLimit;                // the northern (true) or southern limit of the path
   double m;                          // closest approach, shadow radii
   std::optional<double> distanceKm;  // from the site to the nearest point of the limit line
-  std::optional<double>
-      azimuthDeg;  // direction of that point from the site, from north through east
+  std::optional<double> azimuthDeg;  // toward that point from the site, from north via east
 };
 
 /// What the drawing of one event needs: a plain record, filled from the
