@@ -58,6 +58,8 @@ std::string spanText(const ReportContext& c) {
   return isoUt(c.fromJdUt) + " a " + isoUt(c.toJdUt);
 }
 
+}  // namespace
+
 std::string filterText(const ReportContext& c) {
   std::string text = "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais";
   if (c.filter.maxSunAltitude) {
@@ -65,8 +67,6 @@ std::string filterText(const ReportContext& c) {
   }
   return text + ", num dos contatos";
 }
-
-}  // namespace
 
 std::string isoUt(double julianDayUt) {
   companion::CalendarDate day = companion::calendarDate(julianDayUt);

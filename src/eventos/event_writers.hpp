@@ -24,6 +24,7 @@ struct ReportContext {
   FilterSummary summary;                 //
   int unsolved;                          // site cases without a solution
   double stampJdUt;                      // when the file is made (calendar DTSTAMP)
+  std::optional<double> deltaTSeconds;   // TT - UT at the middle of the span, seconds
 };
 
 /// The readable Portuguese table: a heading, one line per event, and the
@@ -52,6 +53,9 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
 /// The summary line: how many events are shown and how many each filter
 /// left out.
 std::string summaryLine(const ReportContext& context);
+
+/// The filters in words: "estrela a 0° ou mais, Sol a -6° ou menos, num dos contatos".
+std::string filterText(const ReportContext& context);
 
 /// "2027-03-01T21:14:05.3Z" of a Julian day (UT).
 std::string isoUt(double julianDayUt);

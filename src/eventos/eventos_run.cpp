@@ -111,6 +111,7 @@ RunOutcome runSearch(const RunOptions& options,
     }
     SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
     outcome.search = searchOccultations(eph, request, progress);
+    outcome.context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }

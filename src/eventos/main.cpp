@@ -20,6 +20,7 @@
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
 #include "eventos/eventos_run.hpp"
+#include "eventos/html_page.hpp"
 
 namespace {
 
@@ -134,8 +135,8 @@ int run(int argc, const char* const* argv) {
       ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
   app.add_option("--formato", format,
-                 "tabela, csv, json ou ics (padrão: pela extensão de --saida, senão tabela)")
-      ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));
+                 "tabela, csv, json, ics ou html (padrão: pela extensão de --saida, senão tabela)")
+      ->check(CLI::IsMember({"tabela", "csv", "json", "ics", "html"}));
   app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
       ->type_name("ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui arquivos que já existem");
@@ -155,9 +156,9 @@ int run(int argc, const char* const* argv) {
     return status;
   }
   if (format.empty()) {
-    // As the other commands do: a .csv, .json or .ics output gets that format.
+    // As the other commands do: a .csv, .json, .ics or .html output gets that format.
     format = "tabela";
-    for (const char* kind : {"csv", "json", "ics"}) {
+    for (const char* kind : {"csv", "json", "ics", "html"}) {
       if (companion::hasExtension(outputPath, std::string(".") + kind)) {
         format = kind;
       }
@@ -226,11 +227,13 @@ int run(int argc, const char* const* argv) {
     writeCsv(out.stream(), outcome.shown, outcome.context);
   } else if (format == "json") {
     writeJson(out.stream(), outcome.shown, outcome.context);
+  } else if (format == "html") {
+    writeHtml(out.stream(), outcome.shown, outcome.context);
   } else {
     writeIcs(out.stream(), outcome.shown, outcome.context);
   }
   out.commit();
-  if (format == "csv" || format == "ics") {
+  if (format == "csv" || format == "ics" || format == "html") {
     if (!quiet) {
       std::cerr << summaryLine(outcome.context) << "\n";
     }

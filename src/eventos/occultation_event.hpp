@@ -13,6 +13,7 @@ struct ContactView {
   double starAltitude;  // true altitude of the star, degrees
   double sunAltitude;   // true altitude of the Sun's centre, degrees
   Limb limb;            // dark or bright limb of the Moon
+  double brightLimbAngle; // chi: PA of the bright limb's middle, degrees from north through east
 };
 
 /// One occultation of one star seen from one site.

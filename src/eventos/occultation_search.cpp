@@ -65,7 +65,8 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.positionAngle = at.positionAngle;
   view.starAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
+  view.brightLimbAngle = brightLimbPositionAngle(moonKm, sunKm, siteKm);
+  view.limb = limbAt(at.positionAngle, view.brightLimbAngle);
   return view;
 }
 

@@ -7,6 +7,7 @@
 
 #include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
+#include "companion/markup.hpp"
 #include "mapa/path_lines.hpp"
 
 namespace ocultacoes::mapa {
@@ -37,8 +38,7 @@ std::string_view utConvention(const PathDocument& document);
 // The title as valid UTF-8, shared with the other commands.
 using companion::utf8Text;
 
-/// The text of XML character data or attribute values with &, <, >, " and '
-/// escaped, and control characters other than tab and line ends dropped.
-std::string xmlEscape(std::string_view text);
+// Escaping for the KML and SVG, shared with the other commands.
+using companion::xmlEscape;
 
 }  // namespace ocultacoes::mapa

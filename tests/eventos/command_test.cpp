@@ -336,7 +336,7 @@ TEST(EventosCommand, TheCalendarFileParsesBack) {
 }
 
 TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
-  // As the other commands: -o x.csv, x.json, x.ics give that format; any
+  // As the other commands: -o x.csv, x.json, x.ics, x.html give that format; any
   // other name the table. The calendar of the test above is the same file.
   std::string folder = freshFolder("extension");
   std::vector<std::string> args = kTwoSites;
@@ -345,7 +345,7 @@ TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
     const char* name;
     const char* starts;
   } cases[] = {{"a.ICS", "BEGIN:VCALENDAR"}, {"b.json", "{"}, {"c.csv", "local,estrela"},
-               {"d.txt", "Ocultações"}};
+               {"d.txt", "Ocultações"}, {"e.html", "<!DOCTYPE html>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> run = args;

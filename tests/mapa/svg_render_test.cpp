@@ -5,7 +5,6 @@
 // Earth has them.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "mapa/svg_map.hpp"
+#include "support/browser.hpp"
 #include "support/command_run.hpp"
 
 namespace ocultacoes::testing {
@@ -25,76 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-  int r, g, b;
-};
-
 Rgb colour(const char* hex) {
   unsigned v = static_cast<unsigned>(std::strtoul(hex + 1, nullptr, 16));
   return {static_cast<int>(v >> 16), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Rgb at(int x, int y) const {
-    const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-};
-
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string findChromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
-    if (access(name, X_OK) == 0) {
-      return name;
-    }
-  }
-  return {};
-}
-
-// Renders an SVG file with headless Chromium at its own size; empty picture
-// on failure.
-Picture render(const std::string& chromium, const fs::path& svg, int width, int height,
-               const fs::path& work) {
-  fs::path png = work / (svg.stem().string() + ".png");
-  fs::path profile = work / "perfil";
-  fs::create_directories(profile);
-  std::vector<std::string> argv = {
-      chromium,
-      "--headless",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--hide-scrollbars",
-      "--force-device-scale-factor=1",
-      "--user-data-dir=" + profile.string(),
-      "--screenshot=" + png.string(),
-      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
-  if (geteuid() == 0) {
-    argv.push_back("--no-sandbox");  // Chromium refuses to run as root with its sandbox
-  }
-  argv.push_back("file://" + fs::absolute(svg).string());
-  CommandResult r = runCommand(argv, {}, 120);
-  EXPECT_EQ(r.status, 0) << r.err;
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, png.c_str())) {
-    ADD_FAILURE() << "no PNG from Chromium: " << r.err;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgba.resize(PNG_IMAGE_SIZE(image));
-  EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr));
-  return picture;
 }
 
 double attribute(const std::string& svg, const std::string& name) {
@@ -163,7 +100,7 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     Frame frame{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
     int width = static_cast<int>(attribute(svg, "width"));
     int height = static_cast<int>(attribute(svg, "height"));
-    Picture picture = render(chromium, svgPath, width, height, work);
+    Picture picture = screenshot(chromium, svgPath.string(), width, height, work.string());
     ASSERT_EQ(picture.width, width);
     ASSERT_EQ(picture.height, height);
 

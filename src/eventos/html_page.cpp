@@ -1,0 +1,361 @@
+#include "eventos/html_page.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "companion/iso_time.hpp"
+#include "companion/markup.hpp"
+
+namespace ocultacoes::eventos {
+
+namespace {
+
+std::string escape(const std::string& text) { return companion::xmlEscape(text); }
+
+const char* const kDash = "—";
+
+std::string figure(const std::optional<double>& value, const char* format) {
+  return value ? fmt::format(fmt::runtime(format), *value) : std::string(kDash);
+}
+
+/// Whole degrees, never "-0".
+std::string wholeDegrees(double value) {
+  return fmt::format("{:.0f}", std::round(value) + 0.0);
+}
+
+const char* limbName(Limb limb) {
+  return limb == Limb::Dark ? "escuro" : "brilhante";
+}
+const char* phaseName(Phase phase) {
+  return phase == Phase::Waxing ? "crescente" : "minguante";
+}
+
+std::string durationText(double seconds) {
+  auto whole = static_cast<long>(std::lround(seconds));
+  if (whole < 60) {
+    return fmt::format("{:.1f} s", seconds);
+  }
+  if (whole < 3600) {
+    return fmt::format("{} min {:02} s", whole / 60, whole % 60);
+  }
+  return fmt::format("{} h {:02} min {:02} s", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+std::string offsetText(int minutes) {
+  return fmt::format("TU{}{:02}:{:02}", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
+                     std::abs(minutes) % 60);
+}
+
+/// The night an instant falls in, "2027-03-01 para 2027-03-02": the date of
+/// the evening, in the local clock when known, else in the site's mean solar
+/// time (its longitude), so that a contact after midnight stays with the
+/// evening before.
+std::string nightOf(double julianDayUt, double clockOffsetHours) {
+  double evening = julianDayUt + clockOffsetHours / 24 - 0.5;
+  companion::CalendarDate first = companion::calendarDate(evening);
+  companion::CalendarDate next = companion::calendarDate(evening + 1);
+  return companion::formatIsoDate(first) + " para " + companion::formatIsoDate(next);
+}
+
+ContactRow contactRow(char kind, const ContactView& v, const std::optional<int>& offset) {
+  ContactRow row{};
+  row.kind = kind;
+  row.isoUt = isoUt(v.julianDayUt);
+  row.date = row.isoUt.substr(0, 10);
+  row.ut = row.isoUt.substr(11, 10);
+  row.utSeconds = companion::formatIsoLocal(v.julianDayUt, 0, 0).substr(11, 8);
+  if (offset) {
+    std::string local = companion::formatIsoLocal(v.julianDayUt, *offset, 0);
+    row.date = local.substr(0, 10);
+    row.localTime = local.substr(11, 8);
+  }
+  row.positionAngle = v.positionAngle;
+  row.limb = v.limb;
+  row.starAltitude = v.starAltitude;
+  row.sunAltitude = v.sunAltitude;
+  // The Moon's altitude and azimuth, the cusp angle and A, B stay empty (a
+  // dash on the page) while the contact record does not carry them.
+  return row;
+}
+
+DrawnContact drawnContact(const ContactRow& row) {
+  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU"};
+}
+
+}  // namespace
+
+PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& c) {
+  PageView page{};
+  for (const companion::GeoSite& s : c.sites) {
+    std::string where =
+        fmt::format("latitude {:.5f}°, longitude {:.5f}° (positiva a leste), {:.0f} m", s.latitude,
+                    s.longitudeEast, s.heightMetres);
+    page.sites.push_back(s.name.empty() ? where : s.name + ": " + where);
+  }
+  page.period = isoUt(c.fromJdUt) + " a " + isoUt(c.toJdUt) + " (TU, fim excluído)";
+  page.timeZone = c.utcOffsetMinutes
+                      ? "hora local " + offsetText(*c.utcOffsetMinutes)
+                      : "sem fuso (--fuso): horas em TU; as noites contam pela hora solar média";
+  page.stars = c.starsDescription;
+  page.filters = filterText(c);
+  page.deltaTSeconds = c.deltaTSeconds;
+  std::string made = isoUt(c.stampJdUt);
+  page.made = made.substr(0, 10) + " " + made.substr(11, 5) + " TU";
+  page.summary = summaryLine(c);
+  page.severalSites = c.sites.size() > 1;
+
+  for (const OccultationEvent& e : events) {
+    EventView v{};
+    v.site = e.site;
+    v.star = e.star;
+    v.identifiers = e.designation;
+    v.magnitude = e.magnitude;
+    v.illuminatedFraction = e.illuminatedFraction;
+    v.phase = e.phase;
+    v.m = e.m;
+    v.durationSeconds = e.durationSeconds;
+    v.immersion = contactRow('D', e.immersion, c.utcOffsetMinutes);
+    v.emersion = contactRow('R', e.emersion, c.utcOffsetMinutes);
+    double clockHours = 0;
+    if (c.utcOffsetMinutes) {
+      clockHours = *c.utcOffsetMinutes / 60.0;
+    } else if (e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()) {
+      clockHours = c.sites[static_cast<std::size_t>(e.siteIndex)].longitudeEast / 15;
+    }
+    v.night = nightOf(e.immersion.julianDayUt, clockHours);
+
+    MoonView& d = v.drawing;
+    d.illuminatedFraction = e.illuminatedFraction;
+    d.phase = e.phase;
+    d.brightLimbAngle = e.immersion.brightLimbAngle;
+    d.immersion = drawnContact(v.immersion);
+    d.emersion = drawnContact(v.emersion);
+    d.moonAltitude = v.immersion.moonAltitude;
+    d.moonAzimuth = v.immersion.moonAzimuth;
+    if (e.grazing) {
+      // m > 0 is north of the path's centre line: the northern limit is the near one.
+      d.graze = GrazeNote{e.m > 0, e.m, std::nullopt, std::nullopt};
+      v.notes.push_back(
+          fmt::format("rasante: perto do limite {} (m = {:.3f})", e.m > 0 ? "norte" : "sul", e.m));
+    }
+    page.events.push_back(std::move(v));
+  }
+  return page;
+}
+
+namespace {
+
+const char* const kStyle = R"css(
+@page { size: A4 portrait; margin: 12mm; }
+* { box-sizing: border-box; }
+html { background: #fff; color: #000; }
+body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 9pt;
+       margin: 0 auto; max-width: 186mm; line-height: 1.3; }
+h1 { font-size: 14pt; margin: 0 0 2mm; }
+h2 { font-size: 11pt; margin: 4mm 0 2mm; }
+dl.cabecalho { display: grid; grid-template-columns: max-content 1fr; gap: 0.5mm 3mm; margin: 0 0 3mm; }
+dl.cabecalho dt { font-weight: bold; }
+dl.cabecalho dd { margin: 0; }
+p.resumo, p.legenda { font-size: 8pt; margin: 1mm 0; }
+table.temporada { border-collapse: collapse; width: 100%; font-size: 7pt; }
+table.temporada th, table.temporada td { padding: 0.4mm 0.8mm; text-align: right; white-space: nowrap;
+                                         border-bottom: 0.3pt solid #888; vertical-align: top; }
+table.temporada thead th { border-bottom: 1pt solid #000; text-align: center; vertical-align: bottom; }
+table.temporada td.texto { text-align: left; white-space: normal; }
+table.temporada td.ap { font-weight: bold; }
+table.temporada td.estrela { min-width: 26mm; }
+table.temporada td.local { text-align: left; }
+table.temporada tr.noite th { text-align: left; font-weight: bold; border-top: 1pt solid #000;
+                              border-bottom: 0.6pt solid #000; padding-top: 1.2mm; }
+table.temporada tr.contato.r td, table.temporada tr.nota td { border-bottom: 0.6pt solid #000; }
+table.temporada tr.nota td { font-style: italic; padding-left: 6mm; }
+table.temporada tr { break-inside: avoid; }
+table.temporada thead { display: table-header-group; }
+section.folha { break-before: page; }
+section.folha h2 { margin-top: 0; }
+div.grade { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; }
+article.evento { border: 0.6pt solid #000; height: 83mm; padding: 1.5mm 2mm; overflow: hidden;
+                 break-inside: avoid; page-break-inside: avoid; }
+article.evento h3 { font-size: 8.5pt; margin: 0; }
+article.evento p { font-size: 7pt; margin: 0.3mm 0; }
+article.evento svg.lua { display: block; width: 100%; height: 58mm; }
+article.evento svg.horizonte { display: block; width: 100%; height: 9mm; }
+@media screen {
+  body { padding: 6mm; }
+  section.folha { margin-top: 8mm; border-top: 1px dashed #888; padding-top: 4mm; }
+}
+)css";
+
+std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites) {
+  std::string cells;
+  auto cell = [&](const std::string& text, const char* cls = nullptr) {
+    cells += cls ? fmt::format("<td class=\"{}\">{}</td>", cls, text) : "<td>" + text + "</td>";
+  };
+  if (severalSites) {
+    cell(escape(e.site), "local");
+  }
+  cell(c.date);
+  if (c.localTime) {
+    cell(*c.localTime);
+  }
+  cell(c.ut);
+  cell(std::string(1, c.kind));
+  std::string star = "<b>" + escape(e.star) + "</b>";
+  if (!e.identifiers.empty()) {
+    star += " " + escape(e.identifiers);
+  }
+  cell(star, "texto estrela");
+  cell(fmt::format("{:.2f}", e.magnitude));
+  cell(fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? "+" : "−"));
+  cell(e.elongation ? wholeDegrees(*e.elongation) : std::string(kDash));
+  cell(wholeDegrees(c.sunAltitude));
+  cell(c.moonAltitude ? wholeDegrees(*c.moonAltitude) : std::string(kDash));
+  cell(c.moonAzimuth ? wholeDegrees(*c.moonAzimuth) : std::string(kDash));
+  cell(c.cuspAngle ? wholeDegrees(*c.cuspAngle) + c.cuspPole : std::string(kDash));
+  cell(fmt::format("{:.1f}", c.positionAngle), "ap");
+  cell(figure(c.coefA, "{:+.2f}"));
+  cell(figure(c.coefB, "{:+.2f}"));
+  cell(limbName(c.limb), "texto");
+  cell(wholeDegrees(c.starAltitude));
+  return cells;
+}
+
+void writeTableSection(std::ostream& out, const PageView& page) {
+  out << "<section class=\"tabela\">\n<h2>A temporada</h2>\n";
+  if (page.events.empty()) {
+    out << "<p>Nenhuma ocultação no período com estes filtros.</p>\n</section>\n";
+    return;
+  }
+  // Two-line heads keep the columns as narrow as their figures.
+  const char* heads[] = {
+      "Data",       "Hora<br>local", "TU", "D/R", "Estrela", "Mag", "%<br>ilum.", "Elong.",  "Sol",
+      "Lua<br>alt", "Lua<br>az",     "AC", "AP",  "A",       "B",   "Limbo",      "Alt<br>★"};
+  bool local = !page.events.empty() && page.events.front().immersion.localTime.has_value();
+  int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0) - (local ? 0 : 1);
+  out << "<table class=\"temporada\">\n<thead><tr>";
+  if (page.severalSites) {
+    out << "<th>Local</th>";
+  }
+  for (const char* h : heads) {
+    if (local || std::string(h) != "Hora<br>local") {
+      out << "<th>" << h << "</th>";
+    }
+  }
+  out << "</tr></thead>\n";
+  std::string night;
+  for (std::size_t i = 0; i < page.events.size(); ++i) {
+    const EventView& e = page.events[i];
+    if (i == 0 || e.night != night) {
+      if (i > 0) {
+        out << "</tbody>\n";
+      }
+      night = e.night;
+      out << "<tbody><tr class=\"noite\"><th colspan=\"" << columns << "\">Noite de "
+          << escape(night) << "</th></tr>\n";
+    }
+    for (const ContactRow* c : {&e.immersion, &e.emersion}) {
+      out << "<tr class=\"contato " << (c->kind == 'D' ? "d" : "r") << "\" data-evento=\"" << i + 1
+          << "\" data-ut=\"" << c->isoUt << "\">" << rowCells(e, *c, page.severalSites)
+          << "</tr>\n";
+    }
+    // The event's notes on a line of their own below its contacts.
+    if (!e.notes.empty()) {
+      std::string notes;
+      for (const std::string& n : e.notes) {
+        notes += (notes.empty() ? "" : "; ") + escape(n);
+      }
+      out << "<tr class=\"nota\"><td class=\"texto\" colspan=\"" << columns << "\">" << notes
+          << "</td></tr>\n";
+    }
+  }
+  out << "</tbody>\n</table>\n";
+  out << "<p class=\"legenda\">D: imersão; R: emersão. Hora local e TU do contato; % ilum.: "
+         "fração iluminada do disco, + crescente, − minguante; Elong.: elongação da Lua; Sol: "
+         "altura do Sol; Alt ★: altura da estrela; Lua alt, Lua az: altura e azimute (do norte "
+         "pelo leste) da Lua; AC: ângulo "
+         "ao corno mais próximo (N ou S), + no lado escuro; AP: ângulo de posição, do norte pelo "
+         "leste; A, B: minutos por grau de longitude (leste) e de latitude (norte) do local. "
+         "Graus; "
+         "— onde o valor não é dado.</p>\n";
+  out << "</section>\n";
+}
+
+std::string contactSentence(const ContactRow& c) {
+  std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
+  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°",
+                     c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
+                     wholeDegrees(c.sunAltitude));
+}
+
+void writeDrawing(std::ostream& out, const EventView& e, std::size_t number, bool severalSites) {
+  out << "<article class=\"evento\" data-evento=\"" << number << "\">\n";
+  out << "<h3>" << number << ". " << e.immersion.date << " · " << escape(e.star);
+  if (!e.identifiers.empty()) {
+    out << " (" << escape(e.identifiers) << ")";
+  }
+  out << fmt::format(" · mag {:.2f}</h3>\n", e.magnitude);
+  out << "<p>";
+  if (severalSites && !e.site.empty()) {
+    out << escape(e.site) << " · ";
+  }
+  out << fmt::format("Lua {:.0f}% {} · m = {:.3f} · duração {}", 100 * e.illuminatedFraction,
+                     phaseName(e.phase), e.m, durationText(e.durationSeconds))
+      << "</p>\n";
+  out << moonDrawingSvg(e.drawing) << "\n";
+  std::string horizon = horizonSketchSvg(e.drawing);
+  if (!horizon.empty()) {
+    out << horizon << "\n";
+  }
+  out << "<p>" << contactSentence(e.immersion) << "</p>\n";
+  out << "<p>" << contactSentence(e.emersion) << "</p>\n";
+  out << "</article>\n";
+}
+
+}  // namespace
+
+void writeHtmlPage(std::ostream& out, const PageView& page) {
+  out << "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Ocultações lunares: "
+      << escape(page.period) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n";
+  out << "<header>\n<h1>Ocultações lunares</h1>\n<dl class=\"cabecalho\">\n";
+  out << "<dt>" << (page.sites.size() > 1 ? "Locais" : "Local") << "</dt><dd>";
+  for (std::size_t i = 0; i < page.sites.size(); ++i) {
+    out << (i ? "<br>" : "") << escape(page.sites[i]);
+  }
+  out << "</dd>\n";
+  out << "<dt>Período</dt><dd>" << escape(page.period) << "</dd>\n";
+  out << "<dt>Fuso</dt><dd>" << escape(page.timeZone) << "</dd>\n";
+  out << "<dt>Estrelas</dt><dd>" << escape(page.stars) << "</dd>\n";
+  out << "<dt>Filtros</dt><dd>" << escape(page.filters) << "</dd>\n";
+  out << "<dt>ΔT</dt><dd>"
+      << (page.deltaTSeconds
+              ? fmt::format("{:.1f} s (TT − TU, no meio do período)", *page.deltaTSeconds)
+              : std::string(kDash))
+      << "</dd>\n";
+  out << "<dt>Feito em</dt><dd>" << escape(page.made) << "</dd>\n";
+  out << "</dl>\n<p class=\"resumo\">" << escape(page.summary) << "</p>\n</header>\n";
+
+  writeTableSection(out, page);
+
+  std::size_t sheets = (page.events.size() + kDrawingsPerSheet - 1) / kDrawingsPerSheet;
+  for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
+    out << "<section class=\"folha\">\n<h2>A Lua de cada ocultação, como no céu: norte acima, "
+           "leste à esquerda (folha "
+        << sheet + 1 << " de " << sheets << ")</h2>\n<div class=\"grade\">\n";
+    std::size_t end = std::min(page.events.size(), (sheet + 1) * kDrawingsPerSheet);
+    for (std::size_t i = sheet * kDrawingsPerSheet; i < end; ++i) {
+      writeDrawing(out, page.events[i], i + 1, page.severalSites);
+    }
+    out << "</div>\n</section>\n";
+  }
+  out << "</body>\n</html>\n";
+}
+
+void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
+               const ReportContext& context) {
+  writeHtmlPage(out, pageView(events, context));
+}
+
+}  // namespace ocultacoes::eventos

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "eventos/event_writers.hpp"
+#include "eventos/moon_drawing.hpp"
+#include "eventos/occultation_event.hpp"
+
+namespace ocultacoes::eventos {
+
+/// One line of the season's table: a contact as the page prints it. The
+/// optional figures print as a dash while the search does not give them.
+struct ContactRow {
+  char kind;                             // 'D' immersion, 'R' emersion
+  std::string date;                      // "2027-03-01": local when a time zone is known, else UT
+  std::optional<std::string> localTime;  // "21:14:05"; none without a time zone
+  std::string ut;                        // "00:14:05.3"
+  std::string utSeconds;                 // "00:14:05": to the second, rounded as the local time
+  std::string isoUt;                     // "2027-03-02T00:14:05.3Z", as the JSON writes it
+  double positionAngle;                  // PA, degrees from north through east
+  Limb limb;                             //
+  double starAltitude;                   // true, degrees
+  double sunAltitude;                    // true, degrees
+  std::optional<double> moonAltitude;    // apparent, degrees
+  std::optional<double> moonAzimuth;     // degrees from north through east
+  std::optional<double> cuspAngle;       // CA, degrees: + on the dark half, - on the bright
+  std::string cuspPole;                  // "N" or "S": the cusp nearer celestial north or south
+  std::optional<double> coefA;           // minutes of time per degree of longitude (east)
+  std::optional<double> coefB;           // minutes of time per degree of latitude (north)
+};
+
+/// One event of the page: its two table lines and its drawing.
+struct EventView {
+  std::string site;                  // site name; empty for one unnamed site
+  std::string star;                  // the star's name ("Regulus", "delta Cnc")
+  std::string identifiers;           // its other designations ("alpha Leo"), may be empty
+  double magnitude;                  // visual
+  double illuminatedFraction;        // 0..1 at the closest approach
+  Phase phase;                       //
+  std::optional<double> elongation;  // geocentric Sun-Moon angle, degrees
+  double m;                          // closest approach, shadow radii
+  double durationSeconds;            //
+  std::string night;                 // "2027-03-01 para 2027-03-02": the night it falls in
+  std::vector<std::string> notes;    // short Portuguese notes (graze, double star...)
+  ContactRow immersion;              //
+  ContactRow emersion;               //
+  MoonView drawing;                  //
+};
+
+/// Everything the page prints, as text and figures ready to lay out.
+struct PageView {
+  std::vector<std::string> sites;       // "São Paulo: latitude -23.55000°, longitude ...", one a site
+  std::string period;                   // span searched, UT
+  std::string timeZone;                 // the time zone of the local times, or that there is none
+  std::string stars;                    // catalogue and magnitude limit
+  std::string filters;                  //
+  std::optional<double> deltaTSeconds;  // TT - UT
+  std::string made;                     // when the page was made, UT
+  std::string summary;                  // what the filters left out
+  bool severalSites;                    // a site column in the table
+  std::vector<EventView> events;        // in time order
+};
+
+/// The page's records of a run: the one place where the search's event
+/// records become what the page prints.
+PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& context);
+
+/// Drawings on each printed sheet after the table.
+inline constexpr int kDrawingsPerSheet = 6;
+
+/// One self-contained HTML5 page in UTF-8: a header, the season's table
+/// (one row per contact, grouped by night) and a drawing of the Moon per
+/// event, sheets of `kDrawingsPerSheet` each, styled for A4 portrait. Nothing
+/// is fetched from outside the file.
+void writeHtmlPage(std::ostream& out, const PageView& page);
+
+/// writeHtmlPage of pageView.
+void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
+               const ReportContext& context);
+
+}  // namespace ocultacoes::eventos

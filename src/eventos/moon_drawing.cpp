@@ -1,0 +1,264 @@
+#include "eventos/moon_drawing.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ocultacoes::eventos {
+
+namespace {
+
+constexpr double kWidth = 280;   // SVG user units
+constexpr double kHeight = 220;  //
+constexpr double kCx = 140;      // centre of the disc
+constexpr double kCy = 108;      //
+constexpr double kR = 66;        // radius of the disc
+/// Smallest separation, degrees, of the D and R labels around the disc:
+/// closer contacts (a graze) get their labels spread apart.
+constexpr double kLabelSpreadDeg = 44;
+/// How far, degrees, a label is turned around the disc away from the
+/// dashed path that leaves the limb at its point.
+constexpr double kLabelShiftDeg = 14;
+/// Fonts every system has one of: the drawing names no font file.
+constexpr const char* kFonts = "DejaVu Sans, Liberation Sans, Arial, sans-serif";
+
+struct Point {
+  double x, y;
+};
+
+/// The unit vector of position angle `pa` (degrees) on the screen: north up,
+/// east to the left.
+Point direction(double pa) {
+  return {-std::sin(pa * kDegToRad), -std::cos(pa * kDegToRad)};
+}
+
+Point at(double pa, double radius) {
+  Point d = direction(pa);
+  return {kCx + radius * d.x, kCy + radius * d.y};
+}
+
+/// +1 when the direction `away` (of the path leaving the limb at position
+/// angle `pa`) heads toward larger position angles, -1 otherwise.
+double awaySide(double pa, Point away) {
+  Point increasing{-std::cos(pa * kDegToRad), std::sin(pa * kDegToRad)};
+  return away.x * increasing.x + away.y * increasing.y >= 0 ? 1 : -1;
+}
+
+std::string xy(Point p) {
+  return fmt::format("{:.2f},{:.2f}", p.x, p.y);
+}
+
+const char* limbWord(Limb limb) {
+  return limb == Limb::Dark ? "limbo escuro" : "limbo brilhante";
+}
+
+/// Signed difference b - a of two angles, degrees within -180..180.
+double angleBetween(double a, double b) {
+  return std::remainder(b - a, 360.0);
+}
+
+/// The lit part as one closed polygon: the limb from chi - 90 through chi
+/// to chi + 90, then the terminator back. In the frame of the bright axis
+/// e2 (toward chi) and the cusp axis e1 (toward chi + 90) the limb is
+/// R (cos a e2 + sin a e1) and the terminator R ((1 - 2k) cos a e2 + sin a e1).
+std::string litPath(double k, double chi) {
+  Point e2 = direction(chi);
+  Point e1 = direction(chi + 90);
+  double squeeze = 1 - 2 * std::clamp(k, 0.0, 1.0);
+  std::string d;
+  constexpr int kSteps = 90;
+  for (int i = 0; i <= kSteps; ++i) {
+    double a = (-90 + 180.0 * i / kSteps) * kDegToRad;
+    Point p{kCx + kR * (std::cos(a) * e2.x + std::sin(a) * e1.x),
+            kCy + kR * (std::cos(a) * e2.y + std::sin(a) * e1.y)};
+    d += (i == 0 ? "M" : "L") + xy(p);
+  }
+  for (int i = 1; i < kSteps; ++i) {
+    double a = (90 - 180.0 * i / kSteps) * kDegToRad;
+    Point p{kCx + kR * (squeeze * std::cos(a) * e2.x + std::sin(a) * e1.x),
+            kCy + kR * (squeeze * std::cos(a) * e2.y + std::sin(a) * e1.y)};
+    d += "L" + xy(p);
+  }
+  return d + "Z";
+}
+
+/// The two lines of a contact's label, placed outside the limb at position
+/// angle `labelPa`, anchored away from the disc.
+std::string contactLabel(const char* letter, const DrawnContact& c, double labelPa) {
+  Point d = direction(labelPa);
+  Point p = at(labelPa, kR + 12);
+  const char* anchor = d.x < -0.35 ? "end" : d.x > 0.35 ? "start" : "middle";
+  // Above the disc the two lines rise from the point, below they hang.
+  double first = d.y < -0.35 ? p.y - 11 : d.y > 0.35 ? p.y + 9 : p.y - 1;
+  return fmt::format(
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"rotulo\" font-size=\"10\">"
+      "<tspan font-weight=\"bold\">{}</tspan> {}</text>"
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" "
+      "font-size=\"8\">{}</text>",
+      p.x, first, anchor, letter, c.time, p.x, first + 10, anchor, limbWord(c.limb));
+}
+
+}  // namespace
+
+double drawingPositionAngle(double x, double y, double cx, double cy) {
+  double pa = std::atan2(-(x - cx), -(y - cy)) * kRadToDeg;
+  return pa < 0 ? pa + 360 : pa;
+}
+
+std::string moonDrawingSvg(const MoonView& v) {
+  std::string s = fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lua\" viewBox=\"0 0 {0} {1}\" "
+      "width=\"{0}\" height=\"{1}\" style=\"font-family: {4}\" data-chi=\"{2:.2f}\" "
+      "data-fracao=\"{3:.3f}\" role=\"img\" "
+      "aria-label=\"Lua com norte acima e leste à esquerda\">",
+      kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction, kFonts);
+  s += fmt::format(
+      "<circle class=\"disco\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"{:.2f}\" fill=\"#9a9a9a\" "
+      "stroke=\"#000\" stroke-width=\"0.8\"/>",
+      kCx, kCy, kR);
+  s += fmt::format(
+      "<path class=\"iluminada\" d=\"{}\" fill=\"#fffbe8\" stroke=\"#000\" stroke-width=\"0.6\"/>",
+      litPath(v.illuminatedFraction, v.brightLimbAngle));
+  // The cusps, where limb and terminator meet.
+  for (double cusp : {v.brightLimbAngle - 90, v.brightLimbAngle + 90}) {
+    s += fmt::format(
+        "<line class=\"corno\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" "
+        "y2=\"{:.2f}\" stroke=\"#000\" stroke-width=\"1.2\"/>",
+        at(cusp, kR).x, at(cusp, kR).y, at(cusp, kR + 7).x, at(cusp, kR + 7).y);
+  }
+
+  // The star's path: the chord between the contacts, carried on past the
+  // limb (dashed) and arrowed toward where the star goes.
+  Point d = at(v.immersion.positionAngle, kR);
+  Point r = at(v.emersion.positionAngle, kR);
+  double length = std::hypot(r.x - d.x, r.y - d.y);
+  Point u = length > 1e-6 ? Point{(r.x - d.x) / length, (r.y - d.y) / length}
+                          : direction(v.immersion.positionAngle + 90);
+  constexpr double kBeyond = 26;
+  Point before{d.x - kBeyond * u.x, d.y - kBeyond * u.y};
+  Point after{r.x + kBeyond * u.x, r.y + kBeyond * u.y};
+  s += fmt::format(
+      "<line class=\"trajeto\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
+      "stroke=\"#000\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>",
+      before.x, before.y, after.x, after.y);
+  s += fmt::format(
+      "<line class=\"corda\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" "
+      "stroke=\"#000\" stroke-width=\"2.2\"/>",
+      d.x, d.y, r.x, r.y);
+  Point n{-u.y, u.x};
+  Point tip{after.x + 2 * u.x, after.y + 2 * u.y};
+  Point base{after.x - 7 * u.x, after.y - 7 * u.y};
+  s += fmt::format("<polygon class=\"seta\" points=\"{} {} {}\" fill=\"#000\"/>", xy(tip),
+                   xy({base.x + 3.5 * n.x, base.y + 3.5 * n.y}),
+                   xy({base.x - 3.5 * n.x, base.y - 3.5 * n.y}));
+  s += fmt::format(
+      "<circle class=\"imersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
+      "stroke=\"#fff\" stroke-width=\"1\"/>",
+      d.x, d.y);
+  s += fmt::format(
+      "<circle class=\"emersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#fff\" "
+      "stroke=\"#000\" stroke-width=\"1.5\"/>",
+      r.x, r.y);
+
+  // Labels beside their points, turned away from the dashed path that
+  // leaves the limb there; spread apart when the contacts are close
+  // together on the limb (a graze).
+  double labelD = v.immersion.positionAngle -
+                  kLabelShiftDeg * awaySide(v.immersion.positionAngle, {-u.x, -u.y});
+  double labelR = v.emersion.positionAngle - kLabelShiftDeg * awaySide(v.emersion.positionAngle, u);
+  double gap = angleBetween(v.immersion.positionAngle, v.emersion.positionAngle);
+  if (std::fabs(gap) < kLabelSpreadDeg) {
+    double middle = v.immersion.positionAngle + gap / 2;
+    double side = gap < 0 ? -1 : 1;
+    labelD = middle - side * kLabelSpreadDeg / 2;
+    labelR = middle + side * kLabelSpreadDeg / 2;
+  }
+  s += contactLabel("D", v.immersion, labelD);
+  s += contactLabel("R", v.emersion, labelR);
+
+  // North up, east to the left, in the corner farthest from both labels
+  // (the lower ones are kept for the graze note).
+  struct Corner {
+    double pa, x, y;  // direction of the corner from the centre; the compass's elbow
+  } corners[] = {{45, 44, 40}, {315, 270, 40}, {135, 44, 212}, {225, 270, 212}};
+  const Corner* best = &corners[0];
+  double bestClearance = -1;
+  for (const Corner& c : corners) {
+    if (v.graze && c.y > kCy) {
+      continue;
+    }
+    double clearance =
+        std::min(std::fabs(angleBetween(c.pa, labelD)), std::fabs(angleBetween(c.pa, labelR)));
+    if (clearance > bestClearance) {
+      bestClearance = clearance;
+      best = &c;
+    }
+  }
+  s += fmt::format(
+      "<g class=\"rosa\" stroke=\"#000\" stroke-width=\"1\">"
+      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>"
+      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{3}\" y2=\"{1}\"/></g>"
+      "<text x=\"{0}\" y=\"{4}\" text-anchor=\"middle\" class=\"rotulo\" font-size=\"10\">N</text>"
+      "<text x=\"{5}\" y=\"{6}\" text-anchor=\"end\" class=\"rotulo\" font-size=\"10\">L</text>",
+      best->x, best->y, best->y - 24, best->x - 24, best->y - 28, best->x - 28, best->y + 3);
+  if (v.graze) {
+    const GrazeNote& g = *v.graze;
+    const char* side = g.northernLimit ? "norte" : "sul";
+    std::string note = g.distanceKm
+                           ? fmt::format("rasante: limite {} a {:.1f} km", side, *g.distanceKm)
+                           : fmt::format("rasante: perto do limite {} (m = {:.3f})", side, g.m);
+    if (g.azimuthDeg) {
+      note += fmt::format(" em az {:.0f}°", *g.azimuthDeg);
+    }
+    s += "<text x=\"4\" y=\"214\" class=\"rasante\" font-size=\"9\" font-style=\"italic\">" + note +
+         "</text>";
+  }
+  return s + "</svg>";
+}
+
+std::string horizonSketchSvg(const MoonView& v) {
+  if (!v.moonAltitude || !v.moonAzimuth) {
+    return {};
+  }
+  constexpr double kLeft = 14;
+  constexpr double kSpan = 252;
+  constexpr double kGround = 34;
+  constexpr double kTop = 4;
+  std::string s =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"horizonte\" viewBox=\"0 0 280 46\" "
+      "width=\"280\" height=\"46\" style=\"font-family: " +
+      std::string(kFonts) + "\" role=\"img\" aria-label=\"Altura e direção da Lua\">";
+  s += fmt::format(
+      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#000\" "
+      "stroke-width=\"1\"/>",
+      kLeft, kGround, kLeft + kSpan);
+  const char* cardinal[] = {"N", "L", "S", "O", "N"};
+  for (int i = 0; i <= 4; ++i) {
+    double x = kLeft + kSpan * i / 4;
+    s += fmt::format(
+        "<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2}\" stroke=\"#000\" "
+        "stroke-width=\"0.8\"/><text x=\"{0:.2f}\" y=\"44\" text-anchor=\"middle\" "
+        "class=\"limbo\" font-size=\"8\">{3}</text>",
+        x, kGround, kGround + 3, cardinal[i]);
+  }
+  double az = std::fmod(std::fmod(*v.moonAzimuth, 360.0) + 360.0, 360.0);
+  double alt = std::clamp(*v.moonAltitude, 0.0, 90.0);
+  double x = kLeft + kSpan * az / 360;
+  double y = kGround - (kGround - kTop) * alt / 90;
+  s += fmt::format(
+      "<line x1=\"{0:.2f}\" y1=\"{1}\" x2=\"{0:.2f}\" y2=\"{2:.2f}\" stroke=\"#000\" "
+      "stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>",
+      x, kGround, y);
+  s += fmt::format(
+      "<circle class=\"lua-no-ceu\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"4\" fill=\"#fffbe8\" "
+      "stroke=\"#000\" stroke-width=\"1\"/>",
+      x, y);
+  s += fmt::format(
+      "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" font-size=\"8\">"
+      "alt {:.0f}°, az {:.0f}°</text>",
+      x + (az < 270 ? 7 : -7), std::max(y, 12.0), az < 270 ? "start" : "end", *v.moonAltitude, az);
+  return s + "</svg>";
+}
+
+}  // namespace ocultacoes::eventos

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "eventos/sky_geometry.hpp"
+
+namespace ocultacoes::eventos {
+
+/// One contact as the drawing marks it on the limb.
+struct DrawnContact {
+  double positionAngle;  // on the limb, degrees from north through east
+  Limb limb;             // dark or bright limb
+  std::string time;      // label beside the point, e.g. "21:14:05" (local) or "00:14:05 TU"
+};
+
+/// The graze notice of an event near a limit line.
+struct GrazeNote {
+  bool northernLimit;                // the northern (true) or southern limit of the path
+  double m;                          // closest approach, shadow radii
+  std::optional<double> distanceKm;  // from the site to the nearest point of the limit line
+  std::optional<double> azimuthDeg;  // toward that point from the site, from north via east
+};
+
+/// What the drawing of one event needs: a plain record, filled from the
+/// event and the run by the page's adapter.
+struct MoonView {
+  double illuminatedFraction;          // of the disc, 0..1
+  Phase phase;                         // waxing or waning (said in words only)
+  double brightLimbAngle;              // chi: position angle of the bright limb's middle, degrees
+  DrawnContact immersion;              //
+  DrawnContact emersion;               //
+  std::optional<double> moonAltitude;  // apparent, degrees; with the azimuth, the horizon sketch
+  std::optional<double> moonAzimuth;   // degrees from north through east
+  std::optional<GrazeNote> graze;      // only for an event near a limit line
+};
+
+/// The Moon as the observer sees it, as inline SVG (no XML prolog): north up
+/// and east to the LEFT, as in the sky. The disc (class "disco") is dark
+/// grey; its lit part (class "iluminada") is bounded by the limb half toward
+/// `brightLimbAngle` and by the terminator, a half ellipse of semi-axes R
+/// and R|1 - 2k| (k the illuminated fraction); the cusps are marked at chi
+/// +- 90 degrees. The star's path is the straight chord from the immersion
+/// point (class "imersao") to the emersion point (class "emersao"), drawn on
+/// past the limb and arrowed in the direction of motion, each point labelled
+/// D or R with its time and limb. A point at position angle p lies at
+/// (cx - R sin p, cy - R cos p) in the SVG's coordinates.
+std::string moonDrawingSvg(const MoonView& view);
+
+/// The Moon's place above the horizon as a small SVG strip: azimuth 0..360
+/// degrees across (N, L, S, O marked), altitude 0..90 up. Empty when the
+/// view has no altitude and azimuth.
+std::string horizonSketchSvg(const MoonView& view);
+
+/// The position angle, degrees 0..360, of the point (x, y) seen from the
+/// centre (cx, cy) in the drawing's coordinates: the inverse of the
+/// placement above.
+double drawingPositionAngle(double x, double y, double cx, double cy);
+
+}  // namespace ocultacoes::eventos

@@ -1,0 +1,349 @@
+// The page to print as a browser shows it: the built command writes a real
+// season as HTML and as JSON; the table's rows are the JSON's contacts, each
+// event has its drawing, the drawing's points lie at the JSON's position
+// angles, the page is valid and fetches nothing, headless Chromium draws it
+// and prints it on the pages its sheets call for; and a waxing and a
+// waning Moon are drawn alone and their lit sides found in the pixels.
+
+#include "eventos/html_page.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "eventos/command_runner.hpp"
+#include "eventos/moon_drawing.hpp"
+#include "support/browser.hpp"
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using ocultacoes::testing::Picture;
+using ocultacoes::testing::Rgb;
+
+double angleGap(double a, double b) {
+  return std::fabs(std::remainder(a - b, 360.0));
+}
+
+double number(const std::string& text, const std::string& element, const std::string& name) {
+  std::smatch m;
+  std::regex pattern(element + R"re([^>]*?\s)re" + name + R"re(="([-0-9.]+)")re");
+  EXPECT_TRUE(std::regex_search(text, m, pattern)) << element << " " << name;
+  return m.empty() ? NAN : std::stod(m[1]);
+}
+
+/// The parts of the page between `open` and `close`, in order.
+std::vector<std::string> pieces(const std::string& text, const std::string& open,
+                                const std::string& close) {
+  std::vector<std::string> out;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    std::size_t end = text.find(close, at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return out;
+}
+
+struct Shape {
+  double area, x, y;  // area and centroid
+};
+
+/// The area and centroid of the closed polygon of an SVG path made of M/L points.
+Shape polygon(const std::string& d) {
+  std::vector<std::pair<double, double>> p;
+  std::regex point(R"re([ML](-?[0-9.]+),(-?[0-9.]+))re");
+  for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator();
+       ++it) {
+    p.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  }
+  double area = 0, x = 0, y = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    auto [x0, y0] = p[i];
+    auto [x1, y1] = p[(i + 1) % p.size()];
+    double cross = x0 * y1 - x1 * y0;
+    area += cross;
+    x += (x0 + x1) * cross;
+    y += (y0 + y1) * cross;
+  }
+  return {std::fabs(area) / 2, x / (3 * area), y / (3 * area)};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= tolerance;
+}
+
+const Rgb kLit{0xff, 0xfb, 0xe8};
+const Rgb kDark{0x9a, 0x9a, 0x9a};
+
+bool have(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string pdfPageText(const std::string& pdf, int page) {
+  ocultacoes::testing::ToolRun r = ocultacoes::testing::runTool(
+      "/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"},
+      "/");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
+  fs::path work = freshFolder("html");
+  std::string page = (work / "temporada.html").string();
+  const std::vector<std::string> season = {"--local",     "-23.55,-46.63,760",
+                                           "--nome",      "São Paulo & \"<SP>\"",
+                                           "--de",        "2027-01-01",
+                                           "--ate",       "2028-01-01",
+                                           "--mag-max",   "4.5",
+                                           "--fuso",      "-03:00",
+                                           "--silencioso"};
+  std::vector<std::string> args = season;
+  args.insert(args.end(), {"-o", page});  // the name chooses the format
+  CommandResult run = runEventos(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  args = season;
+  args.insert(args.end(), {"--formato", "json"});
+  CommandResult asJson = runEventos(args);
+  ASSERT_EQ(asJson.status, 0) << asJson.err;
+  json events = json::parse(asJson.out)["eventos"];
+  ASSERT_GE(events.size(), 10u);
+  std::string html = ocultacoes::testing::readText(page);
+
+  // Self-contained, UTF-8 Portuguese, valid HTML5.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"pt\">", 0), 0u);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(html.find("São Paulo &amp; &quot;&lt;SP&gt;&quot;: latitude -23.55000°"),
+            std::string::npos);
+  for (const char* outside : {"<script", "<link", "<img", "src=", "url(", "@import", "https:"}) {
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  }
+  std::string stripped = std::regex_replace(html, std::regex("http://www.w3.org/2000/svg"), "");
+  EXPECT_EQ(stripped.find("http"), std::string::npos);
+  if (have("tidy")) {
+    ocultacoes::testing::ToolRun tidy =
+        ocultacoes::testing::runTool("/usr/bin/tidy", {"-errors", "-q", page}, "/");
+    EXPECT_EQ(tidy.status, 0) << tidy.err;  // 1: warnings, 2: errors
+  }
+
+  // The table: one row per contact, in the JSON's order, by night.
+  std::vector<std::string> rows = pieces(html, "<tr class=\"contato", "</tr>");
+  ASSERT_EQ(rows.size(), 2 * events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const json& contact = events[i][k == 0 ? "imersao" : "emersao"];
+      const std::string& row = rows[2 * i + static_cast<std::size_t>(k)];
+      EXPECT_NE(row.find("data-ut=\"" + contact["ut"].get<std::string>() + "\""), std::string::npos)
+          << row;
+      std::smatch ap;
+      ASSERT_TRUE(std::regex_search(row, ap, std::regex(R"re(<td class="ap">([0-9.]+)<)re")))
+          << row;
+      EXPECT_NEAR(std::stod(ap[1]), contact["ap"].get<double>(), 0.051) << row;
+      EXPECT_NE(row.find(events[i]["estrela"].get<std::string>()), std::string::npos);
+      EXPECT_NE(row.find(k == 0 ? "<td>D</td>" : "<td>R</td>"), std::string::npos);
+    }
+  }
+  EXPECT_GE(pieces(html, "<tr class=\"noite\"", "</tr>").size(), 2u);
+
+  // One drawing per event, its points at the JSON's position angles, its
+  // lit part facing chi.
+  std::vector<std::string> drawings = pieces(html, "<article class=\"evento\"", "</article>");
+  ASSERT_EQ(drawings.size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE("desenho " + std::to_string(i + 1));
+    const std::string& d = drawings[i];
+    EXPECT_EQ(
+        pieces(d, "<svg", "</svg>").size() - (d.find("class=\"horizonte\"") != std::string::npos),
+        1u);
+    double cx = number(d, "<circle class=\"disco\"", "cx");
+    double cy = number(d, "<circle class=\"disco\"", "cy");
+    double r = number(d, "<circle class=\"disco\"", "r");
+    for (const char* which : {"imersao", "emersao"}) {
+      double x = number(d, std::string("<circle class=\"") + which + "\"", "cx");
+      double y = number(d, std::string("<circle class=\"") + which + "\"", "cy");
+      double pa = events[i][which == std::string("imersao") ? "imersao" : "emersao"]["ap"];
+      EXPECT_LT(angleGap(drawingPositionAngle(x, y, cx, cy), pa), 2) << which;
+      EXPECT_NEAR(std::hypot(x - cx, y - cy), r, 0.05 * r) << which;
+    }
+    double chi = number(d, "<svg", "data-chi");
+    double fraction = events[i]["fracao_iluminada"];
+    std::smatch lit;
+    ASSERT_TRUE(std::regex_search(d, lit, std::regex(R"re(class="iluminada" d="([^"]+)")re")));
+    Shape shape = polygon(lit[1]);
+    EXPECT_NEAR(shape.area / (std::acos(-1.0) * r * r), fraction, 0.01);
+    if (fraction < 0.97) {
+      EXPECT_LT(angleGap(drawingPositionAngle(shape.x, shape.y, cx, cy), chi), 2);
+    }
+    // The Sun lies west of a waxing Moon along the ecliptic, east of a
+    // waning one: the bright limb faces that way (near full, the ecliptic
+    // latitude of the Moon can turn it anywhere).
+    if (fraction < 0.9) {
+      bool west = std::remainder(chi - 270, 360.0) > -90 && std::remainder(chi - 270, 360.0) < 90;
+      EXPECT_EQ(west, events[i]["fase"] == "crescente") << "chi " << chi;
+    }
+  }
+
+  std::string chromium = ocultacoes::testing::findChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
+  }
+  // Drawn: not blank, and the Moon's grey in it.
+  Picture shot = ocultacoes::testing::screenshot(chromium, page, 900, 2600, work.string());
+  ASSERT_EQ(shot.width, 900);
+  long ink = 0, grey = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      Rgb c = shot.at(x, y);
+      ink += c.r + c.g + c.b < 600 ? 1 : 0;
+      grey += near(c, kDark, 6) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 900L * 2600 / 100);
+  EXPECT_GT(grey, 1000);
+
+  // Printed: the table's pages, then one sheet for every six drawings, none
+  // split across pages.
+  if (!have("pdfinfo") || !have("pdftotext")) {
+    GTEST_SKIP() << "poppler-utils is not installed (scripts/setup browser installs it)";
+  }
+  std::string pdf = (work / "temporada.pdf").string();
+  ocultacoes::testing::ToolRun print = ocultacoes::testing::runChromium(
+      chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, work.string());
+  ASSERT_EQ(print.status, 0) << print.err;
+  ocultacoes::testing::ToolRun info = ocultacoes::testing::runTool("/usr/bin/pdfinfo", {pdf}, "/");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Pages:\s+(\d+))"))) << info.out;
+  int pages = std::stoi(m[1]);
+  EXPECT_NE(info.out.find("595 x 842 pts (A4)") == std::string::npos &&
+                info.out.find("594.96 x 841.92 pts (A4)") == std::string::npos,
+            true)
+      << info.out;
+  int sheets = static_cast<int>((events.size() + kDrawingsPerSheet - 1) / kDrawingsPerSheet);
+  int firstSheet = 0;
+  std::string tableText;
+  for (int p = 1; p <= pages && firstSheet == 0; ++p) {
+    std::string text = pdfPageText(pdf, p);
+    if (text.find("(folha 1 de") != std::string::npos) {
+      firstSheet = p;
+    } else {
+      tableText += text;
+    }
+  }
+  ASSERT_GT(firstSheet, 1);
+  EXPECT_EQ(pages, firstSheet - 1 + sheets);
+  for (const json& e : events) {
+    for (const char* which : {"imersao", "emersao"}) {
+      std::string ut = e[which]["ut"];
+      EXPECT_NE(tableText.find(ut.substr(11, 10)), std::string::npos) << ut;
+    }
+  }
+  for (int s = 0; s < sheets; ++s) {
+    std::string text = pdfPageText(pdf, firstSheet + s);
+    EXPECT_NE(text.find(fmt::format("(folha {} de {})", s + 1, sheets)), std::string::npos);
+    for (std::size_t i = static_cast<std::size_t>(s) * kDrawingsPerSheet;
+         i < std::min(events.size(), static_cast<std::size_t>(s + 1) * kDrawingsPerSheet); ++i) {
+      // The card's title and its last line, the emersion's UT, on this page.
+      std::smatch title;
+      ASSERT_TRUE(std::regex_search(drawings[i], title, std::regex("<h3>([0-9]+\\. [-0-9]+)")));
+      EXPECT_NE(text.find(title[1].str()), std::string::npos) << title[1];
+      std::smatch last;
+      ASSERT_TRUE(
+          std::regex_search(drawings[i], last, std::regex("<b>R</b> [0-9:]+ \\(([0-9:]+ TU)\\)")));
+      EXPECT_NE(text.find(last[1].str()), std::string::npos) << last[1];
+    }
+  }
+  fs::remove_all(work);
+}
+
+TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
+  struct Case {
+    const char* what;
+    double fraction;
+    Phase phase;
+    double chi;       // bright limb, degrees
+    bool litOnRight;  // west, with east to the left
+    double immersionPa;
+    double emersionPa;
+  } cases[] = {
+      {"crescente", 0.30, Phase::Waxing, 255, true, 60, 290},
+      {"minguante", 0.60, Phase::Waning, 100, false, 45, 225},
+      {"rasante", 0.45, Phase::Waxing, 285, true, 358, 12},
+  };
+  std::string chromium = ocultacoes::testing::findChromium();
+  fs::path work = freshFolder("lua");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoonView v{c.fraction,
+               c.phase,
+               c.chi,
+               {c.immersionPa, Limb::Dark, "21:14:05"},
+               {c.emersionPa, Limb::Bright, "22:01:33"},
+               30.0,
+               100.0,
+               std::nullopt};
+    if (std::string(c.what) == "rasante") {
+      v.graze = GrazeNote{true, 0.98, 3.2, 203};
+    }
+    std::string svg = moonDrawingSvg(v);
+    double cx = number(svg, "<circle class=\"disco\"", "cx");
+    double cy = number(svg, "<circle class=\"disco\"", "cy");
+    double r = number(svg, "<circle class=\"disco\"", "r");
+    EXPECT_LT(angleGap(drawingPositionAngle(number(svg, "<circle class=\"imersao\"", "cx"),
+                                            number(svg, "<circle class=\"imersao\"", "cy"), cx, cy),
+                       c.immersionPa),
+              0.5);
+    EXPECT_LT(angleGap(drawingPositionAngle(number(svg, "<circle class=\"emersao\"", "cx"),
+                                            number(svg, "<circle class=\"emersao\"", "cy"), cx, cy),
+                       c.emersionPa),
+              0.5);
+    EXPECT_NE(svg.find("limbo escuro"), std::string::npos);
+    EXPECT_NE(svg.find("21:14:05"), std::string::npos);
+    if (v.graze) {
+      EXPECT_NE(svg.find("rasante: limite norte a 3.2 km em az 203°"), std::string::npos);
+    }
+    // The horizon sketch puts the Moon at its azimuth across and altitude up.
+    std::string horizon = horizonSketchSvg(v);
+    double x = number(horizon, "<circle class=\"lua-no-ceu\"", "cx");
+    EXPECT_NEAR(x, 14 + 252 * 100.0 / 360, 0.1);
+    EXPECT_NEAR(number(horizon, "<circle class=\"lua-no-ceu\"", "cy"), 34 - 30 * 30.0 / 90, 0.1);
+
+    if (chromium.empty()) {
+      continue;
+    }
+    fs::path file = work / (std::string(c.what) + ".svg");
+    {
+      std::ofstream out(file);
+      out << svg;
+    }
+    Picture p = ocultacoes::testing::screenshot(
+        chromium, file.string(), static_cast<int>(number(svg, "<svg", "width")),
+        static_cast<int>(number(svg, "<svg", "height")), work.string());
+    ASSERT_GT(p.width, 0);
+    auto pixel = [&](double pa, double radius) {
+      return p.at(static_cast<int>(std::lround(cx - radius * r * std::sin(pa * kDegToRad))),
+                  static_cast<int>(std::lround(cy - radius * r * std::cos(pa * kDegToRad))));
+    };
+    Rgb right = pixel(270, 0.6);
+    Rgb left = pixel(90, 0.6);
+    EXPECT_TRUE(near(c.litOnRight ? right : left, kLit, 12));
+    EXPECT_TRUE(near(c.litOnRight ? left : right, kDark, 12));
+    EXPECT_TRUE(near(pixel(c.chi, 0.8), kLit, 12));
+    EXPECT_TRUE(near(pixel(c.chi + 180, 0.8), kDark, 12));
+    // The terminator crosses the bright axis at (1 - 2k) R from the centre.
+    double terminator = 1 - 2 * c.fraction;
+    EXPECT_TRUE(near(pixel(c.chi, terminator + 0.12), kLit, 12));
+    EXPECT_TRUE(near(pixel(c.chi, terminator - 0.12), kDark, 12));
+  }
+  fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/tool_run.hpp"
+
+namespace ocultacoes::testing {
+
+struct Rgb {
+  int r, g, b;
+};
+
+/// A PNG read into memory, RGBA, rows from the top.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  Rgb at(int x, int y) const {
+    const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(x)) *
+                                   4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+/// The installed Chromium, or empty when there is none.
+std::string findChromium();
+
+/// Runs headless Chromium on the local file `page` with a fresh profile in
+/// `work`, never touching the network, with `extra` arguments
+/// (--screenshot=..., --print-to-pdf=...).
+ToolRun runChromium(const std::string& chromium, const std::string& page,
+                    const std::vector<std::string>& extra, const std::string& work);
+
+/// The file `page` drawn by Chromium in a window of `width` x `height`
+/// CSS pixels at scale 1; an empty picture (and a test failure) when it
+/// gives none.
+Picture screenshot(const std::string& chromium, const std::string& page, int width, int height,
+                   const std::string& work);
+
+/// A PNG file read as RGBA; an empty picture when it cannot be read.
+Picture readPng(const std::string& path);
+
+}  // namespace ocultacoes::testing
