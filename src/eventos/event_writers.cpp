@@ -108,6 +108,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+/// The columns a UTF-8 text takes: its characters.
+std::size_t columnsOf(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
 const char* sideName(LimitSide side) { return side == LimitSide::Northern ? "norte" : "sul"; }
 
 /// "69.2 s", or "69.1 a 69.3 s" when the events' elements differ.
@@ -180,14 +186,10 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
 /// Notes joined by "; " into lines of at most `width` columns, each led by
 /// two blanks; a note is never split.
 std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::size_t width) {
-  auto columns = [](const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(
-        s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-  };
   std::vector<std::string> lines;
   std::string line;
   for (const std::string& note : notes) {
-    if (!line.empty() && columns(line) + 2 + columns(note) > width) {
+    if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) > width) {
       lines.push_back(line + ";");
       line.clear();
     }
@@ -370,22 +372,62 @@ std::map<std::string, std::string> flatten(const json& ev) {
   return out;
 }
 
+
+
+/// A text in lines of at most `width` columns, broken at blanks, the
+/// continuations led by two blanks; a word longer than a line stays whole.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string candidate = line.empty() ? (lines.empty() ? "" : "  ") + word : line + " " + word;
+    if (!line.empty() && columnsOf(candidate) > width) {
+      lines.push_back(line);
+      line = "  " + word;
+    } else {
+      line = candidate;
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+const char* const kTableLegend[] = {
+    "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: fração iluminada da Lua, %, "
+    "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da Lua "
+    "(aparente); Az: azimute da Lua, do norte pelo leste.",
+    "AC: ângulo ao corno mais próximo (N ou S), negativo no limbo iluminado. AP: ângulo de posição, "
+    "do norte pelo leste. AA: AP menos o ângulo de posição do eixo da Lua. A, B: minutos por grau "
+    "de longitude (leste) e de latitude (norte) do local, t' = t + A dlon + B dlat; -- num contato "
+    "rasante.",
+    "Ângulos em graus; o filtro de altura usa a altura aparente (com refração) da estrela.",
+};
 }  // namespace
 
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
                 const ReportContext& c) {
-  out << "Ocultações lunares de " << spanText(c) << " (TU)\n";
-  out << "Estrelas: " << c.starsDescription << "\n";
-  if (severalSites(c)) {
-    out << "Locais: " << c.sites.size();
-    if (!c.sitesSource.empty()) {
-      out << " (" << c.sitesSource << ")";
+  constexpr std::size_t kWidth = 100;
+  auto prose = [&](const std::string& text) {
+    for (const std::string& line : wrapped(text, kWidth)) {
+      out << line << "\n";
     }
-    out << "\n";
+  };
+  prose("Ocultações lunares de " + spanText(c) + " (TU)");
+  prose("Estrelas: " + c.starsDescription);
+  if (severalSites(c)) {
+    prose("Locais: " + std::to_string(c.sites.size()) +
+          (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
   } else if (!c.sites.empty()) {
-    out << "Local: " << siteText(c.sites.front()) << " (longitude positiva a leste)\n";
+    prose("Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
   }
-  out << "Filtros: " << filterText(c) << "\n";
+  prose("Filtros: " + filterText(c));
   bool local = c.utcOffsetMinutes.has_value();
   if (local) {
     int m = *c.utcOffsetMinutes;
@@ -398,7 +440,6 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   out << "\n";
 
   constexpr std::size_t kStarWidth = 14;
-  constexpr std::size_t kNoteWidth = 100;
   std::string header = fmt::format("{:<10} {:<10} ", "Data", "TU");
   if (local) {
     header += fmt::format("{:<5} ", "Local");
@@ -433,20 +474,15 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     if (severalSites(c)) {
       notes.insert(notes.begin(), "local: " + (e.site.empty() ? std::string("sem nome") : e.site));
     }
-    for (const std::string& note : noteLines(notes, kNoteWidth)) {
+    for (const std::string& note : noteLines(notes, kWidth)) {
       out << note << "\n";
     }
   }
-  out << "\n" << summaryLine(c) << "\n";
-  out << "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: % iluminado da Lua, + "
-         "crescente, - minguante.\n"
-         "Elo: elongação da Lua; Sol, Lua: alturas (a da Lua aparente), Az: azimute da Lua, do "
-         "norte pelo leste.\n"
-         "AC: ângulo ao corno mais próximo (N ou S), negativo no limbo iluminado; AP: ângulo de "
-         "posição, do norte pelo leste;\n"
-         "AA: ângulo ao eixo da Lua; A, B: minutos por grau de longitude (leste) e de latitude "
-         "(norte), t' = t + A.dlon + B.dlat.\n"
-         "Filtro de altura: altura aparente da estrela. Graus; TU e ΔT dos elementos.\n";
+  out << "\n";
+  prose(summaryLine(c));
+  for (const char* legend : kTableLegend) {
+    prose(legend);
+  }
 }
 
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
