@@ -26,33 +26,32 @@ double wrap360(double deg) {
   return r < 0 ? r + 360 : r;
 }
 
-/// The UT (hours from 0 h of the elements' day) of a contact seen from a
-/// site, or none when the site does not see the occultation.
-std::optional<double> contactUt(const ElementSet& e, const companion::GeoSite& site, bool immersion) {
-  LocalCircumstances lc = computeLocalCircumstances(e, companion::toObserverSite(site));
-  if (lc.outcome != LocalOutcome::Occulted) {
-    return std::nullopt;
-  }
-  return immersion ? lc.immersion.ut : lc.emersion.ut;
+/// The contacts of a site moved by dLat, dLon degrees.
+LocalCircumstances movedSite(const ElementSet& e, const companion::GeoSite& site, double dLat,
+                             double dLon) {
+  companion::GeoSite s = site;
+  s.latitude += dLat;
+  s.longitudeEast += dLon;
+  return computeLocalCircumstances(e, companion::toObserverSite(s));
 }
 
+/// The local circumstances of the site moved east, west, north and south
+/// by kCoefficientStepDeg, for A and B.
+struct MovedSites {
+  LocalCircumstances east, west, north, south;
+};
+
 /// A and B of a contact: central differences of its UT, minutes per degree.
-void coefficients(const ElementSet& e, const companion::GeoSite& site, bool immersion,
-                  ContactPrediction& p) {
-  const double h = kCoefficientStepDeg;
-  auto moved = [&](double dLat, double dLon) {
-    companion::GeoSite s = site;
-    s.latitude += dLat;
-    s.longitudeEast += dLon;
-    return contactUt(e, s, immersion);
-  };
-  std::optional<double> east = moved(0, h), west = moved(0, -h);
-  std::optional<double> north = moved(h, 0), south = moved(-h, 0);
-  if (!east || !west || !north || !south) {
-    return;
+void coefficients(const MovedSites& moved, bool immersion, ContactPrediction& p) {
+  for (const LocalCircumstances* lc : {&moved.east, &moved.west, &moved.north, &moved.south}) {
+    if (lc->outcome != LocalOutcome::Occulted) {
+      return;
+    }
   }
-  p.coefficientA = (*east - *west) * 60 / (2 * h);
-  p.coefficientB = (*north - *south) * 60 / (2 * h);
+  auto ut = [&](const LocalCircumstances& lc) { return immersion ? lc.immersion.ut : lc.emersion.ut; };
+  const double h = kCoefficientStepDeg;
+  p.coefficientA = (ut(moved.east) - ut(moved.west)) * 60 / (2 * h);
+  p.coefficientB = (ut(moved.north) - ut(moved.south)) * 60 / (2 * h);
 }
 
 struct Sky {
@@ -72,7 +71,7 @@ Sky skyAt(const ephemeris::Ephemeris& eph, const ObserverSite& obs, double longi
 
 ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
-                                 bool immersion) {
+                                 const MovedSites& moved, bool immersion) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
   double jdUt = fit.dateJd + at.ut / 24;
@@ -118,7 +117,7 @@ ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalIns
   p.contactAngle = std::acos(std::clamp(std::fabs(normalRate) / ps.n, 0.0, 1.0)) * kRadToDeg;
 
   if (p.contactAngle <= kIllConditionedDeg) {
-    coefficients(e, site, immersion, p);
+    coefficients(moved, immersion, p);
   }
   return p;
 }
@@ -158,8 +157,17 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
   double cosLat = std::max(std::cos(site.latitude * kDegToRad), 0.05);
   double half = std::min(kReachKm / (111.32 * cosLat), 20.0);  // degrees of longitude
   double step = 2 * half / kSamples;
+  // A site moved by d on the ground moves by at most d on the fundamental
+  // plane, so m changes by at most d/L there: only the limit on the side of
+  // m can come within reach, and only when |m| is that near 1 (with room
+  // for the altitude factor and the change of the relative motion).
+  LocalCircumstances here = computeLocalCircumstances(elements, companion::toObserverSite(site));
+  double reachM = 1.05 * kLimitNoticeKm / (elements.L0 * kEarthRadiusKm);
+  if (!std::isfinite(here.m) || here.m == 0 || 1 - std::fabs(here.m) > reachM) {
+    return std::nullopt;
+  }
   std::optional<LimitNotice> best;
-  for (LimitSide side : {LimitSide::Northern, LimitSide::Southern}) {
+  for (LimitSide side : {here.m > 0 ? LimitSide::Northern : LimitSide::Southern}) {
     // Longitudes of the core are positive west.
     double west0 = -site.longitudeEast - half;
     LimitLine line(elements, limitSideValue(side), site.heightMetres);
@@ -247,8 +255,11 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
   p.limit = nearestLimit(e, site);
   p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
   if (lc.outcome == LocalOutcome::Occulted) {
-    p.immersion = predictContact(eph, lc.immersion, fit, site, true);
-    p.emersion = predictContact(eph, lc.emersion, fit, site, false);
+    const double h = kCoefficientStepDeg;
+    MovedSites moved{movedSite(e, site, 0, h), movedSite(e, site, 0, -h), movedSite(e, site, h, 0),
+                     movedSite(e, site, -h, 0)};
+    p.immersion = predictContact(eph, lc.immersion, fit, site, moved, true);
+    p.emersion = predictContact(eph, lc.emersion, fit, site, moved, false);
   }
   return p;
 }
