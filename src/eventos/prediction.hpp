@@ -44,6 +44,13 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
 /// distance over the longitudes either side of it. Distances are chords
 /// between the points on the ellipsoid (the core's axis ratio and radius),
 /// the azimuth is that of the chord on the site's horizon.
+///
+/// Notes:
+/// 1. A site moved d on the ground moves at most d on the fundamental
+///    plane, so its m changes by at most d/L: only the line on the side of
+///    the site's m is looked for, and none when 1 - |m| exceeds
+///    1.05 kLimitNoticeKm / L (the 5 % for the altitude factor and the
+///    change of the relative motion with the site).
 std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site);
 
 /// Displacement for the coefficients A and B, degrees.
