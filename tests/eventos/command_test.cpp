@@ -458,6 +458,47 @@ TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
   EXPECT_NE(joined.find(text), std::string::npos) << r.out;
 }
 
+// --alt-min is the star's apparent altitude, as the dialogue, the map and
+// the sites table have it: a low event whose star rises above the limit only
+// by refraction is shown, with the true altitude beside the apparent one.
+TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                                   "2028-01-01"};
+  std::vector<std::string> all = base;
+  all.insert(all.end(), {"--alt-min", "-90"});
+  json every = runJson(all);
+  const json* low = nullptr;
+  double threshold = 0;
+  double gap = 0;
+  for (const json& e : every["eventos"]) {
+    double apparent = std::max(e["imersao"]["alt_estrela"].get<double>(), e["emersao"]["alt_estrela"].get<double>());
+    double geometric = std::max(e["imersao"]["alt_estrela_verdadeira"].get<double>(),
+                                e["emersao"]["alt_estrela_verdadeira"].get<double>());
+    if (geometric > -1) {
+      // (The core's refraction is applied below the horizon too, where it
+      // turns negative far down.)
+      EXPECT_GT(apparent, geometric - 0.011);
+    }
+    // The lowest event seen above the horizon: refraction lifts it most.
+    if (geometric > 0 && (!low || apparent < threshold)) {
+      low = &e;
+      threshold = apparent;
+      gap = apparent - geometric;
+    }
+  }
+  ASSERT_NE(low, nullptr);
+  ASSERT_GT(gap, 0.02);
+  threshold -= gap / 2;  // above the true altitude, below the apparent one
+  std::vector<std::string> filtered = base;
+  filtered.insert(filtered.end(), {"--alt-min", std::to_string(threshold)});
+  json shown = runJson(filtered);
+  bool found = false;
+  for (const json& e : shown["eventos"]) {
+    found = found || e["imersao"]["ut"] == (*low)["imersao"]["ut"];
+  }
+  EXPECT_TRUE(found) << threshold << " " << low->dump();
+}
+
 TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   std::string folder = freshFolder("bad");
   writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-23.5,-46.6,0\nB,91,0,0\n");
