@@ -180,13 +180,29 @@ double Ephemeris::deltaTSeconds(double jdUt) const {
   return swe_deltat_ex(jdUt, SEFLG_SWIEPH, error) * 86400;
 }
 
-double Ephemeris::obliquityDeg(double jdTt) const {
-  double x[6];
+namespace {
+
+/// The library's obliquity and nutation: true and mean obliquity, nutation
+/// in longitude and in obliquity, degrees.
+void eclipticAndNutation(double jdTt, double x[6]) {
   char error[AS_MAXCH] = "";
   if (swe_calc(jdTt, SE_ECL_NUT, 0, x, error) < 0) {
     throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
+}
+
+}  // namespace
+
+double Ephemeris::obliquityDeg(double jdTt) const {
+  double x[6];
+  eclipticAndNutation(jdTt, x);
   return x[0];
+}
+
+double Ephemeris::nutationLongitudeDeg(double jdTt) const {
+  double x[6];
+  eclipticAndNutation(jdTt, x);
+  return x[2];
 }
 
 Matrix3 Ephemeris::toDate(double jdTt) const {

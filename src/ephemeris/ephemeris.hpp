@@ -11,6 +11,8 @@
 //   eph.sunKm(jdTt)                     Sun, geocentric apparent, km
 //   eph.siderealTimeDeg(jdUt)           Greenwich apparent sidereal time, degrees
 //   eph.deltaTSeconds(jdUt)             TT - UT of the library, seconds
+//   eph.obliquityDeg(jdTt)              true obliquity of the ecliptic, degrees
+//   eph.nutationLongitudeDeg(jdTt)      nutation in longitude, degrees
 //   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
 //   placeBetween(a, b, jdTt)            StarPlace interpolated between two
 //   turnAsStar(place, v)                v turned by the star's aberration rotation
@@ -88,6 +90,8 @@ class Ephemeris {
   double deltaTSeconds(double jdUt) const;
   /// True obliquity of the ecliptic, degrees.
   double obliquityDeg(double jdTt) const;
+  /// Nutation in longitude, degrees (true minus mean equinox of date).
+  double nutationLongitudeDeg(double jdTt) const;
   StarPlace starPlace(const StarRecord& star, double jdTt) const;
 
  private:

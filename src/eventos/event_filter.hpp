@@ -10,7 +10,7 @@ namespace ocultacoes::eventos {
 
 /// What the observer asks of an event before it is shown.
 struct EventFilter {
-  double minStarAltitude;               // degrees: the star's true altitude at a contact at least this
+  double minStarAltitude;               // degrees: the star's apparent altitude at a contact at least this
   std::optional<double> maxSunAltitude; // degrees: the Sun's altitude at that contact at most this
 };
 

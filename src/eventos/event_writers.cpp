@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <tuple>
 
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
@@ -21,7 +24,7 @@ const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente"
 bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
 
 std::string localTime(double julianDayUt, int offsetMinutes) {
-  return companion::formatIsoLocal(julianDayUt, offsetMinutes, 0);
+  return companion::formatIsoLocal(julianDayUt, offsetMinutes, 1);
 }
 
 /// "2027-03-01 21:14:05" from the ISO form, for the table.
@@ -61,7 +64,7 @@ std::string spanText(const ReportContext& c) {
 }  // namespace
 
 std::string filterText(const ReportContext& c) {
-  std::string text = "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais";
+  std::string text = "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais (altura aparente)";
   if (c.filter.maxSunAltitude) {
     text += ", Sol a " + degreesText(*c.filter.maxSunAltitude) + "° ou menos";
   }
@@ -101,128 +104,413 @@ std::string summaryLine(const ReportContext& c) {
   return line + ".";
 }
 
+namespace {
+
+using json = nlohmann::ordered_json;
+
+/// The columns a UTF-8 text takes: its characters.
+std::size_t columnsOf(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+const char* sideName(LimitSide side) { return side == LimitSide::Northern ? "norte" : "sul"; }
+
+/// "69.2 s", or "69.1 a 69.3 s" when the events' elements differ.
+std::string deltaTText(const std::vector<OccultationEvent>& events) {
+  if (events.empty()) {
+    return "";
+  }
+  double lo = events.front().prediction.deltaTSeconds;
+  double hi = lo;
+  for (const OccultationEvent& e : events) {
+    lo = std::min(lo, e.prediction.deltaTSeconds);
+    hi = std::max(hi, e.prediction.deltaTSeconds);
+  }
+  std::string a = fmt::format("{:.1f}", lo);
+  std::string b = fmt::format("{:.1f}", hi);
+  return (a == b ? a : a + " a " + b) + " s";
+}
+
+/// A decimal with a comma, as Portuguese prose writes it ("3,2").
+std::string commaDecimal(double value, int decimals) {
+  std::string text = fmt::format("{:.{}f}", value, decimals);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+/// "limite norte a 3,2 km em az 203°", led by "rasante: " for a graze.
+std::string limitText(const EventPrediction& p) {
+  if (!p.limit) {
+    return "";
+  }
+  return fmt::format("{}limite {} a {} km em az {:.0f}°", p.grazing ? "rasante: " : "",
+                     sideName(p.limit->side), commaDecimal(p.limit->distanceKm, 1),
+                     std::round(p.limit->azimuthDeg) == 360 ? 0.0 : std::round(p.limit->azimuthDeg));
+}
+
+/// Notes joined by "; " into lines of at most `width` columns, each led by
+/// two blanks; a note is never split.
+std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& note : notes) {
+    if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) > width) {
+      lines.push_back(line + ";");
+      line.clear();
+    }
+    line += line.empty() ? "  " + note : "; " + note;
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+/// The name as the table's column holds it: whole when it fits, else cut
+/// after the last word that fits outside any parenthesis; a first word
+/// longer than the column is kept whole (the line grows).
+std::string fittedName(const std::string& name, std::size_t width, bool& cut) {
+  cut = false;
+  if (name.size() <= width) {
+    return name;
+  }
+  cut = true;
+  std::size_t keep = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '(') {
+      ++depth;
+    } else if (name[i] == ')') {
+      --depth;
+    } else if (name[i] == ' ' && depth == 0 && i <= width && i > 0) {
+      keep = i;
+    }
+  }
+  if (keep == 0) {
+    std::size_t space = name.find(' ');
+    return name.substr(0, space);
+  }
+  return name.substr(0, keep);
+}
+
+/// A coefficient in at most five columns ("+1.23", "-12.3"), "--" when none.
+std::string coefficientText(const std::optional<double>& value) {
+  if (!value) {
+    return "--";
+  }
+  if (std::fabs(*value) < 9.995) {
+    return fmt::format("{:+.2f}", *value);
+  }
+  if (std::fabs(*value) < 99.95) {
+    return fmt::format("{:+.1f}", *value);
+  }
+  return fmt::format("{:+.0f}", *value);
+}
+
+/// "-12N": the cusp angle to the degree with its cusp.
+std::string cuspText(const ContactPrediction& p) {
+  double rounded = std::round(p.cuspAngle);
+  return fmt::format("{:.0f}{}", rounded == 0 ? 0.0 : rounded, p.cusp);
+}
+
+double rounded(double value) {
+  double r = std::round(value);
+  return r == 0 ? 0.0 : r;  // no "-0"
+}
+
+json optionalNumber(const std::optional<double>& value, int decimals) {
+  return value ? json(companion::roundTo(*value, decimals)) : json(nullptr);
+}
+
+json identifier(int number) { return number > 0 ? json(number) : json(nullptr); }
+json identifier(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+json contactJson(const ContactView& v, const ContactPrediction& p, const ReportContext& c) {
+  using companion::roundTo;
+  json j;
+  j["ut"] = isoUt(v.julianDayUt);
+  if (c.utcOffsetMinutes) {
+    j["hora_local"] = localTime(v.julianDayUt, *c.utcOffsetMinutes);
+  }
+  j["ap"] = roundTo(v.positionAngle, 2);
+  j["av"] = roundTo(p.vertexAngle, 2);
+  j["ac"] = roundTo(p.cuspAngle, 2);
+  j["ac_corno"] = std::string(1, p.cusp);
+  j["aa"] = roundTo(p.axisAngle, 2);
+  j["libracao_l"] = roundTo(p.librationLongitude, 3);
+  j["libracao_b"] = roundTo(p.librationLatitude, 3);
+  j["alt_lua"] = roundTo(p.moonAltitude, 2);
+  j["az_lua"] = roundTo(p.moonAzimuth, 2);
+  j["alt_estrela"] = roundTo(v.starAltitude, 2);
+  j["alt_estrela_verdadeira"] = roundTo(v.trueStarAltitude, 2);
+  j["alt_sol"] = roundTo(v.sunAltitude, 2);
+  j["limbo"] = limbName(v.limb);
+  j["coef_a"] = optionalNumber(p.coefficientA, 3);
+  j["coef_b"] = optionalNumber(p.coefficientB, 3);
+  j["vel_normal"] = roundTo(p.normalSpeed, 4);
+  j["ang_contato"] = roundTo(p.contactAngle, 2);
+  return j;
+}
+
+/// One event as every machine format has it: the JSON object, which the
+/// CSV flattens.
+json eventJson(const OccultationEvent& e, const ReportContext& c) {
+  using companion::roundTo;
+  const EventPrediction& p = e.prediction;
+  json ev;
+  if (severalSites(c)) {
+    ev["local"] = e.site;
+  }
+  ev["estrela"] = e.star;
+  ev["designacao"] = e.designation;
+  ev["hip"] = identifier(p.hip);
+  ev["sao"] = identifier(p.sao);
+  ev["hd"] = identifier(p.hd);
+  ev["hr"] = identifier(p.hr);
+  ev["componente"] = identifier(p.component);
+  ev["duplo"] = p.doubleStar;
+  ev["variavel"] = identifier(p.variableType);
+  ev["magnitude"] = roundTo(e.magnitude, 2);
+  ev["ar_j2000"] = roundTo(p.raJ2000Deg, 6);
+  ev["dec_j2000"] = roundTo(p.decJ2000Deg, 6);
+  ev["imersao"] = contactJson(e.immersion, p.immersion, c);
+  ev["emersao"] = contactJson(e.emersion, p.emersion, c);
+  ev["elongacao"] = roundTo(p.elongationDeg, 2);
+  ev["fracao_iluminada"] = roundTo(e.illuminatedFraction, 3);
+  ev["fase"] = phaseName(e.phase);
+  ev["m"] = roundTo(e.m, 4);
+  ev["maximo"] = json{{"ut", isoUt(p.maximumJdUt)}, {"m", roundTo(p.maximumM, 4)}};
+  ev["duracao_s"] = roundTo(e.durationSeconds, 1);
+  if (p.limit) {
+    ev["limite"] = json{{"lado", sideName(p.limit->side)},
+                        {"distancia_km", roundTo(p.limit->distanceKm, 2)},
+                        {"azimute", roundTo(p.limit->azimuthDeg, 1)}};
+  } else {
+    ev["limite"] = nullptr;
+  }
+  ev["rasante"] = p.grazing;
+  ev["delta_t_s"] = roundTo(p.deltaTSeconds, 3);
+  return ev;
+}
+
+const char* const kContactFields[] = {"ut",      "hora_local", "ap",     "av",          "ac",
+                                      "ac_corno", "aa",        "libracao_l", "libracao_b", "alt_lua",
+                                      "az_lua",  "alt_estrela", "alt_estrela_verdadeira", "alt_sol",
+                                      "limbo",   "coef_a",     "coef_b", "vel_normal",  "ang_contato"};
+const char* const kStarFields[] = {"local", "estrela", "designacao", "hip",       "sao",      "hd", "hr",
+                                   "componente", "duplo", "variavel", "magnitude", "ar_j2000", "dec_j2000"};
+const char* const kEventFields[] = {"elongacao", "fracao_iluminada", "fase", "m", "maximo_ut",
+                                    "maximo_m", "duracao_s", "limite_lado", "limite_distancia_km",
+                                    "limite_azimute", "rasante", "delta_t_s"};
+
+/// A JSON value as a CSV field: strings quoted when needed, true and false
+/// as sim and nao, null empty, numbers as JSON writes them.
+std::string csvText(const json& v) {
+  if (v.is_null()) {
+    return "";
+  }
+  if (v.is_boolean()) {
+    return v.get<bool>() ? "sim" : "nao";
+  }
+  if (v.is_string()) {
+    return companion::csvField(v.get<std::string>());
+  }
+  return v.dump();
+}
+
+/// The event's fields by their CSV names: nested objects flattened as
+/// object_field.
+std::map<std::string, std::string> flatten(const json& ev) {
+  std::map<std::string, std::string> out;
+  for (const auto& [key, value] : ev.items()) {
+    std::string prefix = key == "imersao" || key == "emersao" || key == "maximo" || key == "limite"
+                             ? key + "_"
+                             : "";
+    if (value.is_object()) {
+      for (const auto& [sub, v] : value.items()) {
+        out[prefix + sub] = csvText(v);
+      }
+    } else if (prefix.empty()) {
+      out[key] = csvText(value);
+    }
+  }
+  return out;
+}
+
+
+
+/// A text in lines of at most `width` columns, broken at blanks, the
+/// continuations led by two blanks; a word longer than a line stays whole.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string candidate = line.empty() ? (lines.empty() ? "" : "  ") + word : line + " " + word;
+    if (!line.empty() && columnsOf(candidate) > width) {
+      lines.push_back(line);
+      line = "  " + word;
+    } else {
+      line = candidate;
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+const char* const kTableLegend[] = {
+    "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: fração iluminada da Lua, %, "
+    "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da Lua "
+    "(aparente); Az: azimute da Lua, do norte pelo leste.",
+    "AC: ângulo ao corno mais próximo (N ou S), negativo no limbo iluminado. AP: ângulo de posição, "
+    "do norte pelo leste. AA: AP menos o ângulo de posição do eixo da Lua. A, B: minutos por grau "
+    "de longitude (leste) e de latitude (norte) do local, t' = t + A dlon + B dlat; -- num contato "
+    "rasante.",
+    "Ângulos em graus; o filtro de altura usa a altura aparente (com refração) da estrela.",
+};
+}  // namespace
+
+/// The star's identifiers and remarks for the line under its contacts:
+/// its full name (when the column cut it) and designation, the catalogue
+/// numbers, double, variable, and the nearest limit.
+std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
+  const EventPrediction& p = e.prediction;
+  std::vector<std::string> notes;
+  if (nameCut || !e.designation.empty()) {
+    notes.push_back(e.starLabel);
+  }
+  std::string numbers;
+  for (const auto& [catalogue, number] :
+       {std::pair{"HIP", p.hip}, std::pair{"SAO", p.sao}, std::pair{"HD", p.hd}, std::pair{"HR", p.hr}}) {
+    if (number > 0) {
+      numbers += (numbers.empty() ? "" : ", ") + fmt::format("{} {}", catalogue, number);
+    }
+  }
+  if (!numbers.empty()) {
+    notes.push_back(numbers);
+  }
+  if (!p.component.empty()) {
+    notes.push_back("componente " + p.component);
+  }
+  if (p.doubleStar) {
+    notes.push_back("dupla");
+  }
+  if (!p.variableType.empty()) {
+    notes.push_back("variável (" + p.variableType + ")");
+  }
+  if (p.limit) {
+    notes.push_back(limitText(p));
+  }
+  return notes;
+}
+
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
                 const ReportContext& c) {
-  out << "Ocultações lunares de " << spanText(c) << " (TU)\n";
-  out << "Estrelas: " << c.starsDescription << "\n";
-  if (severalSites(c)) {
-    out << "Locais: " << c.sites.size();
-    if (!c.sitesSource.empty()) {
-      out << " (" << c.sitesSource << ")";
+  constexpr std::size_t kWidth = 100;
+  auto prose = [&](const std::string& text) {
+    for (const std::string& line : wrapped(text, kWidth)) {
+      out << line << "\n";
     }
-    out << "\n";
+  };
+  prose("Ocultações lunares de " + spanText(c) + " (TU)");
+  prose("Estrelas: " + c.starsDescription);
+  if (severalSites(c)) {
+    prose("Locais: " + std::to_string(c.sites.size()) +
+          (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
   } else if (!c.sites.empty()) {
-    out << "Local: " << siteText(c.sites.front()) << " (longitude positiva a leste)\n";
+    prose("Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
   }
-  out << "Filtros: " << filterText(c) << "\n";
-  if (c.utcOffsetMinutes) {
+  prose("Filtros: " + filterText(c));
+  bool local = c.utcOffsetMinutes.has_value();
+  if (local) {
     int m = *c.utcOffsetMinutes;
     out << fmt::format("Hora local: TU{}{:02}:{:02}\n", m < 0 ? '-' : '+', std::abs(m) / 60,
                        std::abs(m) % 60);
   }
+  if (!events.empty()) {
+    out << "ΔT: " << deltaTText(events) << "\n";
+  }
   out << "\n";
 
-  std::size_t siteWidth = 5;
-  std::size_t starWidth = 7;
-  for (const OccultationEvent& e : events) {
-    siteWidth = std::max(siteWidth, e.site.size());
-    starWidth = std::max(starWidth, e.starLabel.size());
+  constexpr std::size_t kStarWidth = 14;
+  std::string header = fmt::format("{:<10} {:<10} ", "Data", "TU");
+  if (local) {
+    header += fmt::format("{:<5} ", "Local");
   }
-  siteWidth = std::min<std::size_t>(siteWidth, 24);
-  starWidth = std::min<std::size_t>(starWidth, 20);
-  bool local = c.utcOffsetMinutes.has_value();
-
-  std::string header;
-  if (severalSites(c)) {
-    header += fmt::format("{:<{}}  ", "Local", siteWidth);
-  }
-  header += fmt::format("{:<{}}  {:>5}  ", "Estrela", starWidth, "Mag");
-  for (const char* contact : {"Imersão", "Emersão"}) {
-    header += fmt::format("{:<21}  ", std::string(contact) + " (TU)");
-    if (local) {
-      header += fmt::format("{:<19}  ", std::string(contact) + " (local)");
-    }
-    header += fmt::format("{:>5}  {:>5}  {:>5}  {:<9}  ", "AP", "Alt", "Sol", "Limbo");
-  }
-  header += fmt::format("{:>5}  {:<9}  {:>7}  {:>9}", "Ilum.", "Fase", "m", "Duração");
+  header += fmt::format("F {:<{}} {:>4} {:>4} {:>3} {:>3} {:>3} {:>3} {:>4} {:>5} {:>5} {:>5} {:>5}",
+                        "Estrela", kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP",
+                        "AA", "A", "B");
   out << header << "\n";
 
   for (const OccultationEvent& e : events) {
-    std::string line;
-    if (severalSites(c)) {
-      line += fmt::format("{:<{}.{}}  ", e.site, siteWidth, siteWidth);
-    }
-    line += fmt::format("{:<{}.{}}  {:>5.2f}  ", e.starLabel, starWidth, starWidth, e.magnitude);
-    for (const ContactView* v : {&e.immersion, &e.emersion}) {
-      line += fmt::format("{:<21}  ", readable(isoUt(v->julianDayUt)));
+    bool cut = false;
+    std::string name = fittedName(e.star, kStarWidth, cut);
+    std::string lit = fmt::format("{:.0f}{}", 100 * e.illuminatedFraction,
+                                  e.phase == Phase::Waxing ? '+' : '-');
+    for (const auto& [letter, v, p] : {std::tuple{'D', &e.immersion, &e.prediction.immersion},
+                                       std::tuple{'R', &e.emersion, &e.prediction.emersion}}) {
+      std::string ut = readable(isoUt(v->julianDayUt));
+      std::string line = fmt::format("{:<10} {:<10} ", ut.substr(0, 10), ut.substr(11));
       if (local) {
-        std::string l = readable(localTime(v->julianDayUt, *c.utcOffsetMinutes));
-        line += fmt::format("{:<19}  ", l.substr(0, 19));
+        line += fmt::format("{:<5} ", localTime(v->julianDayUt, *c.utcOffsetMinutes).substr(11, 5));
       }
-      line += fmt::format("{:>5.1f}  {:>5.1f}  {:>5.1f}  {:<9}  ", v->positionAngle,
-                          v->starAltitude, v->sunAltitude, limbName(v->limb));
+      line += fmt::format("{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
+                          "{:>5.1f} {:>5} {:>5}",
+                          letter, name, kStarWidth, e.magnitude, lit, rounded(e.prediction.elongationDeg),
+                          rounded(v->sunAltitude), rounded(p->moonAltitude),
+                          std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle,
+                          p->axisAngle, coefficientText(p->coefficientA),
+                          coefficientText(p->coefficientB));
+      out << line << "\n";
     }
-    line += fmt::format("{:>4.0f}%  {:<9}  {:>7.4f}  {:>9}", 100 * e.illuminatedFraction,
-                        phaseName(e.phase), e.m, duration(e.durationSeconds));
-    if (e.grazing) {
-      line += "  rasante: veja o mapa";
+    std::vector<std::string> notes = eventNotes(e, cut);
+    if (severalSites(c)) {
+      notes.insert(notes.begin(), "local: " + (e.site.empty() ? std::string("sem nome") : e.site));
     }
-    out << line << "\n";
+    for (const std::string& note : noteLines(notes, kWidth)) {
+      out << note << "\n";
+    }
   }
-  out << "\n" << summaryLine(c) << "\n";
-  out << "AP: ângulo de posição da estrela no limbo, do norte pelo leste; Alt, Sol: altura "
-         "verdadeira da estrela e do Sol, graus; m: distância mínima ao centro da sombra, em raios "
-         "lunares.\n";
+  out << "\n";
+  prose(summaryLine(c));
+  for (const char* legend : kTableLegend) {
+    prose(legend);
+  }
 }
 
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& c) {
   bool local = c.utcOffsetMinutes.has_value();
   std::vector<std::string> names;
-  if (severalSites(c)) {
-    names.push_back("local");
-  }
-  names.insert(names.end(), {"estrela", "designacao", "magnitude"});
-  for (const char* contact : {"imersao", "emersao"}) {
-    std::string p = std::string(contact) + "_";
-    names.push_back(p + "ut");
-    if (local) {
-      names.push_back(p + "hora_local");
-    }
-    for (const char* field : {"ap", "alt_estrela", "alt_sol", "limbo"}) {
-      names.push_back(p + field);
+  for (const char* field : kStarFields) {
+    if (std::string(field) != "local" || severalSites(c)) {
+      names.emplace_back(field);
     }
   }
-  names.insert(names.end(), {"fracao_iluminada", "fase", "m", "rasante", "duracao_s"});
+  for (const char* contact : {"imersao_", "emersao_"}) {
+    for (const char* field : kContactFields) {
+      if (std::string(field) != "hora_local" || local) {
+        names.push_back(contact + std::string(field));
+      }
+    }
+  }
+  names.insert(names.end(), std::begin(kEventFields), std::end(kEventFields));
   for (std::size_t i = 0; i < names.size(); ++i) {
     out << (i ? "," : "") << names[i];
   }
   out << "\n";
   for (const OccultationEvent& e : events) {
-    std::vector<std::string> f;
-    if (severalSites(c)) {
-      f.push_back(companion::csvField(e.site));
-    }
-    f.push_back(companion::csvField(e.star));
-    f.push_back(companion::csvField(e.designation));
-    f.push_back(fmt::format("{:.2f}", e.magnitude));
-    for (const ContactView* v : {&e.immersion, &e.emersion}) {
-      f.push_back(isoUt(v->julianDayUt));
-      if (local) {
-        f.push_back(localTime(v->julianDayUt, *c.utcOffsetMinutes));
-      }
-      f.push_back(fmt::format("{:.2f}", v->positionAngle));
-      f.push_back(fmt::format("{:.2f}", v->starAltitude));
-      f.push_back(fmt::format("{:.2f}", v->sunAltitude));
-      f.push_back(limbName(v->limb));
-    }
-    f.push_back(fmt::format("{:.3f}", e.illuminatedFraction));
-    f.push_back(phaseName(e.phase));
-    f.push_back(fmt::format("{:.4f}", e.m));
-    f.push_back(e.grazing ? "sim" : "nao");
-    f.push_back(fmt::format("{:.1f}", e.durationSeconds));
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      out << (i ? "," : "") << f[i];
+    std::map<std::string, std::string> fields = flatten(eventJson(e, c));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto found = fields.find(names[i]);
+      out << (i ? "," : "") << (found == fields.end() ? "" : found->second);
     }
     out << "\n";
   }
@@ -230,40 +518,12 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
 
 void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
                const ReportContext& c) {
-  using json = nlohmann::ordered_json;
-  using companion::roundTo;
   json root;
   root["de"] = isoUt(c.fromJdUt);
   root["ate"] = isoUt(c.toJdUt);
   root["eventos"] = json::array();
   for (const OccultationEvent& e : events) {
-    json ev;
-    if (severalSites(c)) {
-      ev["local"] = e.site;
-    }
-    ev["estrela"] = e.star;
-    ev["designacao"] = e.designation;
-    ev["magnitude"] = roundTo(e.magnitude, 2);
-    auto contact = [&](const ContactView& v) {
-      json j;
-      j["ut"] = isoUt(v.julianDayUt);
-      if (c.utcOffsetMinutes) {
-        j["hora_local"] = localTime(v.julianDayUt, *c.utcOffsetMinutes);
-      }
-      j["ap"] = roundTo(v.positionAngle, 2);
-      j["alt_estrela"] = roundTo(v.starAltitude, 2);
-      j["alt_sol"] = roundTo(v.sunAltitude, 2);
-      j["limbo"] = limbName(v.limb);
-      return j;
-    };
-    ev["imersao"] = contact(e.immersion);
-    ev["emersao"] = contact(e.emersion);
-    ev["fracao_iluminada"] = roundTo(e.illuminatedFraction, 3);
-    ev["fase"] = phaseName(e.phase);
-    ev["m"] = roundTo(e.m, 4);
-    ev["rasante"] = e.grazing;
-    ev["duracao_s"] = roundTo(e.durationSeconds, 1);
-    root["eventos"].push_back(std::move(ev));
+    root["eventos"].push_back(eventJson(e, c));
   }
   json summary;
   summary["mostradas"] = c.summary.shown;
@@ -285,6 +545,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
   line("METHOD:PUBLISH");
   std::string stamp = icsDateTime(c.stampJdUt);
   for (const OccultationEvent& e : events) {
+    const EventPrediction& p = e.prediction;
     const companion::GeoSite* site =
         e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()
             ? &c.sites[static_cast<std::size_t>(e.siteIndex)]
@@ -308,27 +569,44 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     line("DTSTART:" + start);
     line("DTEND:" + end);
     std::string summary = fmt::format("Ocultação de {} (mag {:.1f})", e.starLabel, e.magnitude);
-    if (e.grazing) {
+    if (p.grazing) {
       summary += " - rasante";
     }
     line("SUMMARY:" + icsEscape(summary));
     std::string description;
-    for (const auto& [name, v] : {std::pair{"Imersão", &e.immersion}, std::pair{"Emersão", &e.emersion}}) {
+    for (const auto& [name, v, cp] :
+         {std::tuple{"Imersão", &e.immersion, &p.immersion}, std::tuple{"Emersão", &e.emersion, &p.emersion}}) {
+      description += fmt::format("{} {} TU", name, isoUt(v->julianDayUt));
+      if (c.utcOffsetMinutes) {
+        description += " (" + readable(localTime(v->julianDayUt, *c.utcOffsetMinutes)) + " local)";
+      }
       description += fmt::format(
-          "{} {} TU, AP {:.1f} graus, estrela a {:.1f} graus, Sol a {:.1f} graus, limbo {}\n", name,
-          isoUt(v->julianDayUt), v->positionAngle, v->starAltitude, v->sunAltitude,
-          limbName(v->limb));
+          ", limbo {}, AP {:.1f}, AC {}, AA {:.1f} graus; estrela a {:.1f} graus, Lua a {:.1f} "
+          "graus em az {:.0f}, Sol a {:.1f} graus; A {} B {} min/grau\n",
+          limbName(v->limb), v->positionAngle, cuspText(*cp), cp->axisAngle, v->starAltitude,
+          cp->moonAltitude, std::fmod(rounded(cp->moonAzimuth), 360.0), v->sunAltitude,
+          coefficientText(cp->coefficientA), coefficientText(cp->coefficientB));
     }
-    description += fmt::format("Lua {:.0f}% iluminada, {}; m = {:.4f}{}; duração {}",
-                               100 * e.illuminatedFraction, phaseName(e.phase), e.m,
-                               e.grazing ? " (rasante: veja o mapa)" : "",
+    description += fmt::format("Lua {:.0f}% iluminada, {}, elongação {:.0f} graus; m = {:.4f}; duração {}",
+                               100 * e.illuminatedFraction, phaseName(e.phase), p.elongationDeg, e.m,
                                duration(e.durationSeconds));
+    if (p.limit) {
+      description += "; " + limitText(p);
+    }
+    description += fmt::format("; ΔT {:.1f} s", p.deltaTSeconds);
     line("DESCRIPTION:" + icsEscape(description));
     if (site) {
       line("LOCATION:" + icsEscape(siteText(*site)));
       line(fmt::format("GEO:{:.6f};{:.6f}", site->latitude, site->longitudeEast));
     }
     line("TRANSP:TRANSPARENT");
+    if (c.alarmMinutes) {
+      line("BEGIN:VALARM");
+      line("ACTION:DISPLAY");
+      line("DESCRIPTION:" + icsEscape(summary));
+      line(fmt::format("TRIGGER:-PT{}M", *c.alarmMinutes));
+      line("END:VALARM");
+    }
     line("END:VEVENT");
   }
   line("END:VCALENDAR");

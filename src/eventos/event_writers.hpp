@@ -25,28 +25,42 @@ struct ReportContext {
   int unsolved;                          // site cases without a solution
   double stampJdUt;                      // when the file is made (calendar DTSTAMP)
   std::optional<double> deltaTSeconds;   // TT - UT at the middle of the span, seconds
+  std::optional<int> alarmMinutes = {};  // --alarme: a calendar alarm this long before the immersion
 };
 
-/// The readable Portuguese table: a heading, one line per event, and the
-/// summary of what the filters left out.
+/// The readable Portuguese table, at most 100 columns: a heading (span,
+/// stars, site, filters, local time, the elements' TT - UT), one line per
+/// contact (date and UT, D or R, star, magnitude, % sunlit with + waxing or
+/// - waning, elongation, Sun's altitude, Moon's altitude and azimuth, cusp
+/// angle with its cusp, PA, AA, A, B), the star's identifiers and notes on a
+/// line below when there are any, and the summary of what the filters left
+/// out.
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
                 const ReportContext& context);
 
-/// CSV with a header: local (several sites only), estrela, designacao, magnitude, then
-/// imersao_ut, imersao_hora_local (with --fuso), imersao_ap,
-/// imersao_alt_estrela, imersao_alt_sol, imersao_limbo, the same for
-/// emersao_, then fracao_iluminada, fase, m, rasante (sim/nao), duracao_s.
+/// CSV with a header: the JSON's events flattened, a contact's fields
+/// prefixed imersao_ and emersao_, the closest approach's maximo_ut and
+/// maximo_m, the limit's limite_lado, limite_distancia_km, limite_azimute
+/// (empty when none); true and false as sim and nao, null as empty.
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& context);
 
-/// JSON: an object with "de", "ate", "eventos" (the same fields as the CSV,
-/// the contacts as objects "imersao" and "emersao" holding ut, hora_local,
-/// ap, alt_estrela, alt_sol, limbo) and "resumo".
+/// JSON: an object with "de", "ate", "eventos" and "resumo". An event holds
+/// local (several sites only), estrela, designacao, hip, sao, hd, hr,
+/// componente, duplo, variavel, magnitude, ar_j2000, dec_j2000, the
+/// contacts "imersao" and "emersao" (ut, hora_local with --fuso, ap, av, ac,
+/// ac_corno, aa, libracao_l, libracao_b, alt_lua, az_lua, alt_estrela,
+/// alt_estrela_verdadeira, alt_sol, limbo, coef_a, coef_b, vel_normal,
+/// ang_contato), elongacao, fracao_iluminada, fase, m, maximo {ut, m},
+/// duracao_s, limite {lado, distancia_km, azimute} or null, rasante and
+/// delta_t_s.
 void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
                const ReportContext& context);
 
 /// iCalendar (RFC 5545): one VEVENT per occultation from immersion to
-/// emersion, CR LF line ends, lines folded at 75 octets.
+/// emersion, its description the local time and main figures of each
+/// contact, a VALARM with `alarmMinutes`; CR LF line ends, lines folded at
+/// 75 octets.
 void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& context);
 
@@ -56,6 +70,11 @@ std::string summaryLine(const ReportContext& context);
 
 /// The filters in words: "estrela a 0° ou mais, Sol a -6° ou menos, num dos contatos".
 std::string filterText(const ReportContext& context);
+
+/// The star's identifiers and remarks for the line under its contacts:
+/// its full name (when a column cut it) and designation, the catalogue
+/// numbers, component, double, variable, and the nearest limit line.
+std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut);
 
 /// "2027-03-01T21:14:05.3Z" of a Julian day (UT).
 std::string isoUt(double julianDayUt);

@@ -13,6 +13,7 @@
 #include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "eventos/prediction.hpp"
 #include "eventos/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
@@ -112,15 +113,21 @@ RunOutcome runSearch(const RunOptions& options,
     SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
     outcome.search = searchOccultations(eph, request, progress);
     outcome.context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
+    // The prediction of each event shown, once, for every writer.
+    for (std::size_t i : applyFilter(outcome.search.events, options.filter, outcome.context.summary)) {
+      OccultationEvent event = outcome.search.events[i];
+      std::size_t k = outcome.search.conjunctionOfEvent[i];
+      const ConjunctionElements& c = outcome.search.conjunctions[k];
+      event.prediction = predictEvent(eph, c.fitted, outcome.stars[c.star],
+                                      options.sites[static_cast<std::size_t>(event.siteIndex)]);
+      outcome.shown.push_back(std::move(event));
+      outcome.shownConjunction.push_back(k);
+    }
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }
 
   ReportContext& context = outcome.context;
-  for (std::size_t i : applyFilter(outcome.search.events, options.filter, context.summary)) {
-    outcome.shown.push_back(outcome.search.events[i]);
-    outcome.shownConjunction.push_back(outcome.search.conjunctionOfEvent[i]);
-  }
   context.version = OCULTACOES_VERSION;
   context.fromJdUt = options.fromJdUt;
   context.toJdUt = options.toJdUt;
@@ -131,6 +138,7 @@ RunOutcome runSearch(const RunOptions& options,
   context.filter = options.filter;
   context.unsolved = outcome.search.unsolved;
   context.stampJdUt = options.stampJdUt;
+  context.alarmMinutes = options.alarmMinutes;
   return outcome;
 }
 

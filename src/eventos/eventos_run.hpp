@@ -26,13 +26,14 @@ struct RunOptions {
   std::optional<int> utcOffsetMinutes;              // --fuso
   std::string ephemerisFolder;                      // --efemerides
   double stampJdUt = 0;                             // when the run is made
+  std::optional<int> alarmMinutes;                  // --alarme
 };
 
 /// What the run found, ready for the writers.
 struct RunOutcome {
   SearchResult search;                    // everything found
   std::vector<ephemeris::StarRecord> stars;       // the candidates searched
-  std::vector<OccultationEvent> shown;    // after the filters
+  std::vector<OccultationEvent> shown;    // after the filters, each with its prediction
   std::vector<std::size_t> shownConjunction;  // for each shown event, its conjunction
   ReportContext context;                  //
 };

@@ -58,7 +58,8 @@ std::string nightOf(double julianDayUt, double clockOffsetHours) {
   return companion::formatIsoDate(first) + " para " + companion::formatIsoDate(next);
 }
 
-ContactRow contactRow(char kind, const ContactView& v, const std::optional<int>& offset) {
+ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& p,
+                      const std::optional<int>& offset) {
   ContactRow row{};
   row.kind = kind;
   row.isoUt = isoUt(v.julianDayUt);
@@ -74,8 +75,12 @@ ContactRow contactRow(char kind, const ContactView& v, const std::optional<int>&
   row.limb = v.limb;
   row.starAltitude = v.starAltitude;
   row.sunAltitude = v.sunAltitude;
-  // The Moon's altitude and azimuth, the cusp angle and A, B stay empty (a
-  // dash on the page) while the contact record does not carry them.
+  row.moonAltitude = p.moonAltitude;
+  row.moonAzimuth = p.moonAzimuth;
+  row.cuspAngle = p.cuspAngle;
+  row.cuspPole = std::string(1, p.cusp);
+  row.coefA = p.coefficientA;
+  row.coefB = p.coefficientB;
   return row;
 }
 
@@ -110,13 +115,14 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     v.site = e.site;
     v.star = e.star;
     v.identifiers = e.designation;
+    v.elongation = e.prediction.elongationDeg;
     v.magnitude = e.magnitude;
     v.illuminatedFraction = e.illuminatedFraction;
     v.phase = e.phase;
     v.m = e.m;
     v.durationSeconds = e.durationSeconds;
-    v.immersion = contactRow('D', e.immersion, c.utcOffsetMinutes);
-    v.emersion = contactRow('R', e.emersion, c.utcOffsetMinutes);
+    v.immersion = contactRow('D', e.immersion, e.prediction.immersion, c.utcOffsetMinutes);
+    v.emersion = contactRow('R', e.emersion, e.prediction.emersion, c.utcOffsetMinutes);
     double clockHours = 0;
     if (c.utcOffsetMinutes) {
       clockHours = *c.utcOffsetMinutes / 60.0;
@@ -128,17 +134,15 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     MoonView& d = v.drawing;
     d.illuminatedFraction = e.illuminatedFraction;
     d.phase = e.phase;
-    d.brightLimbAngle = e.immersion.brightLimbAngle;
+    d.brightLimbAngle = e.prediction.immersion.brightLimbAngle;
     d.immersion = drawnContact(v.immersion);
     d.emersion = drawnContact(v.emersion);
     d.moonAltitude = v.immersion.moonAltitude;
     d.moonAzimuth = v.immersion.moonAzimuth;
-    if (e.grazing) {
-      // m > 0 is north of the path's centre line: the northern limit is the near one.
-      d.graze = GrazeNote{e.m > 0, e.m, std::nullopt, std::nullopt};
-      v.notes.push_back(
-          fmt::format("rasante: perto do limite {} (m = {:.3f})", e.m > 0 ? "norte" : "sul", e.m));
+    if (const std::optional<LimitNotice>& limit = e.prediction.limit; limit && e.prediction.grazing) {
+      d.graze = GrazeNote{limit->side == LimitSide::Northern, e.m, limit->distanceKm, limit->azimuthDeg};
     }
+    v.notes = eventNotes(e, false);
     page.events.push_back(std::move(v));
   }
   return page;
@@ -179,7 +183,7 @@ article.evento { border: 0.6pt solid #000; height: 83mm; padding: 1.5mm 2mm; ove
                  break-inside: avoid; page-break-inside: avoid; }
 article.evento h3 { font-size: 8.5pt; margin: 0; }
 article.evento p { font-size: 7pt; margin: 0.3mm 0; }
-article.evento svg.lua { display: block; width: 100%; height: 58mm; }
+article.evento svg.lua { display: block; width: 100%; height: 50mm; }
 article.evento svg.horizonte { display: block; width: 100%; height: 9mm; }
 @media screen {
   body { padding: 6mm; }

@@ -29,9 +29,10 @@ using namespace ocultacoes::eventos;
 
 const char* const kDescription =
     "Procura as ocultações de estrelas pela Lua vistas de um ou de muitos locais num\n"
-    "intervalo de tempo e lista cada uma com os instantes de imersão e emersão (TU,\n"
-    "ISO 8601), o ângulo de posição, as alturas da estrela e do Sol, o limbo (escuro ou\n"
-    "brilhante), a fase da Lua, a distância mínima m e a duração.\n"
+    "intervalo de tempo e lista cada contato (imersão e emersão, TU ISO 8601) com os\n"
+    "ângulos no limbo (AP, AV, ângulo ao corno AC, ao eixo AA), a libração, as alturas\n"
+    "(aparentes) da estrela e da Lua, o azimute da Lua, a altura do Sol, os coeficientes\n"
+    "A e B, e cada ocultação com a elongação, a fase, m, a duração e o limite mais próximo.\n"
     "Longitudes em graus decimais ou g m s com letra de hemisfério, POSITIVAS A LESTE.\n\n"
     "Exemplos:\n"
     "  ocultacoes-eventos --local \"-23.55,-46.63,760\" --de 2027-01-01 --ate 2028-01-01\n"
@@ -128,7 +129,8 @@ int run(int argc, const char* const* argv) {
                  "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)")
       ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
-                 "Altura verdadeira mínima da estrela num dos contatos, graus (padrão 0)")
+                 "Altura aparente (com refração) mínima da estrela num dos contatos, graus "
+                 "(padrão 0)")
       ->check(companion::finiteRange(-90.0, 90.0));
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
@@ -140,6 +142,11 @@ int run(int argc, const char* const* argv) {
   app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
       ->type_name("ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui arquivos que já existem");
+  std::optional<int> alarm;
+  app.add_option("--alarme", alarm,
+                 "Com ics: um alarme MIN minutos antes de cada imersão (padrão: nenhum)")
+      ->type_name("MIN")
+      ->check(CLI::Range(0, 10080));
   app.add_option("--elementos", elementsFolder,
                  "Pasta onde gravar o arquivo de elementos de cada ocultação mostrada")
       ->type_name("PASTA");
@@ -207,6 +214,7 @@ int run(int argc, const char* const* argv) {
   options.filter = {altMin, sunMax};
   options.ephemerisFolder = ephemerisFolder;
   options.stampJdUt = stampJulianDay();
+  options.alarmMinutes = alarm;
 
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.

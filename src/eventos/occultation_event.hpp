@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "eventos/prediction_record.hpp"
 #include "eventos/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
@@ -10,10 +11,10 @@ namespace ocultacoes::eventos {
 struct ContactView {
   double julianDayUt;   // instant, Julian day on the UT scale
   double positionAngle; // AP of the star on the Moon's limb, degrees from north through east
-  double starAltitude;  // true altitude of the star, degrees
+  double starAltitude;  // apparent (refracted) altitude of the star, degrees
   double sunAltitude;   // true altitude of the Sun's centre, degrees
   Limb limb;            // dark or bright limb of the Moon
-  double brightLimbAngle; // chi: PA of the bright limb's middle, degrees from north through east
+  double trueStarAltitude;  // true (geometric) altitude of the star, degrees
 };
 
 /// One occultation of one star seen from one site.
@@ -29,12 +30,8 @@ struct OccultationEvent {
   double illuminatedFraction; // of the Moon's disc at the closest approach, 0..1
   Phase phase;                // waxing or waning
   double m;                   // closest approach, shadow radii (> 0 north of the path's centre line)
-  bool grazing;               // |m| > kGrazingM: near a limit line
   double durationSeconds;     // emersion minus immersion, seconds
+  EventPrediction prediction; // filled for the events shown (predictEvent)
 };
-
-/// Beyond this |m| at the closest approach a site is near a limit line of
-/// the path, where the map serves better than a single pair of contacts.
-inline constexpr double kGrazingM = 0.95;
 
 }  // namespace ocultacoes::eventos

@@ -63,10 +63,10 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   ContactView view{};
   view.julianDayUt = fit.dateJd + at.ut / 24;
   view.positionAngle = at.positionAngle;
-  view.starAltitude = at.trueAlt;
+  view.starAltitude = at.apparentAlt;
+  view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.brightLimbAngle = brightLimbPositionAngle(moonKm, sunKm, siteKm);
-  view.limb = limbAt(at.positionAngle, view.brightLimbAngle);
+  view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
   return view;
 }
 
@@ -170,7 +170,6 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
       ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
       ev.phase = phaseOf(moonKm, sunKm, shared[k].obliquityDeg);
       ev.m = lc.m;
-      ev.grazing = std::fabs(lc.m) > kGrazingM;
       ev.durationSeconds = lc.durationHours * 3600;
       result.events.push_back(std::move(ev));
       result.conjunctionOfEvent.push_back(k);

@@ -182,11 +182,21 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   std::istringstream lines(csv.out);
   std::string header;
   std::getline(lines, header);
-  EXPECT_EQ(header,
-            "local,estrela,designacao,magnitude,imersao_ut,imersao_hora_local,imersao_ap,imersao_alt_estrela,"
-            "imersao_alt_sol,imersao_limbo,emersao_ut,emersao_hora_local,emersao_ap,"
-            "emersao_alt_estrela,emersao_alt_sol,emersao_limbo,fracao_iluminada,fase,m,rasante,"
-            "duracao_s");
+  const std::vector<std::string> contactNames = {
+      "ut",     "hora_local", "ap",          "av",      "ac",     "ac_corno",
+      "aa",     "libracao_l", "libracao_b",  "alt_lua", "az_lua", "alt_estrela",
+      "alt_estrela_verdadeira", "alt_sol", "limbo", "coef_a", "coef_b", "vel_normal", "ang_contato"};
+  std::string expectedHeader =
+      "local,estrela,designacao,hip,sao,hd,hr,componente,duplo,variavel,magnitude,ar_j2000,dec_j2000";
+  for (const char* contact : {"imersao_", "emersao_"}) {
+    for (const std::string& name : contactNames) {
+      expectedHeader += "," + std::string(contact) + name;
+    }
+  }
+  expectedHeader +=
+      ",elongacao,fracao_iluminada,fase,m,maximo_ut,maximo_m,duracao_s,limite_lado,"
+      "limite_distancia_km,limite_azimute,rasante,delta_t_s";
+  EXPECT_EQ(header, expectedHeader);
   std::vector<std::string> rows;
   for (std::string row; std::getline(lines, row);) {
     rows.push_back(row);
@@ -194,11 +204,12 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   ASSERT_FALSE(result["eventos"].empty());
   ASSERT_EQ(rows.size(), result["eventos"].size());
 
-  const std::set<std::string> eventKeys = {"local", "estrela", "designacao", "magnitude", "imersao",
-                                           "emersao", "fracao_iluminada", "fase",      "m",
-                                           "rasante", "duracao_s"};
-  const std::set<std::string> contactKeys = {"ut", "hora_local", "ap", "alt_estrela", "alt_sol",
-                                             "limbo"};
+  const std::set<std::string> eventKeys = {
+      "local",     "estrela",  "designacao", "hip",     "sao",     "hd",        "hr",
+      "componente", "duplo",   "variavel",   "magnitude", "ar_j2000", "dec_j2000", "imersao",
+      "emersao",   "elongacao", "fracao_iluminada", "fase", "m",     "maximo",    "duracao_s",
+      "limite",    "rasante",  "delta_t_s"};
+  const std::set<std::string> contactKeys(contactNames.begin(), contactNames.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const json& e = result["eventos"][i];
     std::set<std::string> keys;
@@ -215,6 +226,12 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
       EXPECT_TRUE(e[contact]["limbo"] == "escuro" || e[contact]["limbo"] == "brilhante");
     }
     EXPECT_TRUE(e["fase"] == "crescente" || e["fase"] == "minguante");
+    EXPECT_TRUE(e["limite"].is_null() || e["limite"]["distancia_km"].get<double>() <= 100);
+    EXPECT_EQ(e["rasante"], !e["limite"].is_null() && e["limite"]["distancia_km"].get<double>() <= 5);
+    // Local time to the tenth of a second, as UT.
+    EXPECT_TRUE(std::regex_match(e["imersao"]["hora_local"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d-03:00)")))
+        << e["imersao"]["hora_local"];
     // The row holds the same values: the UT of immersion and the site.
     EXPECT_NE(rows[i].find(e["imersao"]["ut"].get<std::string>()), std::string::npos) << rows[i];
     EXPECT_NE(rows[i].find(e["emersao"]["hora_local"].get<std::string>()), std::string::npos);
@@ -335,6 +352,42 @@ TEST(EventosCommand, TheCalendarFileParsesBack) {
   fs::remove_all(folder);
 }
 
+// --alarme puts an alarm that many minutes before each immersion; the
+// description carries the local time with --fuso and the main figures.
+TEST(EventosCommand, TheCalendarAlarmAndDescription) {
+  std::vector<std::string> args = kTwoSites;
+  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso", "--formato", "ics"});
+  CommandResult plain = runEventos(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("VALARM"), std::string::npos);
+  args.insert(args.end(), {"--alarme", "20"});
+  CommandResult r = runEventos(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = unfoldIcs(r.out);
+  int events = 0;
+  int alarms = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "BEGIN:VEVENT") {
+      ++events;
+    } else if (lines[i] == "BEGIN:VALARM") {
+      ++alarms;
+      ASSERT_LT(i + 4, lines.size());
+      EXPECT_EQ(lines[i + 1], "ACTION:DISPLAY");
+      EXPECT_EQ(lines[i + 2].rfind("DESCRIPTION:Ocultação de ", 0), 0u) << lines[i + 2];
+      EXPECT_EQ(lines[i + 3], "TRIGGER:-PT20M");
+      EXPECT_EQ(lines[i + 4], "END:VALARM");
+      EXPECT_EQ(lines[i + 5], "END:VEVENT");
+    } else if (lines[i].rfind("DESCRIPTION:Imersão ", 0) == 0) {
+      for (const char* part : {"-03:00 local)", "AP ", "AC ", "AA ", "Lua a ", "em az ", "A ", "B ",
+                               "elongação", "ΔT "}) {
+        EXPECT_NE(lines[i].find(part), std::string::npos) << part << " in " << lines[i];
+      }
+    }
+  }
+  EXPECT_GT(events, 0);
+  EXPECT_EQ(alarms, events);
+}
+
 TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
   // As the other commands: -o x.csv, x.json, x.ics, x.html give that format; any
   // other name the table. The calendar of the test above is the same file.
@@ -400,7 +453,50 @@ TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
   table.insert(table.end(), {"--sol-max", "-6", "--alt-min", "10", "--silencioso"});
   CommandResult r = runEventos(table);
   ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find(text), std::string::npos);
+  // The table wraps a long summary at 100 columns, continuing with two blanks.
+  std::string joined = std::regex_replace(r.out, std::regex("\n  "), " ");
+  EXPECT_NE(joined.find(text), std::string::npos) << r.out;
+}
+
+// --alt-min is the star's apparent altitude, as the dialogue, the map and
+// the sites table have it: a low event whose star rises above the limit only
+// by refraction is shown, with the true altitude beside the apparent one.
+TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                                   "2028-01-01"};
+  std::vector<std::string> all = base;
+  all.insert(all.end(), {"--alt-min", "-90"});
+  json every = runJson(all);
+  const json* low = nullptr;
+  double threshold = 0;
+  double gap = 0;
+  for (const json& e : every["eventos"]) {
+    double apparent = std::max(e["imersao"]["alt_estrela"].get<double>(), e["emersao"]["alt_estrela"].get<double>());
+    double geometric = std::max(e["imersao"]["alt_estrela_verdadeira"].get<double>(),
+                                e["emersao"]["alt_estrela_verdadeira"].get<double>());
+    if (geometric > -1) {
+      // (The core's refraction is applied below the horizon too, where it
+      // turns negative far down.)
+      EXPECT_GT(apparent, geometric - 0.011);
+    }
+    // The lowest event seen above the horizon: refraction lifts it most.
+    if (geometric > 0 && (!low || apparent < threshold)) {
+      low = &e;
+      threshold = apparent;
+      gap = apparent - geometric;
+    }
+  }
+  ASSERT_NE(low, nullptr);
+  ASSERT_GT(gap, 0.02);
+  threshold -= gap / 2;  // above the true altitude, below the apparent one
+  std::vector<std::string> filtered = base;
+  filtered.insert(filtered.end(), {"--alt-min", std::to_string(threshold)});
+  json shown = runJson(filtered);
+  bool found = false;
+  for (const json& e : shown["eventos"]) {
+    found = found || e["imersao"]["ut"] == (*low)["imersao"]["ut"];
+  }
+  EXPECT_TRUE(found) << threshold << " " << low->dump();
 }
 
 TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
@@ -517,6 +613,28 @@ TEST(EventosCommand, TheTableOfAQuarter) {
       readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
   EXPECT_EQ(r.out, expected);
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// Every line of the table fits 100 columns, whatever the sites and stars:
+// a year at two sites with local times, every altitude.
+TEST(EventosCommand, TheTableFitsAHundredColumns) {
+  std::vector<std::string> args = {"--de", "2027-01-01", "--ate", "2028-01-01", "--fuso", "-03:00",
+                                   "--locais", twoSitesFile(), "--alt-min", "-90", "--mag-max", "6",
+                                   "--silencioso"};
+  CommandResult r = runEventos(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  int contacts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto shown = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(shown, 100) << line;
+    if (std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d \d\d:\d\d [DR] )"))) {
+      ++contacts;
+    }
+  }
+  EXPECT_GT(contacts, 40);
 }
 
 /// Standard output and error of the command run on a pseudo-terminal

@@ -1,0 +1,267 @@
+#include "eventos/prediction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/altitude.hpp"
+#include "geometry/constants.hpp"
+#include "geometry/cusp_angle.hpp"
+#include "geometry/plane_state.hpp"
+#include "limits/limit_walk.hpp"
+#include "local/local_circumstances.hpp"
+#include "eventos/moon_orientation.hpp"
+
+namespace ocultacoes::eventos {
+
+namespace {
+
+using ephemeris::kEarthRadiusKm;
+using ephemeris::Vec3;
+
+constexpr double kArcsecondsPerRadian = 180 * 3600 / 3.141592653589793238462643383279502884;
+
+double wrap360(double deg) {
+  double r = std::fmod(deg, 360.0);
+  return r < 0 ? r + 360 : r;
+}
+
+/// The contacts of a site moved by dLat, dLon degrees.
+LocalCircumstances movedSite(const ElementSet& e, const companion::GeoSite& site, double dLat,
+                             double dLon) {
+  companion::GeoSite s = site;
+  s.latitude += dLat;
+  s.longitudeEast += dLon;
+  return computeLocalCircumstances(e, companion::toObserverSite(s));
+}
+
+/// The local circumstances of the site moved east, west, north and south
+/// by kCoefficientStepDeg, for A and B.
+struct MovedSites {
+  LocalCircumstances east, west, north, south;
+};
+
+/// A and B of a contact: central differences of its UT, minutes per degree.
+void coefficients(const MovedSites& moved, bool immersion, ContactPrediction& p) {
+  for (const LocalCircumstances* lc : {&moved.east, &moved.west, &moved.north, &moved.south}) {
+    if (lc->outcome != LocalOutcome::Occulted) {
+      return;
+    }
+  }
+  auto ut = [&](const LocalCircumstances& lc) { return immersion ? lc.immersion.ut : lc.emersion.ut; };
+  const double h = kCoefficientStepDeg;
+  p.coefficientA = (ut(moved.east) - ut(moved.west)) * 60 / (2 * h);
+  p.coefficientB = (ut(moved.north) - ut(moved.south)) * 60 / (2 * h);
+}
+
+struct Sky {
+  Vec3 moonKm, sunKm, siteKm;  // geocentric, true equator and equinox of date
+  double localSiderealDeg;
+};
+
+Sky skyAt(const ephemeris::Ephemeris& eph, const ObserverSite& obs, double longitudeEastDeg,
+          double jdUt, double jdTt) {
+  Sky s{};
+  s.localSiderealDeg = eph.siderealTimeDeg(jdUt) + longitudeEastDeg;
+  s.moonKm = eph.moonKm(jdTt);
+  s.sunKm = eph.sunKm(jdTt);
+  s.siteKm = kEarthRadiusKm * siteVector(obs.rhoCosPhi, obs.rhoSinPhi, s.localSiderealDeg);
+  return s;
+}
+
+ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalInstant& at,
+                                 const TrackElements& fit, const companion::GeoSite& site,
+                                 const MovedSites& moved, bool immersion) {
+  const ElementSet& e = fit.elements;
+  ObserverSite obs = companion::toObserverSite(site);
+  double jdUt = fit.dateJd + at.ut / 24;
+  double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
+  Sky sky = skyAt(eph, obs, site.longitudeEast, jdUt, jdTt);
+  Vec3 topo = sky.moonKm - sky.siteKm;
+
+  ContactPrediction p{};
+  p.vertexAngle = at.vertexAngle;
+  p.brightLimbAngle = brightLimbPositionAngle(sky.moonKm, sky.sunKm, sky.siteKm);
+  CuspAngle cusp = cuspAngle(at.positionAngle, p.brightLimbAngle);
+  p.cuspAngle = cusp.angle;
+  p.cusp = cusp.cusp;
+
+  MoonOrientation face =
+      moonOrientation(topo, jdTt, eph.obliquityDeg(jdTt), eph.nutationLongitudeDeg(jdTt));
+  p.axisPositionAngle = face.axisPositionAngleDeg;
+  p.axisAngle = wrap360(at.positionAngle - face.axisPositionAngleDeg);
+  p.librationLongitude = face.librationLongitudeDeg;
+  p.librationLatitude = face.librationLatitudeDeg;
+
+  // The Moon's topocentric place on the site's horizon.
+  Vec3 m = unit(topo);
+  double raDeg = std::atan2(m.y, m.x) * kRadToDeg;
+  double decRad = std::asin(std::clamp(m.z, -1.0, 1.0));
+  double hourAngleRad = (sky.localSiderealDeg - raDeg) * kDegToRad;
+  double latRad = site.latitude * kDegToRad;
+  Altitude alt = starAltitude(obs.latRad, std::sin(decRad), std::cos(decRad), std::cos(hourAngleRad));
+  p.moonAltitude = alt.apparentAlt;
+  p.moonAzimuth = wrap360(std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
+                                     std::sin(decRad) * std::cos(latRad) -
+                                         std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
+                          kRadToDeg);
+
+  // How the star meets the limb: on the fundamental plane the site moves
+  // relative to the shadow at (a, b) and stands at (u, v) from its axis, L
+  // from it at the contact; the Moon's distance from the site turns Earth
+  // radii into angles.
+  PlaneState ps = evaluatePlane(e, obs, at.t);
+  double normalRate = (ps.u * ps.a + ps.v * ps.b) / ps.L;  // Earth radii per hour
+  double distance = norm(topo) / kEarthRadiusKm;           // Earth radii
+  p.normalSpeed = std::fabs(normalRate) / distance * kArcsecondsPerRadian / 3600;
+  p.contactAngle = std::acos(std::clamp(std::fabs(normalRate) / ps.n, 0.0, 1.0)) * kRadToDeg;
+
+  if (p.contactAngle <= kIllConditionedDeg) {
+    coefficients(moved, immersion, p);
+  }
+  return p;
+}
+
+/// A site on the ellipsoid as an Earth-centred vector, km.
+Vec3 earthCentred(double latitudeDeg, double longitudeEastDeg, double heightMetres) {
+  const double a = kEquatorialRadiusMetres / 1000;
+  const double e2 = 1 - kAxisRatio * kAxisRatio;
+  double phi = latitudeDeg * kDegToRad;
+  double lambda = longitudeEastDeg * kDegToRad;
+  double n = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  double h = heightMetres / 1000;
+  return {(n + h) * std::cos(phi) * std::cos(lambda), (n + h) * std::cos(phi) * std::sin(lambda),
+          (n * (1 - e2) + h) * std::sin(phi)};
+}
+
+struct Offset {
+  double km;
+  double azimuthDeg;
+};
+
+Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longitudeEastDeg) {
+  Vec3 from = earthCentred(site.latitude, site.longitudeEast, site.heightMetres);
+  Vec3 d = earthCentred(latitudeDeg, longitudeEastDeg, site.heightMetres) - from;
+  double phi = site.latitude * kDegToRad;
+  double lambda = site.longitudeEast * kDegToRad;
+  Vec3 east{-std::sin(lambda), std::cos(lambda), 0};
+  Vec3 north{-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
+  return {norm(d), wrap360(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
+}
+
+}  // namespace
+
+std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+  constexpr int kSamples = 60;
+  constexpr double kReachKm = 150;
+  double cosLat = std::max(std::cos(site.latitude * kDegToRad), 0.05);
+  double half = std::min(kReachKm / (111.32 * cosLat), 20.0);  // degrees of longitude
+  double step = 2 * half / kSamples;
+  // A site moved by d on the ground moves by at most d on the fundamental
+  // plane, so m changes by at most d/L there: only the limit on the side of
+  // m can come within reach, and only when |m| is that near 1 (with room
+  // for the altitude factor and the change of the relative motion).
+  LocalCircumstances here = computeLocalCircumstances(elements, companion::toObserverSite(site));
+  double reachM = 1.05 * kLimitNoticeKm / (elements.L0 * kEarthRadiusKm);
+  if (!std::isfinite(here.m) || here.m == 0 || 1 - std::fabs(here.m) > reachM) {
+    return std::nullopt;
+  }
+  std::optional<LimitNotice> best;
+  for (LimitSide side : {here.m > 0 ? LimitSide::Northern : LimitSide::Southern}) {
+    // Longitudes of the core are positive west.
+    double west0 = -site.longitudeEast - half;
+    LimitLine line(elements, limitSideValue(side), site.heightMetres);
+    auto distanceAt = [&](LimitLine& on, double longitudeWest) -> std::optional<Offset> {
+      LimitRow row = on.at(longitudeWest);
+      if (row.outcome != LimitRowOutcome::Point) {
+        return std::nullopt;
+      }
+      return offsetTo(site, row.latitude, -longitudeWest);
+    };
+    int bestK = -1;
+    double bestKm = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= kSamples; ++k) {
+      std::optional<Offset> o = distanceAt(line, west0 + k * step);
+      if (o && o->km < bestKm) {
+        bestKm = o->km;
+        bestK = k;
+      }
+    }
+    if (bestK < 0) {
+      continue;
+    }
+    // Golden section over the longitudes either side of the nearest sample.
+    double lo = west0 + (bestK - 1) * step;
+    double hi = west0 + (bestK + 1) * step;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    LimitLine fine(elements, limitSideValue(side), site.heightMetres);
+    Offset found = *distanceAt(fine, west0 + bestK * step);
+    auto at = [&](double lon) {
+      std::optional<Offset> o = distanceAt(fine, lon);
+      if (o && o->km < found.km) {
+        found = *o;
+      }
+      return o ? o->km : std::numeric_limits<double>::infinity();
+    };
+    double c = hi - g * (hi - lo);
+    double d = lo + g * (hi - lo);
+    double fc = at(c);
+    double fd = at(d);
+    for (int i = 0; i < 40 && hi - lo > 1e-9; ++i) {
+      if (fc < fd) {
+        hi = d;
+        d = c;
+        fd = fc;
+        c = hi - g * (hi - lo);
+        fc = at(c);
+      } else {
+        lo = c;
+        c = d;
+        fc = fd;
+        d = lo + g * (hi - lo);
+        fd = at(d);
+      }
+    }
+    if (found.km <= kLimitNoticeKm && (!best || found.km < best->distanceKm)) {
+      best = LimitNotice{side, found.km, found.azimuthDeg};
+    }
+  }
+  return best;
+}
+
+EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site) {
+  const ElementSet& e = fit.elements;
+  ObserverSite obs = companion::toObserverSite(site);
+  LocalCircumstances lc = computeLocalCircumstances(e, obs);
+
+  EventPrediction p{};
+  p.deltaTSeconds = e.deltaT;
+  p.raJ2000Deg = star.raDeg;
+  p.decJ2000Deg = star.decDeg;
+  p.hip = star.hip;
+  p.sao = star.sao;
+  p.hd = star.hd;
+  p.hr = star.hr;
+  p.component = star.component;
+  p.doubleStar = star.doubleStar;
+  p.variableType = star.variableType;
+  p.maximumJdUt = fit.dateJd + lc.maximum.ut / 24;
+  p.maximumM = lc.m;
+  double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
+  Vec3 moon = eph.moonKm(maxJdTt);
+  Vec3 sun = eph.sunKm(maxJdTt);
+  p.elongationDeg = std::atan2(norm(cross(moon, sun)), dot(moon, sun)) * kRadToDeg;
+  p.limit = nearestLimit(e, site);
+  p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
+  if (lc.outcome == LocalOutcome::Occulted) {
+    const double h = kCoefficientStepDeg;
+    MovedSites moved{movedSite(e, site, 0, h), movedSite(e, site, 0, -h), movedSite(e, site, h, 0),
+                     movedSite(e, site, -h, 0)};
+    p.immersion = predictContact(eph, lc.immersion, fit, site, moved, true);
+    p.emersion = predictContact(eph, lc.emersion, fit, site, moved, false);
+  }
+  return p;
+}
+
+}  // namespace ocultacoes::eventos

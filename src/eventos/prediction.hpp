@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+
+#include "companion/coordinates.hpp"
+#include "elements/element_set.hpp"
+#include "ephemeris/ephemeris.hpp"
+#include "ephemeris/star_catalogue.hpp"
+#include "eventos/occultation_event.hpp"
+#include "eventos/track_elements.hpp"
+
+namespace ocultacoes::eventos {
+
+/// The prediction of one occultation found by the search: for each contact
+/// the angles on the limb (AV, cusp angle, axis angle), the Moon's
+/// libration, altitude and azimuth, the coefficients A and B and how the
+/// star meets the limb; for the event the star's identifiers, the
+/// elongation, the closest approach and the nearest limit line.
+///
+/// `fit` holds the elements the event was computed from, `site` its site;
+/// the Moon, the Sun, the sidereal time and the nutation are asked of the
+/// ephemeris at each instant (a few calls per event).
+///
+/// Notes:
+/// 1. Contacts are found again by the core's local circumstances on the
+///    same elements, so the instants are those of the event, bit for bit.
+/// 2. A and B are central differences of the contact's UT for the site
+///    moved 0.01 degree east and west, north and south (kCoefficientStepDeg):
+///    t' = t + A dLongitude + B dLatitude, minutes and degrees. They are
+///    left out when the star meets the limb more than kIllConditionedDeg
+///    from the normal (a graze, where the time is no linear function of the
+///    site) or when a moved site misses the contact.
+/// 3. The Moon's altitude is refracted by the core's formula, the one of the
+///    star's apparent altitude.
+EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site);
+
+/// The nearest point of the limit lines (m = +1 and m = -1 for sites at the
+/// site's height, the core's `LimitLine`) to a site, when one lies within
+/// kLimitNoticeKm.
+///
+/// The lines are followed over the longitudes within about 150 km of the
+/// site; the nearest sample is refined by a golden-section search of the
+/// distance over the longitudes either side of it. Distances are chords
+/// between the points on the ellipsoid (the core's axis ratio and radius),
+/// the azimuth is that of the chord on the site's horizon.
+///
+/// Notes:
+/// 1. A site moved d on the ground moves at most d on the fundamental
+///    plane, so its m changes by at most d/L: only the line on the side of
+///    the site's m is looked for, and none when 1 - |m| exceeds
+///    1.05 kLimitNoticeKm / L (the 5 % for the altitude factor and the
+///    change of the relative motion with the site).
+std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site);
+
+/// Displacement for the coefficients A and B, degrees.
+inline constexpr double kCoefficientStepDeg = 0.01;
+/// Beyond this contact angle the contact is a graze without A and B, degrees.
+inline constexpr double kIllConditionedDeg = 80;
+
+}  // namespace ocultacoes::eventos

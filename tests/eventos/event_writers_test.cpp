@@ -1,0 +1,123 @@
+// The writers on one hand-made event: the table's lines, the notes under
+// them, and the absent values (a graze contact's A and B, a missing limit)
+// in the table, the CSV and the JSON.
+
+#include "eventos/event_writers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace ocultacoes::eventos {
+namespace {
+
+OccultationEvent handMade() {
+  OccultationEvent e{};
+  e.star = "Asellus Australis";
+  e.designation = "delta Cnc";
+  e.starLabel = "Asellus Australis (delta Cnc)";
+  e.magnitude = 3.94;
+  e.siteIndex = 0;
+  e.immersion = {2461500.5, 120.04, 35.2, -20.4, Limb::Dark, 35.18};
+  e.emersion = {2461500.5 + 40.0 / 86400, 170.0, 35.1, -20.5, Limb::Dark, 35.08};
+  e.illuminatedFraction = 0.42;
+  e.phase = Phase::Waxing;
+  e.m = 0.9991;
+  e.durationSeconds = 40;
+  EventPrediction& p = e.prediction;
+  p.deltaTSeconds = 69.184;
+  p.hip = 42911;
+  p.sao = 98087;
+  p.doubleStar = true;
+  p.variableType = "EA";
+  p.elongationDeg = 81.4;
+  p.limit = LimitNotice{LimitSide::Northern, 3.24, 203.4};
+  p.grazing = true;
+  p.immersion = {300.1, 30, -57.6, 'N', 350, 130.04, 1.2, -3.4, 35.6, 250.3, 1.234, -0.5, 0.31, 12};
+  p.emersion = {350.1, 30, 50.2, 'S', 350, 180, 1.2, -3.4, 35.5, 250.4, std::nullopt, std::nullopt, 0.02, 86};
+  return e;
+}
+
+ReportContext context() {
+  ReportContext c{};
+  c.version = "t";
+  c.fromJdUt = 2461500;
+  c.toJdUt = 2461501;
+  c.sites = {companion::GeoSite{"", -23.55, -46.63, 760}};
+  c.starsDescription = "1 estrela";
+  c.filter = {0, std::nullopt};
+  c.summary = {1, 0, 0};
+  return c;
+}
+
+TEST(EventWriters, TheTableGivesALinePerContactAndTheNotesBelow) {
+  std::ostringstream out;
+  writeTable(out, {handMade()}, context());
+  std::string text = out.str();
+  EXPECT_NE(text.find("ΔT: 69.2 s\n"), std::string::npos) << text;
+  // The name cut between its words; A and B of the graze contact absent.
+  EXPECT_NE(text.find("2027-04-05 00:00:00.0 D Asellus         3.9  42+  81 -20  36 250 -58N 120.0 "
+                      "130.0 +1.23 -0.50\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("2027-04-05 00:00:40.0 R Asellus         3.9  42+  81 -21  36 250  50S 170.0 "
+                      "180.0    --    --\n"),
+            std::string::npos)
+      << text;
+  // Notes past 100 columns go on to another line, never splitting one.
+  EXPECT_NE(text.find("\n  Asellus Australis (delta Cnc); HIP 42911, SAO 98087; dupla; variável (EA);\n"
+                      "  rasante: limite norte a 3,2 km em az 203°\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST(EventWriters, AbsentValuesAreNullInJsonAndEmptyInCsv) {
+  OccultationEvent e = handMade();
+  e.prediction.limit.reset();
+  e.prediction.grazing = false;
+  std::ostringstream json;
+  writeJson(json, {e}, context());
+  nlohmann::json j = nlohmann::json::parse(json.str())["eventos"][0];
+  EXPECT_TRUE(j["limite"].is_null());
+  EXPECT_TRUE(j["emersao"]["coef_a"].is_null());
+  EXPECT_TRUE(j["hd"].is_null());
+  EXPECT_EQ(j["hip"], 42911);
+  EXPECT_EQ(j["variavel"], "EA");
+  EXPECT_EQ(j["imersao"]["ac_corno"], "N");
+  EXPECT_EQ(j["maximo"]["m"], 0);  // left empty in the hand-made record
+
+  std::ostringstream csv;
+  writeCsv(csv, {e}, context());
+  std::istringstream lines(csv.str());
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  auto field = [](const std::string& line, std::size_t index) {
+    std::istringstream s(line);
+    std::string f;
+    for (std::size_t i = 0; i <= index; ++i) {
+      std::getline(s, f, ',');
+    }
+    return f;
+  };
+  auto column = [&](const std::string& name) {
+    std::istringstream s(header);
+    std::string f;
+    for (std::size_t i = 0; std::getline(s, f, ','); ++i) {
+      if (f == name) {
+        return field(row, i);
+      }
+    }
+    return std::string("(sem coluna)");
+  };
+  EXPECT_EQ(column("emersao_coef_a"), "");
+  EXPECT_EQ(column("imersao_coef_a"), "1.234");
+  EXPECT_EQ(column("limite_lado"), "");
+  EXPECT_EQ(column("duplo"), "sim");
+  EXPECT_EQ(column("rasante"), "nao");
+  EXPECT_EQ(column("delta_t_s"), "69.184");
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos
