@@ -166,13 +166,13 @@ int main(int argc, char** argv) {
       mapa::PathOptions o = options;
       o.heightMetres = h;
       std::vector<mapa::PathSegment> segments = mapa::computePathLines(event.elements, o);
+      for (mapa::PathSegment& s : segments) {
+        s.heightMetres = h;
+      }
       if (area) {
         mapa::densifyInRegion(event.elements, segments, *area, mapa::regionStepDeg(*area));
       }
-      for (mapa::PathSegment& s : segments) {
-        s.heightMetres = h;
-        document.segments.push_back(std::move(s));
-      }
+      document.segments.insert(document.segments.end(), segments.begin(), segments.end());
     }
     std::size_t badSites = 0;
     if (!sitesPath.empty()) {

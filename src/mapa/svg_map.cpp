@@ -424,30 +424,36 @@ int occultedSide(const PathDocument& document, const PathSegment& s,
   return m[0] < m[1] ? 1 : -1;
 }
 
-// The limits of the first height that show in the frame.
-bool limitShows(const PathDocument& document, const MapProjection& projection, LineKind line) {
-  double first = documentHeights(document).front();
-  for (const PathSegment& s : document.segments) {
-    if (s.line != line || s.heightMetres != first || !s.aboveMinimum) {
-      continue;
-    }
-    for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
-      for (PixelPoint p : points) {
-        if (insideFrame(projection, p)) {
-          return true;
-        }
+bool segmentShows(const PathSegment& s, const MapProjection& projection) {
+  for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
+    for (PixelPoint p : points) {
+      if (insideFrame(projection, p)) {
+        return true;
       }
     }
   }
   return false;
 }
 
+// Whether a line shows in the frame: of the first height with the star up,
+// or of any height at all.
+bool lineShows(const PathDocument& document, const MapProjection& projection, LineKind line,
+               bool firstHeightStarUp) {
+  double first = documentHeights(document).front();
+  return std::any_of(document.segments.begin(), document.segments.end(),
+                     [&](const PathSegment& s) {
+                       return s.line == line &&
+                              (!firstHeightStarUp || (s.heightMetres == first && s.aboveMinimum)) &&
+                              segmentShows(s, projection);
+                     });
+}
+
 // Short strokes leaning off the occulted side of a limit, every 9 pixels
 // along it, in a pale shade of its colour.
 void writeHatching(std::ostream& out, const PathDocument& document,
                    const MapProjection& projection) {
-  bool north = limitShows(document, projection, LineKind::Northern);
-  bool south = limitShows(document, projection, LineKind::Southern);
+  bool north = lineShows(document, projection, LineKind::Northern, true);
+  bool south = lineShows(document, projection, LineKind::Southern, true);
   if (north == south) {
     return;  // both limits bound the path, or none shows
   }
@@ -927,7 +933,7 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   double first = 1e300, last = -1e300;
   bool anyBelow = false;
   for (const PathSegment& s : document.segments) {
-    anyBelow = anyBelow || !s.aboveMinimum;
+    anyBelow = anyBelow || (!s.aboveMinimum && segmentShows(s, projection));
     if (!s.aboveMinimum) {
       continue;
     }
@@ -977,10 +983,8 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     std::string colour;
     std::string style;
   };
-  auto has = [&](LineKind line) {
-    return std::any_of(document.segments.begin(), document.segments.end(),
-                       [&](const PathSegment& s) { return s.line == line; });
-  };
+  // A key for each line that shows in the frame.
+  auto has = [&](LineKind line) { return lineShows(document, projection, line, false); };
   std::vector<Key> keys;
   std::string tickText = fmt::format("marcas a cada {} min de TU", interval);
   if (has(LineKind::Northern)) {
@@ -1163,6 +1167,10 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   out << "</g>\n";
   writeSky(out, document, projection, mid);
   writeGraticule(out, projection);
+  // The scale bar under the lines and sites: they stay whole where it lies.
+  if (projection.box().north - projection.box().south < 60) {
+    writeScaleBar(out, projection);
+  }
   out << "<g clip-path=\"url(#quadro)\">\n";
   writeHatching(out, document, projection);
   writeLines(out, document, projection);
@@ -1174,9 +1182,6 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              "stroke=\"#4b5a66\" "
              "stroke-width=\"1\"/>\n",
              left, top, width, height);
-  if (projection.box().north - projection.box().south < 60) {
-    writeScaleBar(out, projection);
-  }
   out << legend.str();
   writeSiteTable(out, document);
   out << "</svg>\n";
