@@ -970,9 +970,8 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     sky = "Dia e noite não sombreados: data desconhecida (--data).";
   } else if (mid) {
     sky = fmt::format(
-        "Céu às {} (meio do evento no mapa): dia, crepúsculos civil, náutico, astronômico "
-        "(Sol a -0,8°, -6°, -12°, -18°) e noite, cada vez mais escuros; hachura: Lua abaixo do "
-        "horizonte.",
+        "Céu às {} (meio do evento no mapa): dia, crepúsculos (Sol a -0,8°, -6°, -12°, -18°) e "
+        "noite, cada vez mais escuros; hachura: Lua abaixo do horizonte.",
         legendTime(document, mid->ut));
   }
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">{}</text>\n", x,
@@ -1016,9 +1015,9 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     }
   };
   if (heights.size() > 1) {
-    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}: {:g} m ─</text>\n", kx, ky + 4,
-               tickText, heights.front());
-    advance(tickText + ": 0000 m");
+    std::string text = fmt::format("{} (linhas de {:g} m)", tickText, heights.front());
+    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx, ky + 4, text);
+    advance(text);
   } else {
     fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx, ky + 4, tickText);
     advance(tickText);
