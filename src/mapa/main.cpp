@@ -139,12 +139,12 @@ int main(int argc, char** argv) {
       std::string error;
       area = mapa::parseRegionText(regionText, error);
       if (!area) {
-        throw companion::Failure("--regiao: " + error);
+        throw companion::Failure("--regiao: " + error, 2);
       }
     } else if (!centreText.empty()) {
       companion::SiteParse c = companion::parseSiteText(centreText);
       if (!c.site) {
-        throw companion::Failure("--centro: " + c.error);
+        throw companion::Failure("--centro: " + c.error, 2);
       }
       area = mapa::regionAround(c.site->latitude, c.site->longitudeEast, radiusKm);
     }

@@ -214,6 +214,14 @@ TEST(MapaErrors, BadInputAndUsage) {
       {{event("ELN26JAN"), "--formato", "pdf"}, 2, "--formato"},
       {{event("ELN26JAN"), "--data", "2026-02-30"}, 2, "--data"},
       {{sourcePath("examples")}, 1, "pasta"},
+      {{event("ELN26JAN"), "--regiao", "10,0,5,20"}, 2, "--regiao: o sul deve ficar abaixo"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3"}, 2, "--regiao: esperados quatro valores"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3,x"}, 2, "--regiao: x"},
+      {{event("ELN26JAN"), "--centro", "-22,-43"}, 2, "--raio"},
+      {{event("ELN26JAN"), "--centro", "x,-43", "--raio", "10"}, 2, "--centro:"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3,4", "--centro", "1,2", "--raio", "5"}, 2, "--centro"},
+      {{event("ELN26JAN"), "--raio", "0", "--centro", "1,2"}, 2, "--raio"},
+      {{event("ELN26JAN"), "--locais", "/nao/existe.csv"}, 1, "/nao/existe.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
