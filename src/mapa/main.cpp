@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
     if (format.empty()) {
       format = formatFromPath(outputPath);
     }
+    if (format == "csv" && !document.sites.empty()) {
+      std::cerr << "ocultacoes-mapa: o CSV traz só os vértices das linhas; os locais vão no SVG, "
+                   "no GeoJSON e no KML (ou use ocultacoes-locais)\n";
+    }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
     if (format == "svg") {
       mapa::writeSvg(out.stream(), document);

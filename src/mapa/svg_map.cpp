@@ -796,7 +796,10 @@ void writeSites(std::ostream& out, const PathDocument& document, const MapProjec
   struct Box {
     double x0, y0, x1, y1;
   };
+  // The markers first: a name is written only where it covers no marker
+  // and no name written before.
   std::vector<Box> taken;
+  std::vector<std::pair<std::size_t, PixelPoint>> shown;
   std::string markers, labels;
   for (std::size_t i = 0; i < document.sites.size(); ++i) {
     const MapSite& m = document.sites[i];
@@ -809,9 +812,13 @@ void writeSites(std::ostream& out, const PathDocument& document, const MapProjec
                    "data-zona=\"{}\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"5\" fill=\"{}\"/>\n",
                    i + 1, m.site.longitudeEast, m.site.latitude, zoneName(m.zone), p.x, p.y,
                    zoneColour(m.zone));
-    std::string name = xmlEscape(utf8Text(m.site.name.empty() ? std::to_string(i + 1)
-                                                              : m.site.name));
-    double width = 6.2 * static_cast<double>(std::min<std::size_t>(m.site.name.size(), 40)) + 4;
+    taken.push_back({p.x - 6, p.y - 6, p.x + 6, p.y + 6});
+    shown.emplace_back(i, p);
+  }
+  for (const auto& [i, p] : shown) {
+    const MapSite& m = document.sites[i];
+    std::string name = utf8Text(m.site.name.empty() ? std::to_string(i + 1) : m.site.name);
+    double width = 6.2 * static_cast<double>(std::min<std::size_t>(name.size(), 40)) + 4;
     Box box{p.x + 8, p.y - 8, p.x + 8 + width, p.y + 5};
     bool free = std::none_of(taken.begin(), taken.end(), [&](const Box& b) {
       return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1;
@@ -819,7 +826,7 @@ void writeSites(std::ostream& out, const PathDocument& document, const MapProjec
     if (free) {
       taken.push_back(box);
       fmt::format_to(std::back_inserter(labels), "<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n",
-                     p.x + 8, p.y + 4, name);
+                     p.x + 8, p.y + 4, xmlEscape(name));
     }
   }
   fmt::print(out, "<g stroke=\"#1f2a33\" stroke-width=\"1.2\">\n{}</g>\n", markers);

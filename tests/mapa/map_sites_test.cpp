@@ -257,7 +257,7 @@ TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
     std::ofstream out(sites);
     out << "nome,latitude,longitude,altitude\n";
     for (int i = 0; i < 1000; ++i) {
-      out << "L" << i << "," << -22.2 + (i / 40) * 0.08 << "," << -44.6 + (i % 40) * 0.055 << ","
+      out << "L" << i << "," << -22.8 + (i / 40) * 0.06 << "," << -44.0 + (i % 40) * 0.05 << ","
           << (i % 5) * 200 << "\n";
     }
   }
