@@ -11,7 +11,6 @@
 namespace ocultacoes::mapa {
 namespace {
 
-constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;  // mean Earth radius
 constexpr double kRegionVertices = 600;
 constexpr double kFinestStepDeg = 1e-3;
 // Two resampled neighbours farther apart than this in latitude (degrees)

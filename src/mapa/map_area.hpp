@@ -12,6 +12,10 @@
 
 namespace ocultacoes::mapa {
 
+/// Kilometres per degree of a great circle on the sphere of the Earth's
+/// mean radius (6371.0088 km): the map's distances.
+inline constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;
+
 /// The region of "--regiao S,O,N,L": south, west, north and east edges in
 /// decimal degrees (longitudes positive EAST); a west edge east of the east
 /// one is a region across the antimeridian. No value, and the reason in

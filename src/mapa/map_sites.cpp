@@ -5,11 +5,11 @@
 
 #include "geometry/constants.hpp"
 #include "mapa/line_point.hpp"
+#include "mapa/map_area.hpp"
 
 namespace ocultacoes::mapa {
 namespace {
 
-constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;  // mean Earth radius
 // The tangent of a limit is taken between its points this far apart in longitude.
 constexpr double kTangentStepDeg = 0.005;
 constexpr int kRefinements = 2;

@@ -33,7 +33,6 @@ constexpr double kLegendHeight = 150;
 constexpr double kTableLeft = kWidth + 6;
 constexpr double kTableWidth = 600;
 constexpr double kTableRow = 15;
-constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;  // mean Earth radius
 constexpr double kTickHalfLength = 6;
 constexpr double kTickLabelSpacing = 44;
 // Ticks are drawn for UT within this many hours of 0 h, at most this many

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command_run.hpp"
+#include "support/sanitized.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -29,18 +30,6 @@ constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;
 constexpr double kDegree = 3.141592653589793 / 180;
 // The map writes positions to 1e-6 degree (0.1 m); locais writes m to 1e-7.
 constexpr double kWrittenDistanceTolerance = 2e-6;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The two regions of about 300 km: around the northern limit of the Antares
 // occultation over south-east Brazil, around the southern limit of the
