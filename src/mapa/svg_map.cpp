@@ -944,6 +944,11 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
       continue;
     }
     for (const PathVertex& v : s.vertices) {
+      // A region's map gives the times of the lines within it.
+      if (document.region &&
+          !insideFrame(projection, projection.project(v.longitude, v.latitude))) {
+        continue;
+      }
       first = std::min(first, v.ut);
       last = std::max(last, v.ut);
     }
@@ -1020,13 +1025,13 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
       ky += 20;
     }
   };
-  if (heights.size() > 1) {
-    std::string text = fmt::format("{} (linhas de {:g} m)", tickText, heights.front());
+  bool anyLine = has(LineKind::Northern) || has(LineKind::Southern) || has(LineKind::Central);
+  if (anyLine) {
+    std::string text = heights.size() > 1
+                           ? fmt::format("{} (linhas de {:g} m)", tickText, heights.front())
+                           : tickText;
     fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx, ky + 4, text);
     advance(text);
-  } else {
-    fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx, ky + 4, tickText);
-    advance(tickText);
   }
   for (const Key& k : keys) {
     fmt::print(out, "<path d=\"M{} {}h34\" stroke=\"{}\" {} fill=\"none\"/>\n", kx, ky, k.colour,

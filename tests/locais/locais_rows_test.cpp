@@ -17,7 +17,6 @@
 namespace ocultacoes::testing {
 namespace {
 
-
 std::string event(const std::string& name) {
   return sourcePath("examples/" + name + ".DAT");
 }

@@ -210,7 +210,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
        {{-62.3, -7.7, "Amazonia", mapa::kLandColour},
         {-23.3, 31.7, "Atlantico Norte", mapa::kOceanColour}},
        0,
-       ""},
+       "nome,latitude,longitude,altitude\nSao Paulo,-23.55,-46.63,760\nManaus,-3.10,-60.02,90\n"
+       "Lisboa,38.72,-9.14,50\nDacar,14.69,-17.44,20\n"},
       {"ALC27AUG",
        "ALC27AUG",
        {},
