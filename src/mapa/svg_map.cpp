@@ -868,7 +868,8 @@ std::string tableTime(const PathDocument& document, double ut) {
 }
 
 // The sites and their contacts, one row each, at the right of the map.
-void writeSiteTable(std::ostream& out, const PathDocument& document) {
+void writeSiteTable(std::ostream& out, const PathDocument& document,
+                    const MapProjection& projection) {
   if (document.sites.empty()) {
     return;
   }
@@ -888,6 +889,7 @@ void writeSiteTable(std::ostream& out, const PathDocument& document) {
   y += 4;
   fmt::print(out, "<path d=\"M{} {}h{}\" stroke=\"#4b5a66\" stroke-width=\"0.8\"/>\n", x, y,
              kTableWidth - 12);
+  bool anyOutside = false;
   for (std::size_t i = 0; i < document.sites.size(); ++i) {
     const MapSite& m = document.sites[i];
     y += kTableRow;
@@ -898,6 +900,12 @@ void writeSiteTable(std::ostream& out, const PathDocument& document) {
         --cut;
       }
       name = name.substr(0, cut) + "…";
+    }
+    bool outside =
+        !insideFrame(projection, projection.project(m.site.longitudeEast, m.site.latitude));
+    anyOutside = anyOutside || outside;
+    if (outside) {
+      name += " *";
     }
     const companion::SiteResult& r = m.result;
     bool contacts = r.hasContacts;
@@ -918,6 +926,10 @@ void writeSiteTable(std::ostream& out, const PathDocument& document) {
     for (int c = 0; c < 7; ++c) {
       fmt::print(out, "<text x=\"{}\" y=\"{}\">{}</text>\n", x + columns[c], y, xmlEscape(cells[c]));
     }
+  }
+  if (anyOutside) {
+    fmt::print(out, "<text x=\"{}\" y=\"{}\" fill=\"#4a5560\">* fora do mapa</text>\n", x,
+               y + kTableRow);
   }
   out << "</g>\n";
 }
@@ -1138,7 +1150,7 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   double tableBottom = document.sites.empty()
                            ? 0
                            : kFrameTop + 14 + 24 +
-                                 kTableRow * static_cast<double>(document.sites.size()) + 16;
+                                 kTableRow * static_cast<double>(document.sites.size() + 1) + 16;
   double pictureHeight = std::ceil(std::max({top + height + 28 + kLegendHeight,
                                              legendBottom + 10, tableBottom}));
 
@@ -1193,7 +1205,7 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              "stroke-width=\"1\"/>\n",
              left, top, width, height);
   out << legend.str();
-  writeSiteTable(out, document);
+  writeSiteTable(out, document, projection);
   out << "</svg>\n";
 }
 
