@@ -319,6 +319,11 @@ std::vector<std::vector<PixelPoint>> segmentCopies(const PathSegment& s,
   return copies;
 }
 
+// The box a text takes in the picture, pixels.
+struct Box {
+  double x0, y0, x1, y1;
+};
+
 // The dash of the lines of the i-th observer height (the first solid).
 std::string heightDash(std::size_t index, LineKind line) {
   static const char* const kDashes[] = {"", "10 4", "3 3", "14 3 3 3"};
@@ -544,7 +549,7 @@ const char* tickColourOf(LineKind line) {
 // of UT, labelled HH:MM when there is room beside the last label: above
 // the central line, on the side away from the path for a limit.
 void writeTicks(std::ostream& out, const PathDocument& document, const MapProjection& projection,
-                int interval) {
+                int interval, std::vector<Box>& labelBoxes) {
   double first = documentHeights(document).front();
   double perHour = 60.0 / interval;
   std::string labels;
@@ -601,8 +606,8 @@ void writeTicks(std::ostream& out, const PathDocument& document, const MapProjec
             if (roomy && std::hypot(p.x - lastLabel.x, p.y - lastLabel.y) >= kTickLabelSpacing) {
               fmt::format_to(std::back_inserter(labels),
                              "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n",
-                             p.x + 18 * nx, p.y + 18 * ny + 4,
-                             clockText(std::lround(k) * interval));
+                             at.x, at.y + 4, clockText(std::lround(k) * interval));
+              labelBoxes.push_back({at.x - 16, at.y - 6, at.x + 16, at.y + 6});
               lastLabel = p;
             }
           }
@@ -787,17 +792,14 @@ const char* zoneLabel(SiteZone zone) {
 }
 
 // The sites inside the frame: a disc coloured by what the site sees, and
-// its name beside it unless it would cover a name already written.
-void writeSites(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
+// its name beside it unless it would cover a marker or a label.
+void writeSites(std::ostream& out, const PathDocument& document, const MapProjection& projection,
+                std::vector<Box> taken) {
   if (document.sites.empty()) {
     return;
   }
-  struct Box {
-    double x0, y0, x1, y1;
-  };
-  // The markers first: a name is written only where it covers no marker
-  // and no name written before.
-  std::vector<Box> taken;
+  // The markers first: a name is written only where it covers no marker,
+  // no tick label (`taken` on entry) and no name written before.
   std::vector<std::pair<std::size_t, PixelPoint>> shown;
   std::string markers, labels;
   for (std::size_t i = 0; i < document.sites.size(); ++i) {
@@ -1196,8 +1198,9 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   out << "<g clip-path=\"url(#quadro)\">\n";
   writeHatching(out, document, projection);
   writeLines(out, document, projection);
-  writeTicks(out, document, projection, interval);
-  writeSites(out, document, projection);
+  std::vector<Box> tickLabels;
+  writeTicks(out, document, projection, interval, tickLabels);
+  writeSites(out, document, projection, std::move(tickLabels));
   out << "</g>\n";
   fmt::print(out,
              "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" "
