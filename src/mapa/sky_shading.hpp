@@ -7,7 +7,7 @@
 
 namespace ocultacoes::mapa {
 
-/// The part of the Earth within `radiusDeg` of great circle of a point:
+/// The part of the Earth within `radiusDeg` degrees of great circle of a point:
 /// where a body stands at or above a given altitude.
 struct SkyCap {
   double latitude;   // degrees, of the point below the body
