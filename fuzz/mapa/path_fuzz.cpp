@@ -1,7 +1,8 @@
 // The whole map on an arbitrary elements file: never crash or hang; every
 // vertex on the Earth, longitudes increasing within a segment by at most the
 // step, never across the antimeridian; the GeoJSON parses and the other
-// writers finish.
+// writers finish; so does the map of a region about the first vertex, with
+// a site there, a date and the sky.
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "elements/element_file.hpp"
+#include "mapa/map_area.hpp"
 #include "mapa/path_lines.hpp"
 #include "mapa/path_writers.hpp"
 #include "mapa/svg_map.hpp"
@@ -56,5 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mapa::writeCsv(csv, document);
   mapa::writeSvg(svg, document);
   if (!nlohmann::json::accept(geo.str())) finding("GeoJSON does not parse", text);
+  if (document.segments.empty()) {
+    return 0;
+  }
+  const mapa::PathVertex first = document.segments.front().vertices.front();
+  mapa::PathDocument region = document;
+  region.region = mapa::regionAround(first.latitude, first.longitude, 150);
+  region.day = companion::CalendarDate{2027, 2, 28};
+  region.elements = &*elements;
+  mapa::densifyInRegion(*elements, region.segments, *region.region,
+                        mapa::regionStepDeg(*region.region));
+  region.sites.push_back(mapa::classifySite(
+      *elements, companion::GeoSite{"s", first.latitude, first.longitude, 0}, 0));
+  std::ostringstream regionGeo, regionKml, regionSvg;
+  mapa::writeGeoJson(regionGeo, region);
+  mapa::writeKml(regionKml, region);
+  mapa::writeSvg(regionSvg, region);
+  if (!nlohmann::json::accept(regionGeo.str())) finding("region GeoJSON does not parse", text);
   return 0;
 }

@@ -40,6 +40,13 @@ std::string starFromTitle(std::string_view title) {
   return {};
 }
 
+std::vector<double> documentHeights(const PathDocument& document) {
+  if (document.heights.empty()) {
+    return {document.options.heightMetres};
+  }
+  return document.heights;
+}
+
 std::string utText(const PathDocument& document, double utHours) {
   if (document.day) {
     return companion::formatIsoUt(*document.day, utHours, 1);

@@ -8,7 +8,10 @@
 #include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/markup.hpp"
+#include "elements/element_set.hpp"
+#include "mapa/map_sites.hpp"
 #include "mapa/path_lines.hpp"
+#include "mapa/projection.hpp"
 
 namespace ocultacoes::mapa {
 
@@ -18,9 +21,17 @@ struct PathDocument {
   std::string title;                           // event title, without leading blanks
   std::string star;                            // star name, may be empty
   std::optional<companion::CalendarDate> day;  // the day from whose 0 h the UT hours count
-  PathOptions options;
-  std::vector<PathSegment> segments;
+  PathOptions options;                         // options.heightMetres: the first of `heights`
+  std::vector<PathSegment> segments;           // for every height, in the order of `heights`
+  std::vector<double> heights = {};            // observer heights, metres; empty: options' one
+  std::optional<GeoBox> region = {};           // the region asked for (--regiao, --centro)
+  std::vector<MapSite> sites = {};             // the sites of --locais, in the order read
+  const ElementSet* elements = nullptr;        // the event's elements (the map asks the core
+                                               // which side of a limit is occulted); may be null
 };
+
+/// The observer heights of a document: `heights`, or the options' one.
+std::vector<double> documentHeights(const PathDocument& document);
 
 /// The star's name from a title such as "Ocultacao de Elnath (beta Tau) 2026
 /// JAN 02" or "Ocultacao de Regulus (alpha Leo) 2026-11-03": what follows

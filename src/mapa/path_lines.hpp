@@ -34,6 +34,7 @@ struct PathSegment {
   int number;                        // 1, 2, ... within the line, in order of longitude
   bool aboveMinimum;                 // the star at or above the minimum altitude
   std::vector<PathVertex> vertices;  // two or more
+  double heightMetres = 0;           // the observer height the line is for, metres
 };
 
 /// What to compute.

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "companion/json_number.hpp"
+#include "mapa/site_features.hpp"
 
 namespace ocultacoes::mapa {
 namespace {
@@ -53,6 +54,14 @@ std::string_view lineTitle(LineKind line) {
   return "Linha central";
 }
 
+void writeLineString(std::ostream& out, const PathSegment& s) {
+  out << "<LineString><tessellate>1</tessellate><coordinates>\n";
+  for (const PathVertex& v : s.vertices) {
+    fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
+  }
+  out << "</coordinates></LineString>\n";
+}
+
 }  // namespace
 
 void writeGeoJson(std::ostream& out, const PathDocument& document) {
@@ -74,7 +83,11 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
                           {"trecho", s.number},
                           {"acima_alt_min", s.aboveMinimum},
                           {"times", times},
-                          {"altitudes", altitudes}}}});
+                          {"altitudes", altitudes},
+                          {"altitude_m", s.heightMetres}}}});
+  }
+  for (nlohmann::json& site : siteFeatures(document)) {
+    features.push_back(std::move(site));
   }
   nlohmann::json meta = {
       {"titulo", document.title},
@@ -83,6 +96,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
                             : nlohmann::json(nullptr)},
       {"ut", utConvention(document)},
       {"altitude_m", document.options.heightMetres},
+      {"altitudes_m", documentHeights(document)},
       {"passo_graus", document.options.stepDeg},
       {"alt_min_graus", document.options.minAltitudeDeg}};
   nlohmann::json collection = {
@@ -91,11 +105,13 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
 }
 
 void writeCsv(std::ostream& out, const PathDocument& document) {
-  out << "linha,longitude,latitude," << (document.day ? "ut" : "ut_h") << ",altitude,trecho\n";
+  out << "linha,longitude,latitude," << (document.day ? "ut" : "ut_h")
+      << ",alt_estrela,trecho,altitude_m\n";
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
-      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{}\n", lineName(s.line), v.longitude, v.latitude,
-                 utText(document, v.ut), shownAltitude(v.apparentAlt), s.number);
+      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line), v.longitude,
+                 v.latitude, utText(document, v.ut), shownAltitude(v.apparentAlt), s.number,
+                 s.heightMetres);
     }
   }
 }
@@ -123,9 +139,10 @@ void writeKml(std::ostream& out, const PathDocument& document) {
           above ? (line == LineKind::Central ? 2 : 3) : 1);
     }
   }
-  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"altitude\" "
+  out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"alt_estrela\" "
          "type=\"float\">"
          "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
+  std::size_t heights = documentHeights(document).size();
   for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
     bool any = false;
     for (const PathSegment& s : document.segments) {
@@ -136,11 +153,15 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         fmt::print(out, "<Folder><name>{}</name>\n", lineTitle(line));
         any = true;
       }
-      fmt::print(out, "<Placemark><name>{} {}{}</name><styleUrl>#{}{}</styleUrl>\n",
-                 lineTitle(line), s.number, s.aboveMinimum ? "" : " (abaixo da altitude mínima)",
-                 lineName(line), s.aboveMinimum ? "" : "-abaixo");
+      fmt::print(out, "<Placemark><name>{} {}{}{}</name><styleUrl>#{}{}</styleUrl>\n",
+                 lineTitle(line), s.number,
+                 heights > 1 ? fmt::format(" ({:g} m)", s.heightMetres) : std::string(),
+                 s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(line),
+                 s.aboveMinimum ? "" : "-abaixo");
       if (document.day) {
-        out << "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
+        // The track for the readers of gx:Track, the same vertices as a
+        // plain LineString for the others.
+        out << "<MultiGeometry>\n<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
         for (const PathVertex& v : s.vertices) {
           fmt::print(out, "<when>{}</when>\n", utText(document, v.ut));
         }
@@ -148,26 +169,24 @@ void writeKml(std::ostream& out, const PathDocument& document) {
           fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitude, v.latitude);
         }
         out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
-               "name=\"altitude\">\n";
+               "name=\"alt_estrela\">\n";
         for (const PathVertex& v : s.vertices) {
           fmt::print(out, "<gx:value>{:.4f}</gx:value>\n", shownAltitude(v.apparentAlt));
         }
         out << "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>\n";
+        writeLineString(out, s);
+        out << "</MultiGeometry>\n";
       } else {
         out << "<ExtendedData><Data name=\"ut_h\"><value>";
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
           fmt::print(out, "{}{}", i ? " " : "", utText(document, s.vertices[i].ut));
         }
-        out << "</value></Data><Data name=\"altitude\"><value>";
+        out << "</value></Data><Data name=\"alt_estrela\"><value>";
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
           fmt::print(out, "{}{:.4f}", i ? " " : "", shownAltitude(s.vertices[i].apparentAlt));
         }
-        out << "</value></Data></ExtendedData>\n<LineString><tessellate>1</"
-               "tessellate><coordinates>\n";
-        for (const PathVertex& v : s.vertices) {
-          fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
-        }
-        out << "</coordinates></LineString>\n";
+        out << "</value></Data></ExtendedData>\n";
+        writeLineString(out, s);
       }
       out << "</Placemark>\n";
     }
@@ -175,6 +194,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
       out << "</Folder>\n";
     }
   }
+  writeKmlSites(out, document);
   out << "</Document>\n</kml>\n";
 }
 

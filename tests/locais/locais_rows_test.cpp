@@ -12,23 +12,10 @@
 #include <string>
 
 #include "support/command_run.hpp"
+#include "support/sanitized.hpp"
 
 namespace ocultacoes::testing {
 namespace {
-
-// Under AddressSanitizer memory is not the program's own: shadow memory and
-// the quarantine of freed blocks, which grows with the work.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::string event(const std::string& name) {
   return sourcePath("examples/" + name + ".DAT");

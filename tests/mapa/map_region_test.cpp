@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "mapa/map_area.hpp"
 #include "mapa/svg_map.hpp"
 
 namespace ocultacoes::mapa {
@@ -78,6 +83,45 @@ TEST(MapProjectionFit, FillsTheFrameAndFoldsLongitudes) {
   EXPECT_NEAR(p.project(shown.west, shown.north).x, 10, 1e-9);
   EXPECT_NEAR(p.project(shown.west, shown.north).y, 20, 1e-9);
   EXPECT_NEAR(p.project(shown.east - 1e-9, shown.south).y, 720, 1e-6);
+}
+
+// The regions asked for: S,O,N,L as typed (across the antimeridian when
+// the west edge is east of the east one), a circle's box, and the Natural
+// Earth scale each calls for.
+TEST(MapArea, RegionsAskedForAndTheirDetail) {
+  std::string error;
+  std::optional<GeoBox> box = parseRegionText("-23.5, -44, -20.5, -41", error);
+  ASSERT_TRUE(box) << error;
+  EXPECT_EQ(box->south, -23.5);
+  EXPECT_EQ(box->west, -44);
+  EXPECT_EQ(box->north, -20.5);
+  EXPECT_EQ(box->east, -41);
+  box = parseRegionText("10,170,20,-170", error);
+  ASSERT_TRUE(box) << error;
+  EXPECT_EQ(box->east, 190);
+  box = parseRegionText("20 30 S,46 W,20 S,43 W", error);
+  ASSERT_TRUE(box) << error;
+  EXPECT_EQ(box->south, -20.5);
+  EXPECT_EQ(box->west, -46);
+  for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "5,0,5,10", "91,0,92,1", "1,2,3,x"}) {
+    EXPECT_FALSE(parseRegionText(bad, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+  // 150 km is 1.349 degrees of latitude; the box's longitudes are as wide
+  // as the circle along its parallel nearest the equator.
+  GeoBox c = regionAround(-22, -43, 150);
+  EXPECT_NEAR(c.north - (-22), 150 / kKmPerDegree, 1e-12);
+  EXPECT_NEAR(-22 - c.south, 150 / kKmPerDegree, 1e-12);
+  EXPECT_NEAR(c.east - (-43), 150 / (kKmPerDegree * std::cos(c.north * 3.141592653589793 / 180)),
+              1e-9);
+  EXPECT_NEAR(c.east - (-43), -43 - c.west, 1e-12);
+  // A circle about a pole holds every longitude.
+  GeoBox polar = regionAround(89, 10, 300);
+  EXPECT_EQ(polar.north, 90);
+  EXPECT_EQ(polar.east - polar.west, 360);
+  EXPECT_EQ(detailFor(c), MapDetail::Fine10m);
+  EXPECT_EQ(detailFor({-60, -30, -30, 0}), MapDetail::Medium50m);
+  EXPECT_EQ(detailFor({-180, 180, -90, 90}), MapDetail::Coarse110m);
 }
 
 }  // namespace

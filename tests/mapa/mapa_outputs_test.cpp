@@ -106,8 +106,9 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   nlohmann::json doc = nlohmann::json::parse(geo.out);
   CsvTable table = parseCsv(csv.out);
   // No date in this title: hours, and the column says so.
+  // The star's altitude is alt_estrela; altitude_m is the observer's height.
   EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h",
-                                                    "altitude", "trecho"}));
+                                                    "alt_estrela", "trecho", "altitude_m"}));
   std::size_t row = 0;
   for (const auto& f : doc["features"]) {
     for (std::size_t i = 0; i < f["geometry"]["coordinates"].size(); ++i, ++row) {
@@ -119,6 +120,7 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
       EXPECT_NEAR(std::stod(r[3]), f["properties"]["times"][i].get<double>(), 1e-7);
       EXPECT_NEAR(std::stod(r[4]), f["properties"]["altitudes"][i].get<double>(), 1e-9);
       EXPECT_EQ(std::stoi(r[5]), f["properties"]["trecho"].get<int>());
+      EXPECT_EQ(std::stod(r[6]), f["properties"]["altitude_m"].get<double>());
     }
   }
   EXPECT_EQ(row, table.rows.size());
@@ -132,6 +134,9 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   EXPECT_EQ(count(kml.out, "<when>"), table.rows.size());
   EXPECT_EQ(count(kml.out, "<gx:coord>"), table.rows.size());
   EXPECT_EQ(count(kml.out, "<gx:value>"), table.rows.size());
+  // Each track has its LineString beside it, in one MultiGeometry.
+  EXPECT_EQ(count(kml.out, "<MultiGeometry>"), doc["features"].size());
+  EXPECT_EQ(count(kml.out, "<LineString>"), doc["features"].size());
   EXPECT_NE(kml.out.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\""), std::string::npos);
   EXPECT_NE(kml.out.find("<when>2027-02-28T0"), std::string::npos);
   EXPECT_EQ(kml.out.substr(kml.out.size() - 19), "</Document>\n</kml>\n");
@@ -209,6 +214,14 @@ TEST(MapaErrors, BadInputAndUsage) {
       {{event("ELN26JAN"), "--formato", "pdf"}, 2, "--formato"},
       {{event("ELN26JAN"), "--data", "2026-02-30"}, 2, "--data"},
       {{sourcePath("examples")}, 1, "pasta"},
+      {{event("ELN26JAN"), "--regiao", "10,0,5,20"}, 2, "--regiao: o sul deve ficar abaixo"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3"}, 2, "--regiao: esperados quatro valores"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3,x"}, 2, "--regiao: x"},
+      {{event("ELN26JAN"), "--centro", "-22,-43"}, 2, "--raio"},
+      {{event("ELN26JAN"), "--centro", "x,-43", "--raio", "10"}, 2, "--centro:"},
+      {{event("ELN26JAN"), "--regiao", "1,2,3,4", "--centro", "1,2", "--raio", "5"}, 2, "--centro"},
+      {{event("ELN26JAN"), "--raio", "0", "--centro", "1,2"}, 2, "--raio"},
+      {{event("ELN26JAN"), "--locais", "/nao/existe.csv"}, 1, "/nao/existe.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

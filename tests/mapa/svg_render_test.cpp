@@ -2,7 +2,9 @@
 // bundled event to PNG, and the pixels of each line's colour must lie along
 // the line's points, projected independently here from the CSV of the same
 // run and the projection the picture declares; land and sea fall where the
-// Earth has them.
+// Earth has them (under the night's veils in the regions, whose events
+// happen deep in the night); each site's marker lies within 1 pixel of its
+// projected place, in the colour of what it sees.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -58,6 +60,66 @@ struct DeclaredProjection {
   }
 };
 
+// A colour under `count` of the night's veils.
+Rgb veiled(Rgb base, int count) {
+  Rgb shade = colour(mapa::kShadeColour);
+  double r = base.r, g = base.g, b = base.b, a = mapa::kShadeOpacity;
+  for (int i = 0; i < count; ++i) {
+    r = r * (1 - a) + shade.r * a;
+    g = g * (1 - a) + shade.g * a;
+    b = b * (1 - a) + shade.b * a;
+  }
+  return {static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+          static_cast<int>(std::lround(b))};
+}
+
+// Each site of the table: its marker in the SVG at its projected place
+// within 1 pixel, and the disc Chromium drew, of the colour its zone has,
+// centred there within 1 pixel.
+void checkSiteMarkers(const std::string& svg, const Picture& picture,
+                      const DeclaredProjection& project, const std::string& sites) {
+  if (sites.empty()) {
+    return;
+  }
+  CsvTable table = parseCsv(sites.find(';') != std::string::npos
+                                ? std::regex_replace(std::regex_replace(sites, std::regex(","), "."),
+                                                     std::regex(";"), ",")
+                                : sites);
+  std::regex marker(
+      R"re(<circle class="local" data-n="([0-9]+)" data-lon="([-0-9.]+)" data-lat="([-0-9.]+)" data-zona="([a-z_]+)" cx="([-0-9.]+)" cy="([-0-9.]+)")re");
+  std::size_t seen = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker);
+       it != std::sregex_iterator(); ++it, ++seen) {
+    const std::smatch& m = *it;
+    std::size_t n = std::stoul(m[1]);
+    ASSERT_LE(n, table.rows.size());
+    const auto& row = table.rows[n - 1];
+    SCOPED_TRACE(row[0]);
+    auto [x, y] = project(std::stod(row[2]), std::stod(row[1]));
+    EXPECT_NEAR(std::stod(m[5]), x, 1.0);
+    EXPECT_NEAR(std::stod(m[6]), y, 1.0);
+    std::string zone = m[4];
+    const char* fill = zone == "ocultada"       ? mapa::kOccultedSiteColour
+                       : zone == "rasante"      ? mapa::kGrazeSiteColour
+                       : zone == "nao_ocultada" ? mapa::kNotOccultedSiteColour
+                                                : mapa::kNoSiteResultColour;
+    double sx = 0, sy = 0;
+    int count = 0;
+    for (int py = static_cast<int>(y) - 7; py <= static_cast<int>(y) + 7; ++py) {
+      for (int px = static_cast<int>(x) - 7; px <= static_cast<int>(x) + 7; ++px) {
+        if (px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+            near(picture.at(px, py), colour(fill), 24)) {
+          sx += px + 0.5, sy += py + 0.5, ++count;
+        }
+      }
+    }
+    ASSERT_GT(count, 30) << zone;  // a disc of radius 5 less its outline
+    EXPECT_NEAR(sx / count, x, 1.0) << zone;
+    EXPECT_NEAR(sy / count, y, 1.0) << zone;
+  }
+  EXPECT_EQ(seen, table.rows.size());
+}
+
 TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
   std::string chromium = findChromium();
   if (chromium.empty()) {
@@ -72,20 +134,64 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     const char* expected;
   };
   struct Case {
+    const char* name;
     const char* event;
+    std::vector<std::string> options;
     std::vector<Place> places;
+    int veils;          // of the night over land and sea at the places
+    const char* sites;  // the sites table, empty for none
   } cases[] = {
       {"ELN26JAN",
-       {{-62.3, -7.7, "Amazonia", "#f1ecdc"}, {-23.3, 31.7, "Atlantico Norte", "#d4e6f4"}}},
+       "ELN26JAN",
+       {},
+       {{-62.3, -7.7, "Amazonia", mapa::kLandColour},
+        {-23.3, 31.7, "Atlantico Norte", mapa::kOceanColour}},
+       0,
+       "nome,latitude,longitude,altitude\nSao Paulo,-23.55,-46.63,760\nManaus,-3.10,-60.02,90\n"
+       "Lisboa,38.72,-9.14,50\nDacar,14.69,-17.44,20\n"},
       {"ALC27AUG",
-       {{47.3, 53.3, "Russia", "#f1ecdc"}, {-23.3, 36.7, "Atlantico Norte", "#d4e6f4"}}},
+       "ALC27AUG",
+       {},
+       {{47.3, 53.3, "Russia", mapa::kLandColour},
+        {-23.3, 36.7, "Atlantico Norte", mapa::kOceanColour}},
+       0,
+       ""},
+      // 02:20 local time in Minas Gerais at the end of February, 01:00 in
+      // Basilicata in late August: the Sun far below -18 degrees.
+      {"ANT27FEB-regiao",
+       "ANT27FEB",
+       {"--data", "2027-02-28", "--centro", "-22.0,-43.0", "--raio", "150"},
+       {{-43.35, -21.76, "Juiz de Fora", mapa::kLandColour},
+        {-42.6, -23.2, "Atlantico ao largo de Marica", mapa::kOceanColour}},
+       4,
+       "nome,latitude,longitude,altitude\nLimite,-21.5137,-43.0,0\nNorte,-21.40,-43.25,0\n"
+       "Sul,-21.80,-42.80,0\nLonge,-22.6,-43.9,0\n"},
+      {"ALC27AUG-regiao",
+       "ALC27AUG",
+       {"--data", "2027-08-25", "--centro", "40.8,16.2", "--raio", "150"},
+       {{15.1, 41.15, "Irpinia", mapa::kLandColour},
+        {17.0, 39.9, "Golfo de Taranto", mapa::kOceanColour},
+        {17.5, 41.8, "Adriatico", mapa::kOceanColour}},
+       4,
+       "nome;latitude;longitude;altitude\nPotenza;40,64;15,80;820\nMatera;40,67;16,60;400\n"
+       "Salerno;40,68;14,77;5\nFoggia;41,46;15,55;70\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.event);
+    SCOPED_TRACE(c.name);
     std::string elements = sourcePath(std::string("examples/") + c.event + ".DAT");
-    fs::path svgPath = work / (std::string(c.event) + ".svg");
-    CommandResult svgRun = runCommand({OCULTACOES_MAPA, elements, "-o", svgPath.string()});
-    CommandResult csvRun = runCommand({OCULTACOES_MAPA, elements, "--formato", "csv"});
+    fs::path svgPath = work / (std::string(c.name) + ".svg");
+    std::vector<std::string> svgArgs = {OCULTACOES_MAPA, elements};
+    svgArgs.insert(svgArgs.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> csvArgs = svgArgs;
+    csvArgs.insert(csvArgs.end(), {"--formato", "csv"});
+    svgArgs.insert(svgArgs.end(), {"-o", svgPath.string()});
+    fs::path sitesPath = work / (std::string(c.name) + ".csv");
+    if (*c.sites != '\0') {
+      std::ofstream(sitesPath) << c.sites;
+      svgArgs.insert(svgArgs.end(), {"--locais", sitesPath.string()});
+    }
+    CommandResult svgRun = runCommand(svgArgs);
+    CommandResult csvRun = runCommand(csvArgs);
     ASSERT_EQ(svgRun.status, 0) << svgRun.err;
     ASSERT_EQ(csvRun.status, 0) << csvRun.err;
     std::string svg = slurp(svgPath);
@@ -159,11 +265,14 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     }
     for (const Place& p : c.places) {
       auto [x, y] = project(p.lon, p.lat);
+      ASSERT_TRUE(frame.inside(x, y, 4)) << p.what;
       Rgb got = picture.at(static_cast<int>(x), static_cast<int>(y));
-      EXPECT_TRUE(near(got, colour(p.expected), 12))
+      Rgb want = veiled(colour(p.expected), c.veils);
+      EXPECT_TRUE(near(got, want, 12))
           << p.what << " at pixel " << x << "," << y << ": " << got.r << " " << got.g << " "
-          << got.b;
+          << got.b << ", expected " << want.r << " " << want.g << " " << want.b;
     }
+    checkSiteMarkers(svg, picture, project, c.sites);
   }
   fs::remove_all(work);
 }

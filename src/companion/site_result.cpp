@@ -1,6 +1,6 @@
-#include "locais/site_result.hpp"
+#include "companion/site_result.hpp"
 
-namespace ocultacoes::locais {
+namespace ocultacoes::companion {
 
 std::string_view outcomeName(SiteOutcome outcome) {
   switch (outcome) {
@@ -41,11 +41,11 @@ std::string_view reasonOf(LocalOutcome outcome) {
 
 }  // namespace
 
-SiteResult computeSiteResult(const ElementSet& elements, const companion::GeoSite& site,
+SiteResult computeSiteResult(const ElementSet& elements, const GeoSite& site,
                              double minAltitudeDeg) {
   SiteResult r{};
   r.site = &site;
-  r.local = computeLocalCircumstances(elements, companion::toObserverSite(site));
+  r.local = computeLocalCircumstances(elements, toObserverSite(site));
   auto low = [&](const LocalInstant& i) { return i.apparentAlt < minAltitudeDeg; };
   switch (r.local.outcome) {
     case LocalOutcome::Occulted:
@@ -69,4 +69,4 @@ SiteResult computeSiteResult(const ElementSet& elements, const companion::GeoSit
   return r;
 }
 
-}  // namespace ocultacoes::locais
+}  // namespace ocultacoes::companion

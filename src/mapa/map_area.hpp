@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "elements/element_set.hpp"
+#include "mapa/natural_earth.hpp"
+#include "mapa/path_lines.hpp"
+#include "mapa/projection.hpp"
+
+namespace ocultacoes::mapa {
+
+/// Kilometres per degree of a great circle on the sphere of the Earth's
+/// mean radius (6371.0088 km): the map's distances.
+inline constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;
+
+/// The region of "--regiao S,O,N,L": south, west, north and east edges in
+/// decimal degrees (longitudes positive EAST); a west edge east of the east
+/// one is a region across the antimeridian. No value, and the reason in
+/// Portuguese, for text that is not four angles with south < north.
+std::optional<GeoBox> parseRegionText(std::string_view text, std::string& error);
+
+/// The region of "--centro LAT,LON --raio KM": the box that holds the circle
+/// of `radiusKm` about the centre on the sphere of mean radius (its
+/// longitudes limited to the whole circle of the Earth, its latitudes to
+/// the poles).
+GeoBox regionAround(double latitudeDeg, double longitudeEastDeg, double radiusKm);
+
+/// The Natural Earth scale that suits a region: 1:10m below 12 degrees of
+/// extent (the larger of its height and its width along its middle
+/// parallel), 1:50m below 50, 1:110m beyond.
+MapDetail detailFor(const GeoBox& region);
+
+/// The longitude step, degrees, at which the lines are resampled inside a
+/// region: about 600 vertices across its width, no finer than 1e-3 degree.
+double regionStepDeg(const GeoBox& region);
+
+/// The lines with more vertices where they cross the region: between two
+/// neighbouring vertices of a segment within or beside the region, the
+/// points of the line at every `stepDeg` of longitude, each solved by the
+/// core's line solver from its neighbour (an interval where the solver
+/// fails or the line jumps keeps its two vertices only).
+void densifyInRegion(const ElementSet& elements, std::vector<PathSegment>& segments,
+                     const GeoBox& region, double stepDeg);
+
+}  // namespace ocultacoes::mapa
