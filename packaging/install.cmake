@@ -75,7 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/ocultacoes")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The ephemeris files the companion commands read at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "swe-basic-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "swe-basic-data, tzdata")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -195,13 +195,23 @@ std::optional<int> parseUtcOffsetMinutes(std::string_view text) {
 }
 
 std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals) {
+  return formatIsoAtOffset(julianDayUt, offsetMinutes * 60, decimals);
+}
+
+std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimals) {
   if (!std::isfinite(julianDayUt) || std::fabs(julianDayUt) > 1e9) return {};
-  const double local = julianDayUt - kJulianDayOfEpoch + offsetMinutes / 1440.0;
+  const double local = julianDayUt - kJulianDayOfEpoch + offsetSeconds / 86400.0;
   const double day = std::floor(local);
-  const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char zone[16];
-  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', magnitude / 60 % 100,
-                magnitude % 60);
+  const int magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  char zone[24];
+  if (magnitude % 60 == 0) {
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600 % 100,
+                  magnitude / 60 % 60);
+  } else {
+    // Local mean times of old zone histories have seconds (Lisbon until 1912: -00:36:45).
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+',
+                  magnitude / 3600 % 100, magnitude / 60 % 60, magnitude % 60);
+  }
   return formatInstant(static_cast<std::int64_t>(day), (local - day) * 86400.0, decimals, zone);
 }
 

@@ -50,4 +50,9 @@ std::optional<int> parseUtcOffsetMinutes(std::string_view text);
 /// "2027-03-01T21:14:05-03:00": the instant at that offset from UT.
 std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals = 0);
 
+/// The same for an offset in seconds east of UT, written "+HH:MM", or
+/// "+HH:MM:SS" when it has seconds (the local mean times of old zone
+/// histories).
+std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimals);
+
 }  // namespace ocultacoes::companion

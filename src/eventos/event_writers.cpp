@@ -20,8 +20,17 @@ const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente"
 
 bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
 
-std::string localTime(double julianDayUt, int offsetMinutes) {
-  return companion::formatIsoLocal(julianDayUt, offsetMinutes, 0);
+/// Whether any site has a local time zone (a column of local times).
+bool hasLocalTime(const ReportContext& c) {
+  return std::any_of(c.siteZones.begin(), c.siteZones.end(), [](const auto& z) { return z.has_value(); });
+}
+
+/// The contact's local time at the event's site, to 0.1 s with its offset;
+/// empty for a site without a zone.
+std::string localTime(const ReportContext& c, const OccultationEvent& e, double julianDayUt) {
+  const auto site = static_cast<std::size_t>(e.siteIndex);
+  if (e.siteIndex < 0 || site >= c.siteZones.size() || !c.siteZones[site]) return {};
+  return c.siteZones[site]->localTime(julianDayUt, 1);
 }
 
 /// "2027-03-01 21:14:05" from the ISO form, for the table.
@@ -115,10 +124,12 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     out << "Local: " << siteText(c.sites.front()) << " (longitude positiva a leste)\n";
   }
   out << "Filtros: " << filterText(c) << "\n";
-  if (c.utcOffsetMinutes) {
-    int m = *c.utcOffsetMinutes;
-    out << fmt::format("Hora local: TU{}{:02}:{:02}\n", m < 0 ? '-' : '+', std::abs(m) / 60,
-                       std::abs(m) % 60);
+  if (hasLocalTime(c)) {
+    const auto& first = c.siteZones.front();
+    const bool one = std::all_of(c.siteZones.begin(), c.siteZones.end(), [&](const auto& z) {
+      return z && first && z->label() == first->label();
+    });
+    out << "Hora local: " << (one ? first->label() : std::string("o fuso de cada local")) << "\n";
   }
   out << "\n";
 
@@ -130,7 +141,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   }
   siteWidth = std::min<std::size_t>(siteWidth, 24);
   starWidth = std::min<std::size_t>(starWidth, 20);
-  bool local = c.utcOffsetMinutes.has_value();
+  bool local = hasLocalTime(c);
 
   std::string header;
   if (severalSites(c)) {
@@ -140,7 +151,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   for (const char* contact : {"Imersão", "Emersão"}) {
     header += fmt::format("{:<21}  ", std::string(contact) + " (TU)");
     if (local) {
-      header += fmt::format("{:<19}  ", std::string(contact) + " (local)");
+      header += fmt::format("{:<27}  ", std::string(contact) + " (local)");
     }
     header += fmt::format("{:>5}  {:>5}  {:>5}  {:<9}  ", "AP", "Alt", "Sol", "Limbo");
   }
@@ -156,8 +167,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       line += fmt::format("{:<21}  ", readable(isoUt(v->julianDayUt)));
       if (local) {
-        std::string l = readable(localTime(v->julianDayUt, *c.utcOffsetMinutes));
-        line += fmt::format("{:<19}  ", l.substr(0, 19));
+        line += fmt::format("{:<27}  ", readable(localTime(c, e, v->julianDayUt)));
       }
       line += fmt::format("{:>5.1f}  {:>5.1f}  {:>5.1f}  {:<9}  ", v->positionAngle,
                           v->starAltitude, v->sunAltitude, limbName(v->limb));
@@ -177,7 +187,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
 
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& c) {
-  bool local = c.utcOffsetMinutes.has_value();
+  bool local = hasLocalTime(c);
   std::vector<std::string> names;
   if (severalSites(c)) {
     names.push_back("local");
@@ -209,7 +219,7 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       f.push_back(isoUt(v->julianDayUt));
       if (local) {
-        f.push_back(localTime(v->julianDayUt, *c.utcOffsetMinutes));
+        f.push_back(localTime(c, e, v->julianDayUt));
       }
       f.push_back(fmt::format("{:.2f}", v->positionAngle));
       f.push_back(fmt::format("{:.2f}", v->starAltitude));
@@ -247,8 +257,8 @@ void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
     auto contact = [&](const ContactView& v) {
       json j;
       j["ut"] = isoUt(v.julianDayUt);
-      if (c.utcOffsetMinutes) {
-        j["hora_local"] = localTime(v.julianDayUt, *c.utcOffsetMinutes);
+      if (std::string l = localTime(c, e, v.julianDayUt); !l.empty()) {
+        j["hora_local"] = l;
       }
       j["ap"] = roundTo(v.positionAngle, 2);
       j["alt_estrela"] = roundTo(v.starAltitude, 2);

@@ -126,7 +126,9 @@ RunOutcome runSearch(const RunOptions& options,
   context.sites = options.sites;
   context.sitesSource = options.sitesSource;
   context.starsDescription = starsDescription(options, outcome.stars.size());
-  context.utcOffsetMinutes = options.utcOffsetMinutes;
+  for (const companion::GeoSite& site : options.sites) {
+    context.siteZones.push_back(companion::siteTimeZone(site, options.timeZone));
+  }
   context.filter = options.filter;
   context.unsolved = outcome.search.unsolved;
   context.stampJdUt = options.stampJdUt;

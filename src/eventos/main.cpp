@@ -16,6 +16,7 @@
 #include "companion/output_file.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
+#include "companion/time_zone.hpp"
 #include "eventos/catalogue_csv.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
@@ -49,6 +50,13 @@ std::vector<companion::GeoSite> readSites(const std::string& path) {
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
     if (!row->site) {
       throw companion::Failure(path + ", linha " + std::to_string(row->line) + ": " + row->error);
+    }
+    if (!row->site->timeZone.empty()) {
+      std::string error;
+      if (!companion::TimeZone::parse(row->site->timeZone, &error)) {
+        throw companion::Failure(path + ", linha " + std::to_string(row->line) + " (" +
+                                 row->site->name + "): " + error);
+      }
     }
     sites.push_back(std::move(*row->site));
   }
@@ -132,7 +140,11 @@ int run(int argc, const char* const* argv) {
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));
-  app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
+  app.add_option("--fuso", zone,
+                 "Fuso da hora local (além do TU): um nome com horário de verão, como\n"
+                 "America/Sao_Paulo ou Europe/Lisbon, ou ±HH:MM; a coluna fuso de --locais\n"
+                 "vence para o seu local")
+      ->type_name("FUSO");
   app.add_option("--formato", format,
                  "tabela, csv, json ou ics (padrão: pela extensão de --saida, senão tabela)")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));
@@ -177,10 +189,10 @@ int run(int argc, const char* const* argv) {
                              " não é anterior a --ate " + toText);
   }
   if (!zone.empty()) {
-    options.utcOffsetMinutes = companion::parseUtcOffsetMinutes(zone);
-    if (!options.utcOffsetMinutes) {
-      throw companion::Failure("--fuso: fuso inválido \"" + zone + "\" (use ±HH:MM)",
-                               companion::kExitUsage);
+    std::string error;
+    options.timeZone = companion::TimeZone::parse(zone, &error);
+    if (!options.timeZone) {
+      throw companion::Failure("--fuso: " + error, companion::kExitUsage);
     }
   }
   if (!localText.empty()) {
