@@ -106,40 +106,6 @@ bool sameBits(double a, double b) {
 
 }  // namespace
 
-std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error) {
-  auto fail = [&](const char* reason) -> std::optional<double> {
-    if (error) *error = reason;
-    return std::nullopt;
-  };
-  std::string spaced;
-  for (char c : text) {
-    spaced += (c == ':' || c == 'h' || c == 'm' || c == 's') ? ' ' : c;
-  }
-  std::istringstream in(spaced);
-  std::vector<std::string> parts;
-  for (std::string part; in >> part;) parts.push_back(part);
-  if (parts.empty() || parts.size() > 3) return fail("use horas, minutos e segundos (10:08:22.3)");
-  double value = 0;
-  double scale = 1;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
-    bool last = i + 1 == parts.size();
-    for (char c : p) {
-      if (!std::isdigit(static_cast<unsigned char>(c)) && !(c == '.' && last)) {
-        return fail("só algarismos, e a fração só no último número");
-      }
-    }
-    double x = 0;
-    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), x);
-    if (ec != std::errc() || end != p.data() + p.size()) return fail("número inválido");
-    if (i > 0 && x >= 60) return fail("minutos e segundos abaixo de 60");
-    value += x / scale;
-    scale *= 60;
-  }
-  if (value >= 24) return fail("ascensão reta abaixo de 24 h");
-  return value;
-}
-
 Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, double jdUt,
                    std::optional<double> deltaTSeconds) {
   Event event;
@@ -286,7 +252,10 @@ int run(int argc, const char* const* argv) {
     const char* help;
     const char* shown;
   } kStarOptions[] = {
-      {"--ra", &ra, "Ascensão reta ICRS J2000.0, em horas (10:08:22.311 ou 10.1395)", " AR"},
+      {"--ra", &ra,
+       "Ascensão reta ICRS J2000.0: horas em h:m:s ou com h (10:08:22.311, 10h08m22.3s,\n"
+       "10.1395h), ou graus decimais (152.0925)",
+       " AR"},
       {"--dec", &dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)", " DEC"},
       {"--pm-ra", &pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)", " MAS"},
       {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
@@ -339,12 +308,11 @@ int run(int argc, const char* const* argv) {
     ephemeris::Ephemeris eph(directory);
     StarRecord star;
     if (byCoordinates) {
-      std::string why;
-      std::optional<double> hours = parseRightAscensionHours(ra, &why);
-      if (!hours) throw usageFailure("--ra inválida: " + ra + " (" + why + ")");
+      companion::AngleParse r = companion::parseRightAscension(ra);
+      if (!r.degrees) throw usageFailure("--ra inválida: " + ra + " (" + r.error + ")");
       companion::AngleParse d = companion::parseAngle(dec, companion::AngleKind::Latitude);
       if (!d.degrees) throw usageFailure("--dec inválida: " + dec + " (" + d.error + ")");
-      star.raDeg = *hours * 15;
+      star.raDeg = *r.degrees;
       star.decDeg = *d.degrees;
       if (!pmRa.empty()) star.pmRaMasPerYear = finiteOption(pmRa, "--pm-ra");
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");

@@ -38,10 +38,6 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord&
 /// of T0's day (the eight-letter names of the bundled events).
 std::string defaultFileName(const ephemeris::StarRecord& star, const companion::CalendarDate& day);
 
-/// Right ascension in hours: "10:08:22.311", "10 08 22.311", "10h08m22.311s"
-/// or decimal hours "10.1395"; no value (and a reason) when it is not one.
-std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error);
-
 /// The summary for the user, and the same as JSON.
 std::string summaryText(const Event& event, const std::string& fileName);
 nlohmann::json summaryJson(const Event& event, const std::string& fileName);

@@ -132,7 +132,8 @@ int run(int argc, const char* const* argv) {
       ->check(companion::finiteNumber());
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
-                 "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)")
+                 "(ICRS; ar em graus, 152.09, ou horas h:m:s ou com h, 10:08:22 ou 10.14h;\n"
+                 "mas/ano, mas, km/s)")
       ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
                  "Altura verdadeira mínima da estrela num dos contatos, graus (padrão 0)")
