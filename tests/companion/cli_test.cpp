@@ -35,6 +35,8 @@ Parsed parse(std::vector<std::string> arguments) {
   app.add_option("--par", pair, "Dois números")->expected(2);
   app.add_option("--formato", format, "Formato da saída")->check(CLI::IsMember({"csv", "json"}));
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
+  std::string output;
+  app.add_option("--saida", output, "Arquivo de saída");
   std::string sites;
   double minimum = 0;
   app.add_option("--sitios", sites, "Tabela de locais")->check(CLI::ExistingFile);
@@ -101,6 +103,12 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
   };
   const Case cases[] = {
       {{"E.DAT", "--nada"}, "opção desconhecida: --nada"},
+      // A typo of an option taking a value: named, with the option meant,
+      // not "unexpected arguments" for it and its value.
+      {{"E.DAT", "--pasos", "-0.5"}, "opção desconhecida: --pasos (quis dizer --passo?)"},
+      {{"--slienciso", "E.DAT"}, "opção desconhecida: --slienciso (quis dizer --silencioso?)"},
+      {{"E.DAT", "--fromato=csv"}, "opção desconhecida: --fromato (quis dizer --formato?)"},
+      {{"E.DAT", "--saídas", "x"}, "opção desconhecida: --saídas (quis dizer --saida?)"},
       {{"E.DAT", "extra"}, "argumento inesperado: extra"},
       {{"E.DAT", "--passo"}, "--passo: falta o valor"},
       {{"E.DAT", "--passo", "abc"}, "valor inválido para --passo: abc"},
@@ -126,6 +134,11 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
     EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
   }
   EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
+  // The accented spellings are the same options.
+  EXPECT_EQ(parse({"E.DAT", "--saída", "x.csv"}).status, 0);
+  EXPECT_EQ(parse({"--saída=x.csv", "E.DAT"}).status, 0);
+  // After "--" nothing is an option.
+  EXPECT_EQ(parse({"--", "--nada"}).status, 0);
   EXPECT_EQ(parse({"E.DAT", "--alt-min", "-5", "--mag", "-1.5e0"}).status, 0);
 }
 
