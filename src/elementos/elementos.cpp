@@ -12,6 +12,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
+#include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
@@ -133,19 +134,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
 }
 
 std::string defaultFileName(const StarRecord& star, const companion::CalendarDate& day) {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  std::string letters;
-  for (char c : star.name.empty() ? star.designation : star.name) {
-    if (std::isalpha(static_cast<unsigned char>(c)) && letters.size() < 3) {
-      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  if (letters.empty()) letters = "OCU";
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%02d%s.DAT", letters.c_str(), ((day.year % 100) + 100) % 100,
-                kMonths[(day.month + 11) % 12]);
-  return text;
+  return companion::elementsFileName(star.name.empty() ? ephemeris::bayerText(star.designation) : star.name, day);
 }
 
 std::string summaryText(const Event& e, const std::string& fileName) {
@@ -235,8 +224,8 @@ int run(int argc, const char* const* argv) {
   bool json = false;
   std::string deltaT, directory, ra, dec, pmRa, pmDec, parallax, radialVelocity, name;
   app.add_option("-o,--saida", output,
-                 "Arquivo de elementos a escrever (padrão: nome da estrela, ano e mês em\n"
-                 "maiúsculas com .DAT, como REG26NOV.DAT, na pasta atual; - para a saída padrão)")
+                 "Arquivo de elementos a escrever (padrão: o nome da estrela em maiúsculas e\n"
+                 "o dia de T0, como REGULUS-2026-11-03.DAT, na pasta atual; - para a saída padrão)")
       ->option_text(" ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
   app.add_flag("--json", json, "Resumo em JSON na saída padrão");
