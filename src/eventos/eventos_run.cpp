@@ -75,7 +75,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 }
 
 RunOutcome runSearch(const RunOptions& options,
-                     const std::function<void(double, const std::string&)>& progress) {
+                     const SearchProgress& progress) {
   RunOutcome outcome;
   try {
     ephemeris::Ephemeris eph(options.ephemerisFolder);

@@ -48,7 +48,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 /// Searches, filters and fills the report context. Throws companion::Failure
 /// for a span outside the ephemeris files or a missing ephemeris.
 RunOutcome runSearch(const RunOptions& options,
-                     const std::function<void(double, const std::string&)>& progress);
+                     const SearchProgress& progress);
 
 /// Writes into `folder` the elements file of every conjunction with a shown
 /// event, each through a temporary file and a rename.

@@ -224,9 +224,9 @@ int run(int argc, const char* const* argv) {
   // it is renamed into place only once everything is written.
   companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
 
-  companion::Progress progress("ocultacoes-eventos", 1, !quiet);
-  RunOutcome outcome = runSearch(options, [&](double fraction, const std::string& detail) {
-    progress.update(fraction, detail);
+  companion::Progress progress("ocultacoes-eventos", !quiet);
+  RunOutcome outcome = runSearch(options, [&](std::size_t done, std::size_t total, const std::string& unit) {
+    progress.update(done, total, unit);
   });
   progress.finish();
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     auto writer = locais::makeSiteWriter(kind, out.stream(), event.day, event.title);
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
-    companion::Progress progress("locais", 0, !quiet && !rowsOnTerminal);
+    companion::Progress progress("locais", !quiet && !rowsOnTerminal);
     companion::SitesCsvReader reader(*in);
     writer->header();
     std::size_t bad = 0;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       }
       writer->row(locais::computeSiteResult(event.elements, *row->site, minAltitude));
       if (++done % 4096 == 0) {
-        progress.update(static_cast<double>(done), std::to_string(done) + " locais");
+        progress.update(done, 0, "locais");
       }
     }
     progress.finish();

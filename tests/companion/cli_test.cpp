@@ -167,17 +167,27 @@ TEST(Cli, RunCommandNamesTheCommandTheBodyMade) {
 TEST(Progress, DrawsOnlyOnATerminalWhenEnabled) {
   std::ostringstream off, quiet, on;
   {
-    Progress notTerminal("Locais", 10, true, off, false);
-    notTerminal.update(5);
-    Progress disabled("Locais", 10, false, quiet, true);
-    disabled.update(5);
-    Progress drawn("Locais", 10, true, on, true);
-    drawn.update(5, "Lisboa");
+    Progress notTerminal("Locais", true, off, false);
+    notTerminal.update(5, 10, "local");
+    Progress disabled("Locais", false, quiet, true);
+    disabled.update(5, 10, "local");
+    Progress drawn("Locais", true, on, true);
+    drawn.update(767, 20000, "local");
   }
   EXPECT_TRUE(off.str().empty());
   EXPECT_TRUE(quiet.str().empty());
-  EXPECT_NE(on.str().find(" 50% Lisboa"), std::string::npos) << on.str();
+  // The percentage is of the count shown beside it (it said "51 %" here).
+  EXPECT_NE(on.str().find("]   3% local 767 de 20000"), std::string::npos) << on.str();
   EXPECT_EQ(on.str().substr(on.str().size() - 4), "\r\x1b[K");  // the line cleared at the end
+}
+
+TEST(Progress, WithoutATotalOnlyTheCount) {
+  std::ostringstream on;
+  {
+    Progress drawn("locais", true, on, true);
+    drawn.update(4096, 0, "locais");
+  }
+  EXPECT_EQ(on.str().substr(0, 20), "\rlocais 4096 locais\x1b");
 }
 
 TEST(RoundTo, GivesTheNearestDoubleOfTheDecimal) {
