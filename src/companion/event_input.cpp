@@ -89,7 +89,7 @@ EventInput readEventInput(const std::string& path, const std::string& dateOption
   title.erase(0, title.find_first_not_of(' '));
   title = utf8Text(title);
   if (!day) {
-    day = companion::isoDateInText(title);
+    day = companion::dateInTitle(title);
   }
   return {*elements, title, day};
 }

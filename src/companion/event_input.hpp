@@ -30,8 +30,8 @@ std::string utf8Text(std::string_view text);
 std::string elementsFileName(std::string_view starName, const CalendarDate& day);
 
 /// Reads the elements file at `path` (opened as given) and settles the day:
-/// `dateOption` ("YYYY-MM-DD", may be empty), else the first ISO date of the
-/// title, else none. Throws companion::Failure with a Portuguese message when
+/// `dateOption` ("YYYY-MM-DD", may be empty), else the date of the title
+/// (dateInTitle), else none. Throws companion::Failure with a Portuguese message when
 /// the file cannot be read (status 1) or the date is not a date (status 2).
 EventInput readEventInput(const std::string& path, const std::string& dateOption);
 

@@ -33,6 +33,14 @@ std::optional<CalendarDate> parseIsoDate(std::string_view text);
 /// real date and not part of a longer run of digits.
 std::optional<CalendarDate> isoDateInText(std::string_view text);
 
+/// The day of an elements file's title, from whose 0 h UT its hours count:
+/// an ISO date (isoDateInText), else the form of the bundled events,
+/// "Ocultacao de Antares 2027 FEV 28" (year, month in three letters,
+/// Portuguese or English, day). A night across two dates, "2026 NOV 25/26",
+/// takes the day of "(T0 = 0h TT de NOV 26)" when the title says it, and
+/// none otherwise.
+std::optional<CalendarDate> dateInTitle(std::string_view title);
+
 /// "2026-11-03".
 std::string formatIsoDate(const CalendarDate& date);
 

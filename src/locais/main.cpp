@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
       "altitude aparente) e a duração. Coordenadas em graus decimais ou graus minutos\n"
       "segundos com hemisfério ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
       "Uma linha ruim é informada na saída de erros com seu número; as outras seguem, e o\n"
-      "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou uma data\n"
-      "AAAA-MM-DD no título); senão em horas desde 0 h TU do dia de T0 (colunas *_ut_h).\n\n"
+      "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou a data do\n"
+      "título: AAAA-MM-DD ou 2027 FEV 28); senão em horas desde 0 h TU do dia de T0, nas\n"
+      "mesmas colunas *_ut.\n\n"
       "Exemplos:\n"
       "  ocultacoes-locais examples/ANT27FEB.DAT equipe.csv --data 2027-02-28\n"
       "  ocultacoes-locais ELEMENTOS.DAT locais.csv --formato json -o circunstancias.json");

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
       "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
       "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
-      "TU em ISO 8601 quando a data é conhecida (--data, ou uma data AAAA-MM-DD no título);\n"
-      "senão em horas desde 0 h TU do dia de T0 (coluna ut_h).\n\n"
+      "TU em ISO 8601 quando a data é conhecida (--data, ou a data do título: AAAA-MM-DD ou\n"
+      "2027 FEV 28); senão em horas desde 0 h TU do dia de T0, na mesma coluna ut.\n\n"
       "Exemplos:\n"
       "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05");

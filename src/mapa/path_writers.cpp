@@ -91,7 +91,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
 }
 
 void writeCsv(std::ostream& out, const PathDocument& document) {
-  out << "linha,longitude,latitude," << (document.day ? "ut" : "ut_h") << ",altitude,trecho\n";
+  out << "linha,longitude,latitude,ut,altitude,trecho\n";  // ut: hours from 0 h of T0's day without a date
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
       fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{}\n", lineName(s.line), v.longitude, v.latitude,
@@ -154,7 +154,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         }
         out << "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>\n";
       } else {
-        out << "<ExtendedData><Data name=\"ut_h\"><value>";
+        out << "<ExtendedData><Data name=\"ut\"><value>";
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
           fmt::print(out, "{}{}", i ? " " : "", utText(document, s.vertices[i].ut));
         }

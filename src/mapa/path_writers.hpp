@@ -24,7 +24,7 @@ void writeKml(std::ostream& out, const PathDocument& document);
 
 /// CSV with a header row: linha,longitude,latitude,ut,altitude,trecho; one row
 /// per vertex, longitude east and latitude in degrees to 1e-6, ut as ISO 8601
-/// (or, without a date, the column ut_h in hours from 0 h of the day of T0),
+/// (or, without a date, hours from 0 h of the day of T0 in the same column),
 /// altitude the star's apparent altitude in degrees.
 void writeCsv(std::ostream& out, const PathDocument& document);
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -105,8 +107,8 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   ASSERT_EQ(kml.status, 0);
   nlohmann::json doc = nlohmann::json::parse(geo.out);
   CsvTable table = parseCsv(csv.out);
-  // No date in this title: hours, and the column says so.
-  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h",
+  // The title's "2027 FEV 28" is the date: ISO times.
+  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut",
                                                     "altitude", "trecho"}));
   std::size_t row = 0;
   for (const auto& f : doc["features"]) {
@@ -116,7 +118,7 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
       EXPECT_EQ(r[0], f["properties"]["linha"]);
       EXPECT_NEAR(std::stod(r[1]), f["geometry"]["coordinates"][i][0].get<double>(), 1e-9);
       EXPECT_NEAR(std::stod(r[2]), f["geometry"]["coordinates"][i][1].get<double>(), 1e-9);
-      EXPECT_NEAR(std::stod(r[3]), f["properties"]["times"][i].get<double>(), 1e-7);
+      EXPECT_EQ(r[3], f["properties"]["times"][i].get<std::string>());
       EXPECT_NEAR(std::stod(r[4]), f["properties"]["altitudes"][i].get<double>(), 1e-9);
       EXPECT_EQ(std::stoi(r[5]), f["properties"]["trecho"].get<int>());
     }
@@ -139,6 +141,32 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
 
 // --alt-min cuts the lines where the star crosses it; --tudo keeps the rest,
 // marked, and the cut vertex is shared at that altitude.
+// A script reads the same columns whatever the title holds: the bundled
+// titles ("2027 FEV 28") give ISO times, a title without a date hours.
+TEST(MapaFormats, TheColumnsAreTheSameWithOrWithoutADate) {
+  const std::string dated = event("ANT27FEB");
+  std::ifstream in(dated, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string title = "Ocultacao de Antares 2027 FEV 28";
+  ASSERT_EQ(text.find(title), 0u);
+  const std::string folder = (std::filesystem::temp_directory_path() / "mapa-no-date").string();
+  std::filesystem::create_directories(folder);
+  const std::string undated = folder + "/SEMDATA.DAT";
+  std::ofstream(undated, std::ios::binary) << "Ocultacao de Antares" << text.substr(title.size());
+  CommandResult a = mapa({dated, "--passo", "1", "--formato", "csv"});
+  CommandResult b = mapa({undated, "--passo", "1", "--formato", "csv"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  CsvTable withDate = parseCsv(a.out);
+  CsvTable withoutDate = parseCsv(b.out);
+  EXPECT_EQ(withDate.header, withoutDate.header);
+  EXPECT_EQ(withDate.header[3], "ut");
+  ASSERT_FALSE(withDate.rows.empty());
+  EXPECT_EQ(withDate.rows[0][3].rfind("2027-02-28T", 0), 0u) << withDate.rows[0][3];
+  EXPECT_EQ(withoutDate.rows[0][3].find('T'), std::string::npos) << withoutDate.rows[0][3];
+  std::filesystem::remove_all(folder);
+}
+
 TEST(MapaAltitude, LinesSplitWhereTheStarCrossesTheMinimum) {
   std::string file = event("ELN26JAN");
   CommandResult up = mapa({file, "--alt-min", "20"});
