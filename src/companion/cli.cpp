@@ -1,6 +1,7 @@
 #include "companion/cli.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -194,15 +195,31 @@ CommandApp::CommandApp(const std::string& command, const std::string& descriptio
 
 namespace {
 
+/// The number the whole text writes ("-1.5", "+2", "1e3", and also "nan"
+/// and "inf", which the callers turn away), or no value.
+std::optional<double> numberText(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 /// Empty when `text` is a finite number, else the reason.
 std::string notFinite(const std::string& text) {
-  double value = 0;
-  if (!CLI::detail::lexical_cast(text, value)) return "valor " + text + " não é um número";
-  if (!std::isfinite(value)) return "valor " + text + " não é um número finito";
+  const std::optional<double> value = numberText(text);
+  if (!value) return "valor " + text + " não é um número";
+  if (!std::isfinite(*value)) return "valor " + text + " não é um número finito";
   return {};
 }
 
 }  // namespace
+
+std::optional<double> parseFiniteNumber(std::string_view text) {
+  const std::optional<double> value = numberText(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
 
 CLI::Validator finiteRange(double min, double max) {
   const CLI::Range range(min, max);
@@ -395,6 +412,12 @@ int parseArguments(CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return parseArguments(app, std::move(arguments), std::cout, std::cerr);
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+  const int status = parseArguments(app, argc, argv);
+  if (status == 0) return std::nullopt;
+  return status == kExitHelp ? 0 : status;
 }
 
 namespace {

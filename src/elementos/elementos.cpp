@@ -91,14 +91,9 @@ std::string utText(const Event& e) {
 
 // A number option that must be finite.
 double finiteOption(const std::string& text, const char* option) {
-  double value = 0;
-  std::string_view s(text);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
-    throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
-  }
-  return value;
+  const std::optional<double> value = companion::parseFiniteNumber(text);
+  if (!value) throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
+  return *value;
 }
 
 bool sameBits(double a, double b) {
@@ -257,9 +252,7 @@ int run(int argc, const char* const* argv) {
         ->option_text(o.shown)
         ->group("Estrela dada por coordenadas");
   }
-  int status = companion::parseArguments(app, argc, argv);
-  if (status == companion::kExitHelp) return 0;
-  if (status != 0) return status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return *stop;
 
   return companion::runCommand([&]() -> int {
     bool byCoordinates = !ra.empty() || !dec.empty();
@@ -276,6 +269,8 @@ int run(int argc, const char* const* argv) {
       throw usageFailure(byCoordinates ? "com --ra e --dec, dê só o INSTANTE"
                                        : "dê a ESTRELA e o INSTANTE");
     }
+    // The interactive program opens NAME.DAT only.
+    companion::outputFormat("", output, {{"elementos", {".DAT"}}});
     if (json && output == "-") {
       throw usageFailure("--json e -o - escreveriam ambos na saída padrão");
     }

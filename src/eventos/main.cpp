@@ -147,7 +147,8 @@ int run(int argc, const char* const* argv) {
                  "vence para o seu local")
       ->type_name("FUSO");
   app.add_option("--formato", format,
-                 "tabela, csv, json ou ics (padrão: pela extensão de --saida, senão tabela)")
+                 "tabela, csv, json ou ics (padrão: pela extensão de --saida, .txt, .csv, .json ou\n"
+                 ".ics; senão tabela; outra extensão é recusada)")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics"}));
   app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
       ->type_name("ARQUIVO");
@@ -160,22 +161,11 @@ int run(int argc, const char* const* argv) {
       ->type_name("PASTA");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
-  int status = companion::parseArguments(app, argc, argv);
-  if (status == companion::kExitHelp) {
-    return 0;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
-  if (status != 0) {
-    return status;
-  }
-  if (format.empty()) {
-    // As the other commands do: a .csv, .json or .ics output gets that format.
-    format = "tabela";
-    for (const char* kind : {"csv", "json", "ics"}) {
-      if (companion::hasExtension(outputPath, std::string(".") + kind)) {
-        format = kind;
-      }
-    }
-  }
+  format = companion::outputFormat(
+      format, outputPath, {{"tabela", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}, {"ics", {".ics"}}});
   if (localText.empty() && sitesPath.empty()) {
     std::cerr << "ocultacoes-eventos: falta o local: use --local ou --locais\n"
                  "Use --help para mais informações.\n";

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrão)")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "csv, json ou tabela (padrão: json se --saida termina em .json, senão csv)")
+                 "csv, json ou tabela (padrão: pela extensão de --saida, .csv, .json ou .txt;\n"
+                 "senão csv; outra extensão é recusada)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
   app.add_option(
          "--alt-min", minAltitude,
@@ -53,10 +54,12 @@ int main(int argc, char** argv) {
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
-  if (int status = companion::parseArguments(app, argc, argv); status != 0) {
-    return status == companion::kExitHelp ? 0 : status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
   return companion::runCommand([&] {
+    format = companion::outputFormat(format, outputPath,
+                                     {{"csv", {".csv"}}, {"json", {".json"}}, {"tabela", {".txt"}}});
     companion::EventInput event = companion::readEventInput(elementsPath, date);
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -68,9 +71,6 @@ int main(int argc, char** argv) {
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
-    if (format.empty()) {
-      format = companion::hasExtension(outputPath, ".json") ? "json" : "csv";
-    }
     locais::SiteFormat kind = format == "json"     ? locais::SiteFormat::Json
                               : format == "tabela" ? locais::SiteFormat::Table
                                                    : locais::SiteFormat::Csv;

@@ -13,21 +13,7 @@
 #include "mapa/path_writers.hpp"
 #include "mapa/svg_map.hpp"
 
-namespace {
-
 using namespace ocultacoes;
-
-// The format named by the output file's extension, GeoJSON otherwise.
-std::string formatFromPath(const std::string& path) {
-  for (const char* format : {"kml", "svg", "csv"}) {
-    if (companion::hasExtension(path, std::string(".") + format)) {
-      return format;
-    }
-  }
-  return "geojson";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   auto app = companion::makeApp(
@@ -51,7 +37,8 @@ int main(int argc, char** argv) {
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, senão geojson)")
+                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, .geojson ou .json,\n"
+                 ".kml, .svg, .csv; senão geojson; outra extensão é recusada)")
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
   app.add_option("--altitude", options.heightMetres,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0)")
@@ -66,10 +53,13 @@ int main(int argc, char** argv) {
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_option("--estrela", star, "Nome da estrela na legenda (padrão: tirado do título)");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
-  if (int status = companion::parseArguments(app, argc, argv); status != 0) {
-    return status == companion::kExitHelp ? 0 : status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
   return companion::runCommand([&] {
+    format = companion::outputFormat(
+        format, outputPath,
+        {{"geojson", {".geojson", ".json"}}, {"kml", {".kml"}}, {"svg", {".svg"}}, {"csv", {".csv"}}});
     companion::EventInput event = companion::readEventInput(elementsPath, date);
     mapa::PathDocument document{event.title,
                                 star.empty() ? mapa::starFromTitle(event.title) : star,
@@ -80,9 +70,6 @@ int main(int argc, char** argv) {
     if (document.segments.empty()) {
       std::cerr << "ocultacoes-mapa: nenhuma linha da faixa sobre a Terra"
                 << (options.includeBelow ? "" : " com a estrela acima de --alt-min") << "\n";
-    }
-    if (format.empty()) {
-      format = formatFromPath(outputPath);
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
     if (format == "svg") {

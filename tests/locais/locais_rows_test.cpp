@@ -154,7 +154,7 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   } files[] = {{"equipe.json", json.out},
                {"EQUIPE.JSON", json.out},
                {"equipe.csv", csv.out},
-               {"equipe.txt", csv.out}};
+               {"equipe.txt", table.out}};  // .txt is the table, as in ocultacoes-eventos
   for (const auto& f : files) {
     const std::string path = (folder / f.name).string();
     CommandResult run = runCommand(

@@ -245,6 +245,22 @@ TEST(MapaErrors, BadInputAndUsage) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // An extension no format has: refused, naming --formato, nothing written
+  // (it was GeoJSON inside x.png).
+  for (const char* name : {"ocultacoes-mapa-x.png", "ocultacoes-mapa-y.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string wrong = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove(wrong);
+    CommandResult r = mapa({event("ELN26JAN"), "-o", wrong});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("nenhum formato tem a extensão"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--formato geojson, kml, svg ou csv"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(wrong));
+    // Said outright, the format wins over the name.
+    EXPECT_EQ(mapa({event("ELN26JAN"), "-o", wrong, "--formato", "csv"}).status, 0);
+    EXPECT_EQ(slurp(wrong).rfind("linha,longitude", 0), 0u);
+    std::filesystem::remove(wrong);
+  }
   // An existing file is kept unless the user says so.
   std::string path = std::filesystem::temp_directory_path() / "ocultacoes-mapa-existe.geojson";
   FILE* f = std::fopen(path.c_str(), "w");
