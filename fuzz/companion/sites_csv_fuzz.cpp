@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row->site) {
       if (!row->error.empty()) finding("site with a reason", text);
       if (row->site->name.empty()) finding("site without a name", text);
-      if (!(std::fabs(row->site->latitude) <= 90) || !(std::fabs(row->site->longitude) <= 180) ||
+      if (!(std::fabs(row->site->latitude) <= 90) || !(std::fabs(row->site->longitudeEast) <= 180) ||
           !std::isfinite(row->site->heightMetres))
         finding("site out of range", text);
     } else if (row->error.empty()) {
