@@ -2,6 +2,7 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -83,6 +84,27 @@ std::optional<TimeZone> siteTimeZone(const GeoSite& site, const std::optional<Ti
     throw Failure("local " + (site.name.empty() ? std::string("sem nome") : "\"" + site.name + "\"") + ": " + error);
   }
   return own;
+}
+
+SiteZones::SiteZones(const std::vector<GeoSite>& sites, const std::optional<TimeZone>& fallback) {
+  for (const GeoSite& site : sites) zones_.push_back(siteTimeZone(site, fallback));
+}
+
+bool SiteZones::any() const {
+  return std::any_of(zones_.begin(), zones_.end(), [](const auto& z) { return z.has_value(); });
+}
+
+std::string SiteZones::label() const {
+  if (zones_.empty() || !zones_.front()) return "o fuso de cada local";
+  const std::string first = zones_.front()->label();
+  const bool one = std::all_of(zones_.begin(), zones_.end(), [&](const auto& z) { return z && z->label() == first; });
+  return one ? first : "o fuso de cada local";
+}
+
+std::string SiteZones::localTime(int siteIndex, double julianDayUt) const {
+  const auto site = static_cast<std::size_t>(siteIndex);
+  if (siteIndex < 0 || site >= zones_.size() || !zones_[site]) return {};
+  return zones_[site]->localTime(julianDayUt, 1);
 }
 
 }  // namespace ocultacoes::companion

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "companion/coordinates.hpp"
 
@@ -59,5 +60,26 @@ class TimeZone {
 /// wins over `fallback` (--fuso); none when neither is given. Throws Failure
 /// naming the site when its own zone cannot be read.
 std::optional<TimeZone> siteTimeZone(const GeoSite& site, const std::optional<TimeZone>& fallback);
+
+/// The local time zones of a list of sites, by their index: each site's
+/// own, else `fallback` (--fuso), else none (UT only).
+class SiteZones {
+ public:
+  SiteZones() = default;
+  /// Throws Failure naming a site whose own zone cannot be read.
+  SiteZones(const std::vector<GeoSite>& sites, const std::optional<TimeZone>& fallback);
+
+  /// Whether any site has a zone (the writers add a local time column).
+  bool any() const;
+  /// For a heading: the label of the zone every site has ("Europe/Lisbon",
+  /// "TU-03:00"), or "o fuso de cada local" when they differ.
+  std::string label() const;
+  /// The local time at the site of that index, as TimeZone::localTime
+  /// writes it to 0.1 s; empty for a site without a zone.
+  std::string localTime(int siteIndex, double julianDayUt) const;
+
+ private:
+  std::vector<std::optional<TimeZone>> zones_;
+};
 
 }  // namespace ocultacoes::companion

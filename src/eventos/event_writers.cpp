@@ -20,18 +20,6 @@ const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente"
 
 bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
 
-/// Whether any site has a local time zone (a column of local times).
-bool hasLocalTime(const ReportContext& c) {
-  return std::any_of(c.siteZones.begin(), c.siteZones.end(), [](const auto& z) { return z.has_value(); });
-}
-
-/// The contact's local time at the event's site, to 0.1 s with its offset;
-/// empty for a site without a zone.
-std::string localTime(const ReportContext& c, const OccultationEvent& e, double julianDayUt) {
-  const auto site = static_cast<std::size_t>(e.siteIndex);
-  if (e.siteIndex < 0 || site >= c.siteZones.size() || !c.siteZones[site]) return {};
-  return c.siteZones[site]->localTime(julianDayUt, 1);
-}
 
 /// "2027-03-01 21:14:05" from the ISO form, for the table.
 std::string readable(std::string iso) {
@@ -124,12 +112,8 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     out << "Local: " << siteText(c.sites.front()) << " (longitude positiva a leste)\n";
   }
   out << "Filtros: " << filterText(c) << "\n";
-  if (hasLocalTime(c)) {
-    const auto& first = c.siteZones.front();
-    const bool one = std::all_of(c.siteZones.begin(), c.siteZones.end(), [&](const auto& z) {
-      return z && first && z->label() == first->label();
-    });
-    out << "Hora local: " << (one ? first->label() : std::string("o fuso de cada local")) << "\n";
+  if (c.zones.any()) {
+    out << "Hora local: " << c.zones.label() << "\n";
   }
   out << "\n";
 
@@ -141,7 +125,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   }
   siteWidth = std::min<std::size_t>(siteWidth, 24);
   starWidth = std::min<std::size_t>(starWidth, 20);
-  bool local = hasLocalTime(c);
+  bool local = c.zones.any();
 
   std::string header;
   if (severalSites(c)) {
@@ -167,7 +151,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       line += fmt::format("{:<21}  ", readable(isoUt(v->julianDayUt)));
       if (local) {
-        line += fmt::format("{:<27}  ", readable(localTime(c, e, v->julianDayUt)));
+        line += fmt::format("{:<27}  ", readable(c.zones.localTime(e.siteIndex, v->julianDayUt)));
       }
       line += fmt::format("{:>5.1f}  {:>5.1f}  {:>5.1f}  {:<9}  ", v->positionAngle,
                           v->starAltitude, v->sunAltitude, limbName(v->limb));
@@ -187,7 +171,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
 
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& c) {
-  bool local = hasLocalTime(c);
+  bool local = c.zones.any();
   std::vector<std::string> names;
   if (severalSites(c)) {
     names.push_back("local");
@@ -219,7 +203,7 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
       f.push_back(isoUt(v->julianDayUt));
       if (local) {
-        f.push_back(localTime(c, e, v->julianDayUt));
+        f.push_back(c.zones.localTime(e.siteIndex, v->julianDayUt));
       }
       f.push_back(fmt::format("{:.2f}", v->positionAngle));
       f.push_back(fmt::format("{:.2f}", v->starAltitude));
@@ -257,7 +241,7 @@ void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
     auto contact = [&](const ContactView& v) {
       json j;
       j["ut"] = isoUt(v.julianDayUt);
-      if (std::string l = localTime(c, e, v.julianDayUt); !l.empty()) {
+      if (std::string l = c.zones.localTime(e.siteIndex, v.julianDayUt); !l.empty()) {
         j["hora_local"] = l;
       }
       j["ap"] = roundTo(v.positionAngle, 2);

@@ -20,7 +20,7 @@ struct ReportContext {
   std::vector<companion::GeoSite> sites; // in input order
   std::string sitesSource;               // the sites file, or empty for --local
   std::string starsDescription;          // e.g. "98 estrelas do catalogo ate magnitude 4.5"
-  std::vector<std::optional<companion::TimeZone>> siteZones;  // local time of each site; none: UT only
+  companion::SiteZones zones;             // local times: each site's own zone, else --fuso
   EventFilter filter;                    //
   FilterSummary summary;                 //
   int unsolved;                          // site cases without a solution

@@ -113,9 +113,7 @@ RunOutcome runSearch(const RunOptions& options,
   context.sites = options.sites;
   context.sitesSource = options.sitesSource;
   context.starsDescription = starsDescription(options, outcome.stars.size());
-  for (const companion::GeoSite& site : options.sites) {
-    context.siteZones.push_back(companion::siteTimeZone(site, options.timeZone));
-  }
+  context.zones = companion::SiteZones(options.sites, options.timeZone);
   context.filter = options.filter;
   context.unsolved = outcome.search.unsolved;
   context.stampJdUt = options.stampJdUt;

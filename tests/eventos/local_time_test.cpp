@@ -35,9 +35,7 @@ TEST(LocalTime, EachSiteInItsOwnZoneElseTheCommands) {
               .timeZone = "Europe/Lisbon"},
              {.name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760}};
   const std::optional<companion::TimeZone> given = companion::TimeZone::parse("-03:00");
-  for (const companion::GeoSite& site : c.sites) {
-    c.siteZones.push_back(companion::siteTimeZone(site, given));
-  }
+  c.zones = companion::SiteZones(c.sites, given);
   std::vector<OccultationEvent> events = {eventAt(0, "Lisboa", "2027-02-03T13:44:04.4Z"),
                                           eventAt(1, "São Paulo", "2027-02-03T13:44:04.4Z"),
                                           eventAt(0, "Lisboa", "2027-07-03T13:44:04.4Z")};
