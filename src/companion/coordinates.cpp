@@ -149,7 +149,10 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
 
 AngleParse parseRightAscension(std::string_view text) {
   const std::string_view s = trim(text);
-  const std::string shown = "\"" + std::string(text) + "\"";
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + std::string.
+  std::string shown = "\"";
+  shown += text;
+  shown += '"';
   if (s.empty()) return refuse("ascensão reta vazia");
   const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
   double parts[3] = {0, 0, 0};
