@@ -74,8 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/ocultacoes")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The ephemeris files the companion commands read at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "swe-basic-data")
+# The ephemeris files and the zoneinfo (local times) the companion commands read at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "swe-basic-data, tzdata")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

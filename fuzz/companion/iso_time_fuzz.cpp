@@ -1,6 +1,7 @@
 // The ISO 8601 readers on arbitrary text: never crash; an instant read is
 // written back (to the millisecond) as a text that reads as the same
-// instant; a date found in a title is a real date.
+// instant; a date found in a title is a real date; a zone read writes local
+// times that read back.
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "finding.hpp"
 #include "companion/iso_time.hpp"
+#include "companion/time_zone.hpp"
 
 namespace {
 
@@ -36,6 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = formatIsoDate(*date);
     const auto again = parseIsoDate(written);
     if (!again || formatIsoDate(*again) != written) finding("found date does not read back", text);
+  }
+  if (const auto date = dateInTitle(text)) {
+    const auto again = parseIsoDate(formatIsoDate(*date));
+    if (!again) finding("title date is not a real date", text);
+  }
+  std::string why;
+  if (const auto zone = TimeZone::parse(text, &why)) {
+    const std::string local = zone->localTime(2451545.0);
+    if (local.empty() || !parseIsoInstant(local)) finding("zone's local time does not read", text);
+  } else if (why.empty()) {
+    finding("zone refused without a reason", text);
   }
   if (const auto offset = parseUtcOffsetMinutes(text)) {
     if (*offset < -14 * 60 || *offset > 14 * 60) finding("offset out of range", text);

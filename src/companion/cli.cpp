@@ -1,5 +1,7 @@
 #include "companion/cli.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -188,19 +190,36 @@ CommandApp::CommandApp(const std::string& command, const std::string& descriptio
   set_help_flag("-h,--help", "Mostra esta ajuda e sai");
   set_version_flag("-V,--version", command + " " + OCULTACOES_VERSION, "Mostra a versão e sai");
   failure_message([](const CLI::App*, const CLI::Error& e) { return usageMessage(e) + "\n"; });
+  footer("Os nomes das opções valem também com acentos (--saída por --saida).");
 }
 
 namespace {
 
+/// The number the whole text writes ("-1.5", "+2", "1e3", and also "nan"
+/// and "inf", which the callers turn away), or no value.
+std::optional<double> numberText(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 /// Empty when `text` is a finite number, else the reason.
 std::string notFinite(const std::string& text) {
-  double value = 0;
-  if (!CLI::detail::lexical_cast(text, value)) return "valor " + text + " não é um número";
-  if (!std::isfinite(value)) return "valor " + text + " não é um número finito";
+  const std::optional<double> value = numberText(text);
+  if (!value) return "valor " + text + " não é um número";
+  if (!std::isfinite(*value)) return "valor " + text + " não é um número finito";
   return {};
 }
 
 }  // namespace
+
+std::optional<double> parseFiniteNumber(std::string_view text) {
+  const std::optional<double> value = numberText(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
 
 CLI::Validator finiteRange(double min, double max) {
   const CLI::Range range(min, max);
@@ -276,7 +295,95 @@ std::string usageMessage(const CLI::Error& error) {
   return "argumentos inválidos";
 }
 
+namespace {
+
+/// The name without the accents Portuguese puts on it ("saída" -> "saida",
+/// "catálogo" -> "catalogo", "máx" -> "max"): the option names are written
+/// without them, and a user may type them.
+std::string withoutAccents(std::string_view name) {
+  static const std::pair<std::string_view, char> kLetters[] = {
+      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"é", 'e'}, {"ê", 'e'}, {"í", 'i'},
+      {"ó", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ü", 'u'}, {"ç", 'c'}};
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    bool replaced = false;
+    for (const auto& [accented, plain] : kLetters) {
+      if (name.substr(i, accented.size()) == accented) {
+        out += plain;
+        i += accented.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += name[i++];
+  }
+  return out;
+}
+
+/// The optimal string alignment distance (edits, with two neighbours
+/// swapped counting as one: "lcoal" is one from "local").
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+/// The long option of `app` closest to `name` (both without "--"), when
+/// it is near enough to be what was meant; empty otherwise.
+std::string closestOption(const CLI::App& app, const std::string& name) {
+  std::string best;
+  std::size_t bestDistance = 0;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& known : option->get_lnames()) {
+      const std::size_t distance = editDistance(name, known);
+      if (distance <= 2 && 3 * distance <= known.size() && (best.empty() || distance < bestDistance)) {
+        best = known;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best.empty() ? best : "--" + best;
+}
+
+/// Puts the accented spellings of long options in their plain form and
+/// refuses, before CLI11 sees it, a long option the command does not have
+/// (CLI11 would take it and its value as unexpected arguments). Returns the
+/// usage message, empty when every option is known.
+std::string checkLongOptions(const CLI::App& app, std::vector<std::string>& arguments) {
+  for (std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) continue;
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    if (app.get_option_no_throw("--" + name) != nullptr) continue;
+    const std::string plain = withoutAccents(name);
+    if (plain != name && app.get_option_no_throw("--" + plain) != nullptr) {
+      argument = "--" + plain + (equals == std::string::npos ? "" : argument.substr(equals));
+      continue;
+    }
+    const std::string guess = closestOption(app, plain);
+    return "opção desconhecida: --" + name + (guess.empty() ? "" : " (quis dizer " + guess + "?)");
+  }
+  return {};
+}
+
+}  // namespace
+
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (const std::string unknown = checkLongOptions(app, arguments); !unknown.empty()) {
+    err << app.get_name() << ": " << unknown << "\nUse --help para mais informações.\n" << std::flush;
+    return kExitUsage;
+  }
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   // The help or the version printed: kExitHelp, or 1 when it could not be
@@ -305,6 +412,12 @@ int parseArguments(CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return parseArguments(app, std::move(arguments), std::cout, std::cerr);
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+  const int status = parseArguments(app, argc, argv);
+  if (status == 0) return std::nullopt;
+  return status == kExitHelp ? 0 : status;
 }
 
 namespace {

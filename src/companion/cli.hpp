@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ CLI::Validator finiteRange(double min, double max);
 /// and "inf", which CLI11 reads as numbers; adds nothing to the help.
 CLI::Validator finiteNumber();
 
+/// A finite number as typed ("-1.5", "+2", "1e3"), the one rule of
+/// finiteNumber() and finiteRange() for options read as text; no value for
+/// "nan", "inf", text that is no number and anything left over.
+std::optional<double> parseFiniteNumber(std::string_view text);
+
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 
@@ -61,6 +67,11 @@ CommandApp makeApp(const std::string& command, const std::string& description);
 ///   if (const int status = parseArguments(app, argc, argv)) return status == kExitHelp ? 0 :
 ///   status;
 int parseArguments(CLI::App& app, int argc, const char* const* argv);
+/// parseArguments as main wants it, the one exit path of every command: no
+/// value to go on; else the status main returns (0 after --help or
+/// --version, kExitUsage after a usage error).
+///   if (std::optional<int> stop = parseCommandLine(app, argc, argv)) return *stop;
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv);
 /// The same over a list of arguments (without the program name) and given
 /// streams (for tests and for commands that parse twice).
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err);

@@ -147,6 +147,59 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
   return {degrees, {}};
 }
 
+AngleParse parseRightAscension(std::string_view text) {
+  const std::string_view s = trim(text);
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + std::string.
+  std::string shown = "\"";
+  shown += text;
+  shown += '"';
+  if (s.empty()) return refuse("ascensão reta vazia");
+  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  double parts[3] = {0, 0, 0};
+  int count = 0;
+  bool fractionSeen = false;
+  bool lettered = false;  // the form 10h08m22.3s
+  std::size_t pos = 0;
+  const auto skipBlanks = [&] {
+    while (pos < s.size() && isBlank(s[pos])) ++pos;
+  };
+  while (pos < s.size()) {
+    if (count == 3) return refuse("texto a mais na ascensão reta " + shown);
+    if (fractionSeen) return refuse("só o último número pode ter casas decimais");
+    double value = 0;
+    bool hasFraction = false;
+    if (!numberAt(s, pos, value, hasFraction)) return refuse("ascensão reta inválida: " + shown);
+    fractionSeen = hasFraction;
+    parts[count] = value;
+    skipBlanks();
+    if (pos < s.size()) {
+      const char c = lower(s[pos]);
+      if (c == 'h' || c == 'm' || c == 's') {
+        if (c != "hms"[count] || (count > 0 && !lettered))
+          return refuse("ascensão reta " + shown + ": use h, m e s em ordem (10h08m22.3s)");
+        lettered = true;
+        ++pos;
+        skipBlanks();
+      } else if (!lettered && c == ':') {
+        ++pos;
+        skipBlanks();
+        if (pos == s.size()) return refuse("ascensão reta inválida: " + shown);
+      }
+    }
+    ++count;
+  }
+  if (count > 1 && parts[1] >= 60) return refuse("minutos devem ser menores que 60");
+  if (count > 2 && parts[2] >= 60) return refuse("segundos devem ser menores que 60");
+  if (count > 1 || lettered) {
+    const double hours = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+    if (!(hours < 24)) return refuse("ascensão reta em horas deve ser menor que 24 h");
+    const double degrees = hours * 15;
+    return {degrees < 360 ? degrees : 0.0, {}};
+  }
+  if (!(parts[0] < 360)) return refuse("ascensão reta em graus deve ser menor que 360 (horas: 10h ou 10:08:22)");
+  return {parts[0], {}};
+}
+
 std::optional<double> parseHeightMetres(std::string_view text, std::string* error) {
   const auto fail = [&](const char* reason) -> std::optional<double> {
     if (error) *error = reason;

@@ -28,6 +28,15 @@ struct AngleParse {
 /// values out of range.
 AngleParse parseAngle(std::string_view text, AngleKind kind);
 
+/// A right ascension as users type it, in one rule for every command and
+/// file: hours when written as hours, minutes and seconds ("10:08:22.311",
+/// "10 08 22.311", "10h08m22.311s", "10h08m") or as a number with "h"
+/// ("10.1395h"); degrees when a plain number ("152.0925"). Hours from 0 to
+/// 24 (excluded), degrees from 0 to 360 (excluded); minutes and seconds
+/// below 60; only the last number may have a fraction; no sign. The result
+/// is in degrees.
+AngleParse parseRightAscension(std::string_view text);
+
 /// A named place in the companion commands' convention.
 struct GeoSite {
   std::string name;     // as given (UTF-8)

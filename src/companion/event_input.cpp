@@ -46,6 +46,19 @@ std::string utf8Text(std::string_view text) {
   return out;
 }
 
+std::string elementsFileName(std::string_view starName, const CalendarDate& day) {
+  constexpr std::size_t kLongestStar = 64;
+  std::string name;
+  for (char c : starName) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if ((letter || digit) && name.size() < kLongestStar) {
+      name += letter && c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  return (name.empty() ? std::string("ESTRELA") : name) + "-" + formatIsoDate(day) + ".DAT";
+}
+
 EventInput readEventInput(const std::string& path, const std::string& dateOption) {
   std::optional<companion::CalendarDate> day;
   if (!dateOption.empty()) {
@@ -76,7 +89,7 @@ EventInput readEventInput(const std::string& path, const std::string& dateOption
   title.erase(0, title.find_first_not_of(' '));
   title = utf8Text(title);
   if (!day) {
-    day = companion::isoDateInText(title);
+    day = companion::dateInTitle(title);
   }
   return {*elements, title, day};
 }

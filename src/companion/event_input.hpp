@@ -21,9 +21,17 @@ struct EventInput {
 /// Latin-1 (as older elements files are written) and encoded.
 std::string utf8Text(std::string_view text);
 
+/// The elements file's name for a star's event, the same in every command:
+/// "ASELLUSAUSTRALIS-2027-04-15.DAT" (the star's letters and digits in upper
+/// case, at most 64, else "ESTRELA"; the day of T0). The interactive program
+/// opens it when the name is typed without ".DAT", in any case: it
+/// upper-cases what is typed and appends ".DAT", and every character is one
+/// its prompt takes. Two stars of one night get two names.
+std::string elementsFileName(std::string_view starName, const CalendarDate& day);
+
 /// Reads the elements file at `path` (opened as given) and settles the day:
-/// `dateOption` ("YYYY-MM-DD", may be empty), else the first ISO date of the
-/// title, else none. Throws companion::Failure with a Portuguese message when
+/// `dateOption` ("YYYY-MM-DD", may be empty), else the date of the title
+/// (dateInTitle), else none. Throws companion::Failure with a Portuguese message when
 /// the file cannot be read (status 1) or the date is not a date (status 2).
 EventInput readEventInput(const std::string& path, const std::string& dateOption);
 

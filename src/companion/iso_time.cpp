@@ -1,8 +1,10 @@
 #include "companion/iso_time.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace ocultacoes::companion {
 
@@ -179,6 +181,93 @@ std::optional<CalendarDate> isoDateInText(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+
+/// 1..12 for a month's three letters, Portuguese or English, any case
+/// ("FEV", "Feb", "ago"); 0 otherwise.
+int monthOfAbbreviation(std::string_view word) {
+  static const char* const kMonths[][2] = {{"JAN", "JAN"}, {"FEV", "FEB"}, {"MAR", "MAR"}, {"ABR", "APR"},
+                                           {"MAI", "MAY"}, {"JUN", "JUN"}, {"JUL", "JUL"}, {"AGO", "AUG"},
+                                           {"SET", "SEP"}, {"OUT", "OCT"}, {"NOV", "NOV"}, {"DEZ", "DEC"}};
+  if (word.size() != 3) return 0;
+  std::string upper;
+  for (char c : word) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (int m = 0; m < 12; ++m) {
+    if (upper == kMonths[m][0] || upper == kMonths[m][1]) return m + 1;
+  }
+  return 0;
+}
+
+/// A day of one or two digits; with `range`, also "24/25" (both read).
+bool dayWord(std::string_view word, int& first, int& second) {
+  const auto number = [](std::string_view w, int& value) {
+    if (w.empty() || w.size() > 2) return false;
+    value = 0;
+    for (char c : w) {
+      if (!isDigit(c)) return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  const std::size_t slash = word.find('/');
+  if (slash == std::string_view::npos) {
+    second = 0;
+    return number(word, first);
+  }
+  return number(word.substr(0, slash), first) && number(word.substr(slash + 1), second);
+}
+
+bool realDate(const CalendarDate& d) {
+  return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= daysInMonth(d.year, d.month);
+}
+
+}  // namespace
+
+std::optional<CalendarDate> dateInTitle(std::string_view title) {
+  if (std::optional<CalendarDate> iso = isoDateInText(title)) return iso;
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < title.size();) {
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ','; };
+    while (i < title.size() && separator(title[i])) ++i;
+    const std::size_t start = i;
+    while (i < title.size() && !separator(title[i])) ++i;
+    if (i > start) words.push_back(title.substr(start, i - start));
+  }
+  // "2027 FEV 28", or "2026 NOV 25/26" for a night across two dates.
+  std::optional<CalendarDate> named;
+  bool twoDates = false;
+  std::size_t after = 0;
+  for (std::size_t i = 0; i + 2 < words.size() && !named; ++i) {
+    int first = 0, second = 0;
+    const int month = monthOfAbbreviation(words[i + 1]);
+    if (words[i].size() == 4 && std::all_of(words[i].begin(), words[i].end(), isDigit) && month != 0 &&
+        dayWord(words[i + 2], first, second)) {
+      CalendarDate date{std::stoi(std::string(words[i])), month, first};
+      if (!realDate(date)) continue;
+      named = date;
+      twoDates = second != 0;
+      after = i + 3;
+    }
+  }
+  if (!named) return std::nullopt;
+  // "(T0 = 0h TT de NOV 26)" names the day the hours count from.
+  for (std::size_t i = after; i < words.size(); ++i) {
+    if (words[i] != "T0") continue;
+    for (std::size_t j = i + 1; j + 1 < words.size(); ++j) {
+      int first = 0, second = 0;
+      const int month = monthOfAbbreviation(words[j]);
+      if (month != 0 && dayWord(words[j + 1], first, second) && second == 0) {
+        // A T0 in January after a December date is in the next year.
+        CalendarDate day{named->year + (month < named->month ? 1 : 0), month, first};
+        return realDate(day) ? std::optional<CalendarDate>(day) : std::nullopt;
+      }
+    }
+  }
+  // Two dates and no T0 day: which one the hours count from is not said.
+  if (twoDates) return std::nullopt;
+  return named;
+}
+
 std::string formatIsoDate(const CalendarDate& date) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
@@ -195,13 +284,23 @@ std::optional<int> parseUtcOffsetMinutes(std::string_view text) {
 }
 
 std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals) {
+  return formatIsoAtOffset(julianDayUt, offsetMinutes * 60, decimals);
+}
+
+std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimals) {
   if (!std::isfinite(julianDayUt) || std::fabs(julianDayUt) > 1e9) return {};
-  const double local = julianDayUt - kJulianDayOfEpoch + offsetMinutes / 1440.0;
+  const double local = julianDayUt - kJulianDayOfEpoch + offsetSeconds / 86400.0;
   const double day = std::floor(local);
-  const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char zone[16];
-  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', magnitude / 60 % 100,
-                magnitude % 60);
+  const int magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  char zone[24];
+  if (magnitude % 60 == 0) {
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600 % 100,
+                  magnitude / 60 % 60);
+  } else {
+    // Local mean times of old zone histories have seconds (Lisbon until 1912: -00:36:45).
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+',
+                  magnitude / 3600 % 100, magnitude / 60 % 60, magnitude % 60);
+  }
   return formatInstant(static_cast<std::int64_t>(day), (local - day) * 86400.0, decimals, zone);
 }
 

@@ -33,6 +33,14 @@ std::optional<CalendarDate> parseIsoDate(std::string_view text);
 /// real date and not part of a longer run of digits.
 std::optional<CalendarDate> isoDateInText(std::string_view text);
 
+/// The day of an elements file's title, from whose 0 h UT its hours count:
+/// an ISO date (isoDateInText), else the form of the bundled events,
+/// "Ocultacao de Antares 2027 FEV 28" (year, month in three letters,
+/// Portuguese or English, day). A night across two dates, "2026 NOV 25/26",
+/// takes the day of "(T0 = 0h TT de NOV 26)" when the title says it, and
+/// none otherwise.
+std::optional<CalendarDate> dateInTitle(std::string_view title);
+
 /// "2026-11-03".
 std::string formatIsoDate(const CalendarDate& date);
 
@@ -49,5 +57,10 @@ std::optional<int> parseUtcOffsetMinutes(std::string_view text);
 
 /// "2027-03-01T21:14:05-03:00": the instant at that offset from UT.
 std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals = 0);
+
+/// The same for an offset in seconds east of UT, written "+HH:MM", or
+/// "+HH:MM:SS" when it has seconds (the local mean times of old zone
+/// histories).
+std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimals);
 
 }  // namespace ocultacoes::companion

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -61,6 +62,27 @@ bool hasExtension(std::string_view path, std::string_view extension) {
       return false;
   }
   return true;
+}
+
+std::string outputFormat(std::string_view chosen, const std::string& outputPath,
+                         const std::vector<OutputFormat>& formats) {
+  if (!chosen.empty()) return std::string(chosen);
+  if (outputPath.empty() || outputPath == "-") return std::string(formats.front().name);
+  const std::string extension = std::filesystem::path(outputPath).extension().string();
+  if (extension.empty() || extension == ".") return std::string(formats.front().name);
+  std::string names;
+  std::string extensions;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const char* separator = i == 0 ? "" : i + 1 == formats.size() ? " ou " : ", ";
+    names += separator + std::string(formats[i].name);
+    for (std::string_view known : formats[i].extensions) {
+      if (hasExtension(extension, known)) return std::string(formats[i].name);
+      extensions += (extensions.empty() ? "" : ", ") + std::string(known);
+    }
+  }
+  std::string message = "-o " + outputPath + ": nenhum formato tem a extensão " + extension + "; use ";
+  if (formats.size() > 1) message += "--formato " + names + ", ou ";
+  throw Failure(message + "um nome terminado em " + extensions, kExitUsage);
 }
 
 std::string systemErrorText(int errorNumber) {

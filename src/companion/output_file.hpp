@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ocultacoes::companion {
 
@@ -56,6 +57,23 @@ class OutputTarget {
 /// Whether `path` ends with `extension` (".kml"), in any case of letters:
 /// the format a command takes from its output file's name.
 bool hasExtension(std::string_view path, std::string_view extension);
+
+/// A format a command writes, and the extensions of the file names that
+/// choose it.
+struct OutputFormat {
+  std::string_view name;                     // as --formato takes it
+  std::vector<std::string_view> extensions;  // ".csv", in lower case
+};
+
+/// The format of a command's output, one rule for every command: `chosen`
+/// (--formato) when given; else the format whose extension ends the
+/// output's file name, in any case; else the first of `formats`, for
+/// standard output ("-" or empty) and a name without an extension.
+/// Throws Failure (usage status) for an extension no format has (`-o
+/// x.png`), naming --formato when `formats` has more than one: the file
+/// would hold one format under the name of another.
+std::string outputFormat(std::string_view chosen, const std::string& outputPath,
+                         const std::vector<OutputFormat>& formats);
 
 /// Writes `content` to `path` ("-": standard output) as OutputTarget does.
 void writeFileAtomically(const std::string& path, std::string_view content, bool overwrite);

@@ -12,6 +12,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
+#include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
@@ -90,14 +91,9 @@ std::string utText(const Event& e) {
 
 // A number option that must be finite.
 double finiteOption(const std::string& text, const char* option) {
-  double value = 0;
-  std::string_view s(text);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
-    throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
-  }
-  return value;
+  const std::optional<double> value = companion::parseFiniteNumber(text);
+  if (!value) throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
+  return *value;
 }
 
 bool sameBits(double a, double b) {
@@ -105,40 +101,6 @@ bool sameBits(double a, double b) {
 }
 
 }  // namespace
-
-std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error) {
-  auto fail = [&](const char* reason) -> std::optional<double> {
-    if (error) *error = reason;
-    return std::nullopt;
-  };
-  std::string spaced;
-  for (char c : text) {
-    spaced += (c == ':' || c == 'h' || c == 'm' || c == 's') ? ' ' : c;
-  }
-  std::istringstream in(spaced);
-  std::vector<std::string> parts;
-  for (std::string part; in >> part;) parts.push_back(part);
-  if (parts.empty() || parts.size() > 3) return fail("use horas, minutos e segundos (10:08:22.3)");
-  double value = 0;
-  double scale = 1;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
-    bool last = i + 1 == parts.size();
-    for (char c : p) {
-      if (!std::isdigit(static_cast<unsigned char>(c)) && !(c == '.' && last)) {
-        return fail("só algarismos, e a fração só no último número");
-      }
-    }
-    double x = 0;
-    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), x);
-    if (ec != std::errc() || end != p.data() + p.size()) return fail("número inválido");
-    if (i > 0 && x >= 60) return fail("minutos e segundos abaixo de 60");
-    value += x / scale;
-    scale *= 60;
-  }
-  if (value >= 24) return fail("ascensão reta abaixo de 24 h");
-  return value;
-}
 
 Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, double jdUt,
                    std::optional<double> deltaTSeconds) {
@@ -167,19 +129,7 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
 }
 
 std::string defaultFileName(const StarRecord& star, const companion::CalendarDate& day) {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  std::string letters;
-  for (char c : star.name.empty() ? star.designation : star.name) {
-    if (std::isalpha(static_cast<unsigned char>(c)) && letters.size() < 3) {
-      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  if (letters.empty()) letters = "OCU";
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%02d%s.DAT", letters.c_str(), ((day.year % 100) + 100) % 100,
-                kMonths[(day.month + 11) % 12]);
-  return text;
+  return companion::elementsFileName(star.name.empty() ? ephemeris::bayerText(star.designation) : star.name, day);
 }
 
 std::string summaryText(const Event& e, const std::string& fileName) {
@@ -269,8 +219,8 @@ int run(int argc, const char* const* argv) {
   bool json = false;
   std::string deltaT, directory, ra, dec, pmRa, pmDec, parallax, radialVelocity, name;
   app.add_option("-o,--saida", output,
-                 "Arquivo de elementos a escrever (padrão: nome da estrela, ano e mês em\n"
-                 "maiúsculas com .DAT, como REG26NOV.DAT, na pasta atual; - para a saída padrão)")
+                 "Arquivo de elementos a escrever (padrão: o nome da estrela em maiúsculas e\n"
+                 "o dia de T0, como REGULUS-2026-11-03.DAT, na pasta atual; - para a saída padrão)")
       ->option_text(" ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
   app.add_flag("--json", json, "Resumo em JSON na saída padrão");
@@ -286,7 +236,10 @@ int run(int argc, const char* const* argv) {
     const char* help;
     const char* shown;
   } kStarOptions[] = {
-      {"--ra", &ra, "Ascensão reta ICRS J2000.0, em horas (10:08:22.311 ou 10.1395)", " AR"},
+      {"--ra", &ra,
+       "Ascensão reta ICRS J2000.0: horas em h:m:s ou com h (10:08:22.311, 10h08m22.3s,\n"
+       "10.1395h), ou graus decimais (152.0925)",
+       " AR"},
       {"--dec", &dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)", " DEC"},
       {"--pm-ra", &pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)", " MAS"},
       {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
@@ -299,9 +252,7 @@ int run(int argc, const char* const* argv) {
         ->option_text(o.shown)
         ->group("Estrela dada por coordenadas");
   }
-  int status = companion::parseArguments(app, argc, argv);
-  if (status == companion::kExitHelp) return 0;
-  if (status != 0) return status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return *stop;
 
   return companion::runCommand([&]() -> int {
     bool byCoordinates = !ra.empty() || !dec.empty();
@@ -318,6 +269,8 @@ int run(int argc, const char* const* argv) {
       throw usageFailure(byCoordinates ? "com --ra e --dec, dê só o INSTANTE"
                                        : "dê a ESTRELA e o INSTANTE");
     }
+    // The interactive program opens NAME.DAT only.
+    companion::outputFormat("", output, {{"elementos", {".DAT"}}});
     if (json && output == "-") {
       throw usageFailure("--json e -o - escreveriam ambos na saída padrão");
     }
@@ -339,12 +292,11 @@ int run(int argc, const char* const* argv) {
     ephemeris::Ephemeris eph(directory);
     StarRecord star;
     if (byCoordinates) {
-      std::string why;
-      std::optional<double> hours = parseRightAscensionHours(ra, &why);
-      if (!hours) throw usageFailure("--ra inválida: " + ra + " (" + why + ")");
+      companion::AngleParse r = companion::parseRightAscension(ra);
+      if (!r.degrees) throw usageFailure("--ra inválida: " + ra + " (" + r.error + ")");
       companion::AngleParse d = companion::parseAngle(dec, companion::AngleKind::Latitude);
       if (!d.degrees) throw usageFailure("--dec inválida: " + dec + " (" + d.error + ")");
-      star.raDeg = *hours * 15;
+      star.raDeg = *r.degrees;
       star.decDeg = *d.degrees;
       if (!pmRa.empty()) star.pmRaMasPerYear = finiteOption(pmRa, "--pm-ra");
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");

@@ -4,7 +4,7 @@
 // from the ephemeris layer, with a summary in Portuguese (text or JSON).
 //
 //   ocultacoes-elementos Regulus 2026-11-03
-//   ocultacoes-elementos "alf Leo" 2026-11-03T08:40 -o REG26NOV.DAT
+//   ocultacoes-elementos "alf Leo" 2026-11-03T08:40 -o REGULUS-2026-11-03.DAT
 //   ocultacoes-elementos --ra 10:08:22.311 --dec +11:58:01.95 --pm-ra -248.73
 //       --pm-dec 5.59 --paralaxe 41.13 --vr 5.9 --nome "HIP 49669" 2026-11-03
 
@@ -34,13 +34,9 @@ struct Event {
 Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double jdUt,
                    std::optional<double> deltaTSeconds);
 
-/// "REG26NOV.DAT": three letters of the star's name, the year and the month
-/// of T0's day (the eight-letter names of the bundled events).
+/// "REGULUS-2026-11-03.DAT": the star's name (its designation when it has
+/// none) and T0's day, as companion::elementsFileName writes them.
 std::string defaultFileName(const ephemeris::StarRecord& star, const companion::CalendarDate& day);
-
-/// Right ascension in hours: "10:08:22.311", "10 08 22.311", "10h08m22.311s"
-/// or decimal hours "10.1395"; no value (and a reason) when it is not one.
-std::optional<double> parseRightAscensionHours(std::string_view text, std::string* error);
 
 /// The summary for the user, and the same as JSON.
 std::string summaryText(const Event& event, const std::string& fileName);

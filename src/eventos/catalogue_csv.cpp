@@ -49,33 +49,14 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
-bool sexagesimal(std::string_view text) {
-  return text.find_first_of(": ") != std::string_view::npos;
-}
-
 bool hasLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
                      [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 
-/// Right ascension: decimal degrees 0..360, or hours 0..24 as h:m:s.
+/// Right ascension in degrees, as every command reads it (companion::parseRightAscension).
 std::optional<double> rightAscension(std::string_view text) {
-  text = trim(text);
-  if (sexagesimal(text)) {
-    if (hasLetter(text) || text.front() == '-' || text.front() == '+') {
-      return std::nullopt;
-    }
-    companion::AngleParse hours = companion::parseAngle(text, companion::AngleKind::Longitude);
-    if (!hours.degrees || *hours.degrees >= 24) {
-      return std::nullopt;
-    }
-    return *hours.degrees * 15;
-  }
-  std::optional<double> deg = number(text);
-  if (!deg || *deg < 0 || *deg >= 360) {
-    return std::nullopt;
-  }
-  return deg;
+  return companion::parseRightAscension(text).degrees;
 }
 
 /// Declination: decimal degrees or d:m:s, -90..90, no hemisphere letter.

@@ -23,8 +23,10 @@ const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente"
 
 bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
 
-std::string localTime(double julianDayUt, int offsetMinutes) {
-  return companion::formatIsoLocal(julianDayUt, offsetMinutes, 1);
+/// The local time of an instant at the event's site, empty when the site
+/// has no time zone.
+std::string localTime(const ReportContext& c, const OccultationEvent& e, double julianDayUt) {
+  return c.zones.localTime(e.siteIndex, julianDayUt);
 }
 
 /// "2027-03-01 21:14:05" from the ISO form, for the table.
@@ -226,12 +228,13 @@ json optionalNumber(const std::optional<double>& value, int decimals) {
 json identifier(int number) { return number > 0 ? json(number) : json(nullptr); }
 json identifier(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-json contactJson(const ContactView& v, const ContactPrediction& p, const ReportContext& c) {
+json contactJson(const OccultationEvent& e, const ContactView& v, const ContactPrediction& p,
+                 const ReportContext& c) {
   using companion::roundTo;
   json j;
   j["ut"] = isoUt(v.julianDayUt);
-  if (c.utcOffsetMinutes) {
-    j["hora_local"] = localTime(v.julianDayUt, *c.utcOffsetMinutes);
+  if (c.zones.any()) {
+    j["hora_local"] = localTime(c, e, v.julianDayUt);
   }
   j["ap"] = roundTo(v.positionAngle, 2);
   j["av"] = roundTo(p.vertexAngle, 2);
@@ -274,8 +277,8 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
   ev["magnitude"] = roundTo(e.magnitude, 2);
   ev["ar_j2000"] = roundTo(p.raJ2000Deg, 6);
   ev["dec_j2000"] = roundTo(p.decJ2000Deg, 6);
-  ev["imersao"] = contactJson(e.immersion, p.immersion, c);
-  ev["emersao"] = contactJson(e.emersion, p.emersion, c);
+  ev["imersao"] = contactJson(e, e.immersion, p.immersion, c);
+  ev["emersao"] = contactJson(e, e.emersion, p.emersion, c);
   ev["elongacao"] = roundTo(p.elongationDeg, 2);
   ev["fracao_iluminada"] = roundTo(e.illuminatedFraction, 3);
   ev["fase"] = phaseName(e.phase);
@@ -428,11 +431,9 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     prose("Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
   }
   prose("Filtros: " + filterText(c));
-  bool local = c.utcOffsetMinutes.has_value();
+  bool local = c.zones.any();
   if (local) {
-    int m = *c.utcOffsetMinutes;
-    out << fmt::format("Hora local: TU{}{:02}:{:02}\n", m < 0 ? '-' : '+', std::abs(m) / 60,
-                       std::abs(m) % 60);
+    out << "Hora local: " << c.zones.label() << "\n";
   }
   if (!events.empty()) {
     out << "ΔT: " << deltaTText(events) << "\n";
@@ -459,7 +460,8 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
       std::string ut = readable(isoUt(v->julianDayUt));
       std::string line = fmt::format("{:<10} {:<10} ", ut.substr(0, 10), ut.substr(11));
       if (local) {
-        line += fmt::format("{:<5} ", localTime(v->julianDayUt, *c.utcOffsetMinutes).substr(11, 5));
+        std::string l = localTime(c, e, v->julianDayUt);
+        line += fmt::format("{:<5} ", l.empty() ? std::string("--") : l.substr(11, 5));
       }
       line += fmt::format("{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
                           "{:>5.1f} {:>5} {:>5}",
@@ -487,7 +489,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
 
 void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
               const ReportContext& c) {
-  bool local = c.utcOffsetMinutes.has_value();
+  bool local = c.zones.any();
   std::vector<std::string> names;
   for (const char* field : kStarFields) {
     if (std::string(field) != "local" || severalSites(c)) {
@@ -577,8 +579,8 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     for (const auto& [name, v, cp] :
          {std::tuple{"Imersão", &e.immersion, &p.immersion}, std::tuple{"Emersão", &e.emersion, &p.emersion}}) {
       description += fmt::format("{} {} TU", name, isoUt(v->julianDayUt));
-      if (c.utcOffsetMinutes) {
-        description += " (" + readable(localTime(v->julianDayUt, *c.utcOffsetMinutes)) + " local)";
+      if (std::string l = localTime(c, e, v->julianDayUt); !l.empty()) {
+        description += " (" + readable(l) + " local)";
       }
       description += fmt::format(
           ", limbo {}, AP {:.1f}, AC {}, AA {:.1f} graus; estrela a {:.1f} graus, Lua a {:.1f} "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companion/coordinates.hpp"
+#include "companion/time_zone.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/occultation_event.hpp"
 
@@ -19,7 +20,7 @@ struct ReportContext {
   std::vector<companion::GeoSite> sites; // in input order
   std::string sitesSource;               // the sites file, or empty for --local
   std::string starsDescription;          // e.g. "98 estrelas do catalogo ate magnitude 4.5"
-  std::optional<int> utcOffsetMinutes;   // --fuso, minutes east of UT
+  companion::SiteZones zones;             // local times: each site's own zone, else --fuso
   EventFilter filter;                    //
   FilterSummary summary;                 //
   int unsolved;                          // site cases without a solution

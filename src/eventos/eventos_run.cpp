@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "companion/cli.hpp"
+#include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/output_file.hpp"
 #include "elements/element_file.hpp"
@@ -30,20 +31,6 @@ double eclipticLatitude(double raDeg, double decDeg) {
   double dec = decDeg * kDegToRad;
   double s = std::sin(dec) * std::cos(eps) - std::cos(dec) * std::sin(eps) * std::sin(ra);
   return std::asin(std::clamp(s, -1.0, 1.0)) * kRadToDeg;
-}
-
-std::string upperAlnum(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  return out.empty() ? std::string("ESTRELA") : out;
-}
-
-std::string eventDate(const TrackElements& fit) {
-  return companion::formatIsoDate(companion::calendarDate(fit.dateJd + 0.5));
 }
 
 /// The star's name for a file: its name, else its designation.
@@ -89,7 +76,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 }
 
 RunOutcome runSearch(const RunOptions& options,
-                     const std::function<void(double, const std::string&)>& progress) {
+                     const SearchProgress& progress) {
   RunOutcome outcome;
   try {
     ephemeris::Ephemeris eph(options.ephemerisFolder);
@@ -134,7 +121,7 @@ RunOutcome runSearch(const RunOptions& options,
   context.sites = options.sites;
   context.sitesSource = options.sitesSource;
   context.starsDescription = starsDescription(options, outcome.stars.size());
-  context.utcOffsetMinutes = options.utcOffsetMinutes;
+  context.zones = companion::SiteZones(options.sites, options.timeZone);
   context.filter = options.filter;
   context.unsolved = outcome.search.unsolved;
   context.stampJdUt = options.stampJdUt;
@@ -156,7 +143,8 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   std::vector<std::pair<std::string, std::string>> files;
   for (std::size_t k : conjunctions) {
     const ConjunctionElements& c = outcome.search.conjunctions[k];
-    std::string name = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted) + ".DAT";
+    std::string name = companion::elementsFileName(starKey(outcome.stars[c.star]),
+                                                   companion::calendarDate(c.fitted.dateJd + 0.5));
     std::string path = (std::filesystem::path(folder) / name).string();
     if (!overwrite && std::filesystem::exists(path)) {
       throw companion::Failure(path + " já existe; use --sobrescrever");

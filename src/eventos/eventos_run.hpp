@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companion/coordinates.hpp"
+#include "companion/time_zone.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
@@ -23,7 +24,7 @@ struct RunOptions {
   std::optional<std::vector<ephemeris::StarRecord>> userCatalogue;  // --catalogo
   std::string catalogueSource;                      //
   EventFilter filter{0, std::nullopt};              // --alt-min, --sol-max
-  std::optional<int> utcOffsetMinutes;              // --fuso
+  std::optional<companion::TimeZone> timeZone;      // --fuso (a site's own zone wins)
   std::string ephemerisFolder;                      // --efemerides
   double stampJdUt = 0;                             // when the run is made
   std::optional<int> alarmMinutes;                  // --alarme
@@ -48,7 +49,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 /// Searches, filters and fills the report context. Throws companion::Failure
 /// for a span outside the ephemeris files or a missing ephemeris.
 RunOutcome runSearch(const RunOptions& options,
-                     const std::function<void(double, const std::string&)>& progress);
+                     const SearchProgress& progress);
 
 /// Writes into `folder` the elements file of every conjunction with a shown
 /// event, each through a temporary file and a rename.

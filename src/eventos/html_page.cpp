@@ -42,11 +42,6 @@ std::string durationText(double seconds) {
   return fmt::format("{} h {:02} min {:02} s", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
-std::string offsetText(int minutes) {
-  return fmt::format("TU{}{:02}:{:02}", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
-                     std::abs(minutes) % 60);
-}
-
 /// The night an instant falls in, "2027-03-01 para 2027-03-02": the date of
 /// the evening, in the local clock when known, else in the site's mean solar
 /// time (its longitude), so that a contact after midnight stays with the
@@ -59,15 +54,15 @@ std::string nightOf(double julianDayUt, double clockOffsetHours) {
 }
 
 ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& p,
-                      const std::optional<int>& offset) {
+                      const std::optional<companion::TimeZone>& zone) {
   ContactRow row{};
   row.kind = kind;
   row.isoUt = isoUt(v.julianDayUt);
   row.date = row.isoUt.substr(0, 10);
   row.ut = row.isoUt.substr(11, 10);
   row.utSeconds = companion::formatIsoLocal(v.julianDayUt, 0, 0).substr(11, 8);
-  if (offset) {
-    std::string local = companion::formatIsoLocal(v.julianDayUt, *offset, 0);
+  if (zone) {
+    std::string local = zone->localTime(v.julianDayUt, 0);
     row.date = local.substr(0, 10);
     row.localTime = local.substr(11, 8);
   }
@@ -99,8 +94,8 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     page.sites.push_back(s.name.empty() ? where : s.name + ": " + where);
   }
   page.period = isoUt(c.fromJdUt) + " a " + isoUt(c.toJdUt) + " (TU, fim excluído)";
-  page.timeZone = c.utcOffsetMinutes
-                      ? "hora local " + offsetText(*c.utcOffsetMinutes)
+  page.timeZone = c.zones.any()
+                      ? "hora local: " + c.zones.label()
                       : "sem fuso (--fuso): horas em TU; as noites contam pela hora solar média";
   page.stars = c.starsDescription;
   page.filters = filterText(c);
@@ -121,11 +116,12 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     v.phase = e.phase;
     v.m = e.m;
     v.durationSeconds = e.durationSeconds;
-    v.immersion = contactRow('D', e.immersion, e.prediction.immersion, c.utcOffsetMinutes);
-    v.emersion = contactRow('R', e.emersion, e.prediction.emersion, c.utcOffsetMinutes);
+    const std::optional<companion::TimeZone>& zone = c.zones.zone(e.siteIndex);
+    v.immersion = contactRow('D', e.immersion, e.prediction.immersion, zone);
+    v.emersion = contactRow('R', e.emersion, e.prediction.emersion, zone);
     double clockHours = 0;
-    if (c.utcOffsetMinutes) {
-      clockHours = *c.utcOffsetMinutes / 60.0;
+    if (zone) {
+      clockHours = zone->offsetSecondsAt(e.immersion.julianDayUt) / 3600.0;
     } else if (e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()) {
       clockHours = c.sites[static_cast<std::size_t>(e.siteIndex)].longitudeEast / 15;
     }

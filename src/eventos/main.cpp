@@ -16,6 +16,7 @@
 #include "companion/output_file.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
+#include "companion/time_zone.hpp"
 #include "eventos/catalogue_csv.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
@@ -51,6 +52,13 @@ std::vector<companion::GeoSite> readSites(const std::string& path) {
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
     if (!row->site) {
       throw companion::Failure(path + ", linha " + std::to_string(row->line) + ": " + row->error);
+    }
+    if (!row->site->timeZone.empty()) {
+      std::string error;
+      if (!companion::TimeZone::parse(row->site->timeZone, &error)) {
+        throw companion::Failure(path + ", linha " + std::to_string(row->line) + " (" +
+                                 row->site->name + "): " + error);
+      }
     }
     sites.push_back(std::move(*row->site));
   }
@@ -126,7 +134,8 @@ int run(int argc, const char* const* argv) {
       ->check(companion::finiteNumber());
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
-                 "(ICRS; ar em graus ou h:m:s; mas/ano, mas, km/s)")
+                 "(ICRS; ar em graus, 152.09, ou horas h:m:s ou com h, 10:08:22 ou 10.14h;\n"
+                 "mas/ano, mas, km/s)")
       ->type_name("ARQUIVO");
   app.add_option("--alt-min", altMin,
                  "Altura aparente (com refração) mínima da estrela num dos contatos, graus "
@@ -135,9 +144,14 @@ int run(int argc, const char* const* argv) {
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));
-  app.add_option("--fuso", zone, "Fuso para a hora local, ±HH:MM (além do TU)")->type_name("FUSO");
+  app.add_option("--fuso", zone,
+                 "Fuso da hora local (além do TU): um nome com horário de verão, como\n"
+                 "America/Sao_Paulo ou Europe/Lisbon, ou ±HH:MM; a coluna fuso de --locais\n"
+                 "vence para o seu local")
+      ->type_name("FUSO");
   app.add_option("--formato", format,
-                 "tabela, csv, json, ics ou html (padrão: pela extensão de --saida, senão tabela)")
+                 "tabela, csv, json, ics ou html (padrão: pela extensão de --saida, .txt, .csv,\n"
+                 ".json, .ics ou .html; senão tabela; outra extensão é recusada)")
       ->check(CLI::IsMember({"tabela", "csv", "json", "ics", "html"}));
   app.add_option("-o,--saida", outputPath, "Arquivo de saída (padrão: saída padrão)")
       ->type_name("ARQUIVO");
@@ -155,22 +169,12 @@ int run(int argc, const char* const* argv) {
       ->type_name("PASTA");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
-  int status = companion::parseArguments(app, argc, argv);
-  if (status == companion::kExitHelp) {
-    return 0;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
-  if (status != 0) {
-    return status;
-  }
-  if (format.empty()) {
-    // As the other commands do: a .csv, .json, .ics or .html output gets that format.
-    format = "tabela";
-    for (const char* kind : {"csv", "json", "ics", "html"}) {
-      if (companion::hasExtension(outputPath, std::string(".") + kind)) {
-        format = kind;
-      }
-    }
-  }
+  format = companion::outputFormat(
+      format, outputPath, {{"tabela", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}, {"ics", {".ics"}},
+       {"html", {".html", ".htm"}}});
   if (localText.empty() && sitesPath.empty()) {
     std::cerr << "ocultacoes-eventos: falta o local: use --local ou --locais\n"
                  "Use --help para mais informações.\n";
@@ -185,10 +189,10 @@ int run(int argc, const char* const* argv) {
                              " não é anterior a --ate " + toText);
   }
   if (!zone.empty()) {
-    options.utcOffsetMinutes = companion::parseUtcOffsetMinutes(zone);
-    if (!options.utcOffsetMinutes) {
-      throw companion::Failure("--fuso: fuso inválido \"" + zone + "\" (use ±HH:MM)",
-                               companion::kExitUsage);
+    std::string error;
+    options.timeZone = companion::TimeZone::parse(zone, &error);
+    if (!options.timeZone) {
+      throw companion::Failure("--fuso: " + error, companion::kExitUsage);
     }
   }
   if (!localText.empty()) {
@@ -220,9 +224,9 @@ int run(int argc, const char* const* argv) {
   // it is renamed into place only once everything is written.
   companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
 
-  companion::Progress progress("ocultacoes-eventos", 1, !quiet);
-  RunOutcome outcome = runSearch(options, [&](double fraction, const std::string& detail) {
-    progress.update(fraction, detail);
+  companion::Progress progress("ocultacoes-eventos", !quiet);
+  RunOutcome outcome = runSearch(options, [&](std::size_t done, std::size_t total, const std::string& unit) {
+    progress.update(done, total, unit);
   });
   progress.finish();
 

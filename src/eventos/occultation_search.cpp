@@ -75,9 +75,9 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
 SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                 const SearchProgress& progress) {
   SearchResult result;
-  auto report = [&](double fraction, const std::string& detail) {
+  auto report = [&](std::size_t done, std::size_t total, const std::string& unit) {
     if (progress) {
-      progress(fraction, detail);
+      progress(done, total, unit);
     }
   };
 
@@ -94,7 +94,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
   double searchFrom = fromTt - kConjunctionPadDays;
   double searchTo = toTt + kConjunctionPadDays;
 
-  report(0, "efemérides da Lua e do Sol");
+  report(0, 0, "efemérides da Lua e do Sol");
   SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
   SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
 
@@ -103,8 +103,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
     std::vector<Conjunction> found =
         findConjunctions(moon, eph, request.stars[i], i, searchFrom, searchTo, reach);
     conjunctions.insert(conjunctions.end(), found.begin(), found.end());
-    report(0.4 * static_cast<double>(i + 1) / static_cast<double>(request.stars.size()),
-           "estrela " + std::to_string(i + 1) + " de " + std::to_string(request.stars.size()));
+    report(i + 1, request.stars.size(), "estrela");
   }
   std::sort(conjunctions.begin(), conjunctions.end(),
             [](const Conjunction& a, const Conjunction& b) { return a.julianDayTt < b.julianDayTt; });
@@ -117,8 +116,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
     std::string thisMonth = fmt::format("{:04}-{:02}", day.year, day.month);
     if (thisMonth != month) {
       month = thisMonth;
-      report(0.4 + 0.1 * static_cast<double>(k) / static_cast<double>(conjunctions.size()),
-             "elementos de " + month);
+      report(k, conjunctions.size(), "elementos de " + month + ": conjunção");
     }
     TrackElements fit = elementsFromTrack(moon, eph, request.stars[c.star], c);
     shared.push_back({eph.obliquityDeg(fit.dateJd + fit.elements.T0 / 24), fit.star.raDeg});
@@ -174,8 +172,7 @@ SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchReq
       result.events.push_back(std::move(ev));
       result.conjunctionOfEvent.push_back(k);
     }
-    report(0.5 + 0.5 * static_cast<double>(s + 1) / static_cast<double>(sites.size()),
-           "local " + std::to_string(s + 1) + " de " + std::to_string(sites.size()));
+    report(s + 1, sites.size(), "local");
   }
 
   // Sort by immersion, then site, carrying each event's conjunction along.

@@ -36,7 +36,7 @@ struct SearchResult {
 };
 
 /// Progress of a search: the fraction done, 0..1, and what is being done.
-using SearchProgress = std::function<void(double fraction, const std::string& detail)>;
+using SearchProgress = std::function<void(std::size_t done, std::size_t total, const std::string& unit)>;
 
 /// Samples of the Moon (every 6 hours) and the Sun (every day).
 inline constexpr double kMoonStepDays = 0.25;

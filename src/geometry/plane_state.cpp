@@ -15,7 +15,7 @@ PlaneState evaluatePlane(const ElementSet& e, const ObserverSite& site, double t
   p.d = quadraticAt(e.d0, e.d1, 0, t) * DR;
   p.cosD = std::cos(p.d);
   p.sinD = std::sin(p.d);
-  p.H = ((quadraticAt(e.mu0, e.mu1, 0, t) - site.longitude) - e.deltaT / 239.345) * DR;
+  p.H = hourAngleDeg(e, site.longitude, t) * DR;
   p.cosH = std::cos(p.H);
   p.sinH = std::sin(p.H);
 
@@ -54,5 +54,11 @@ PlaneState evaluatePlane(const ElementSet& e, const ObserverSite& site, double t
   p.m = (p.b * p.u - p.v * p.a) / (p.L * p.n);
   return p;
 }
+
+double hourAngleDeg(const ElementSet& e, double longitudeWestDeg, double t) {
+  return (quadraticAt(e.mu0, e.mu1, 0, t) - longitudeWestDeg) - e.deltaT / 239.345;
+}
+
+double closestApproachStep(const PlaneState& p) { return -(p.a * p.u + p.b * p.v) / p.nSquared; }
 
 }  // namespace ocultacoes

@@ -51,4 +51,15 @@ struct PlaneState {
 ///    solvers say so.
 PlaneState evaluatePlane(const ElementSet& elements, const ObserverSite& site, double t);
 
+/// The local hour angle of the shadow axis at t (hours from T0), degrees:
+/// H = (mu - lambda) - deltaT/239.345, lambda the longitude in degrees
+/// (positive WEST); 239.345 turns the seconds of deltaT into degrees of the
+/// Earth's rotation. The longitude whose hour angle is H is
+/// hourAngleDeg(e, 0, t) - H.
+double hourAngleDeg(const ElementSet& elements, double longitudeWestDeg, double t);
+
+/// The Newton step toward the closest approach of the site to the shadow
+/// axis, hours: -(a u + b v)/n^2. Not finite when n = 0.
+double closestApproachStep(const PlaneState& p);
+
 }  // namespace ocultacoes

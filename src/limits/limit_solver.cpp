@@ -31,7 +31,7 @@ LimitSolution solveLine(const ElementSet& elements, double longitudeDeg, double 
       return {SolveStatus::NoSolution, {}};
     }
     double dPhi = (s - p.m) / Dm;
-    double dt = -(p.a * p.u + p.b * p.v) / p.nSquared;
+    double dt = closestApproachStep(p);
     if (!std::isfinite(dPhi) || !std::isfinite(dt)) {
       return {SolveStatus::NoSolution, {}};
     }

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
       "altitude aparente) e a duração. Coordenadas em graus decimais ou graus minutos\n"
       "segundos com hemisfério ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
       "Uma linha ruim é informada na saída de erros com seu número; as outras seguem, e o\n"
-      "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou uma data\n"
-      "AAAA-MM-DD no título); senão em horas desde 0 h TU do dia de T0 (colunas *_ut_h).\n\n"
+      "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou a data do\n"
+      "título: AAAA-MM-DD ou 2027 FEV 28); senão em horas desde 0 h TU do dia de T0, nas\n"
+      "mesmas colunas *_ut.\n\n"
       "Exemplos:\n"
       "  ocultacoes-locais examples/ANT27FEB.DAT equipe.csv --data 2027-02-28\n"
       "  ocultacoes-locais ELEMENTOS.DAT locais.csv --formato json -o circunstancias.json");
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   app.add_option("SITES.csv", sitesPath, "Tabela de locais ('-': entrada padrão)")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "csv, json ou tabela (padrão: json se --saida termina em .json, senão csv)")
+                 "csv, json ou tabela (padrão: pela extensão de --saida, .csv, .json ou .txt;\n"
+                 "senão csv; outra extensão é recusada)")
       ->check(CLI::IsMember({"csv", "json", "tabela"}));
   app.add_option(
          "--alt-min", minAltitude,
@@ -52,10 +54,12 @@ int main(int argc, char** argv) {
   app.add_option("--data", date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
-  if (int status = companion::parseArguments(app, argc, argv); status != 0) {
-    return status == companion::kExitHelp ? 0 : status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
   return companion::runCommand([&] {
+    format = companion::outputFormat(format, outputPath,
+                                     {{"csv", {".csv"}}, {"json", {".json"}}, {"tabela", {".txt"}}});
     companion::EventInput event = companion::readEventInput(elementsPath, date);
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -67,16 +71,13 @@ int main(int argc, char** argv) {
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
-    if (format.empty()) {
-      format = companion::hasExtension(outputPath, ".json") ? "json" : "csv";
-    }
     locais::SiteFormat kind = format == "json"     ? locais::SiteFormat::Json
                               : format == "tabela" ? locais::SiteFormat::Table
                                                    : locais::SiteFormat::Csv;
     auto writer = locais::makeSiteWriter(kind, out.stream(), event.day, event.title);
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
-    companion::Progress progress("locais", 0, !quiet && !rowsOnTerminal);
+    companion::Progress progress("locais", !quiet && !rowsOnTerminal);
     companion::SitesCsvReader reader(*in);
     writer->header();
     std::size_t bad = 0;
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       }
       writer->row(locais::computeSiteResult(event.elements, *row->site, minAltitude));
       if (++done % 4096 == 0) {
-        progress.update(static_cast<double>(done), std::to_string(done) + " locais");
+        progress.update(done, 0, "locais");
       }
     }
     progress.finish();

@@ -49,7 +49,8 @@ class TimeText {
  public:
   explicit TimeText(std::optional<companion::CalendarDate> day) : day_(day) {}
   bool iso() const { return day_.has_value(); }
-  std::string_view suffix() const { return day_ ? "_ut" : "_ut_h"; }
+  // The same column names with or without a date (hours then).
+  std::string_view suffix() const { return "_ut"; }
   std::string operator()(double ut) const {
     return day_ ? companion::formatIsoUt(*day_, ut, 1) : fmt::format("{:.7f}", ut);
   }

@@ -21,8 +21,8 @@ enum class SiteFormat { Csv, Json, Table };
 /// nome, latitude, longitude (degrees, EAST positive), altitude_m,
 /// resultado (ocultada, nao_ocultada, abaixo_do_horizonte, sem_solucao),
 /// motivo (why there is no solution), m (shadow radii at the maximum, 7 decimals, > 0
-/// north), then for imersao, maximo and emersao: _ut (ISO 8601 UT; _ut_h,
-/// hours from 0 h of the day of T0, when the date is not known), _ap and _av
+/// north), then for imersao, maximo and emersao: _ut (ISO 8601 UT; hours
+/// from 0 h of the day of T0, under the same name, when the date is not known), _ap and _av
 /// (position and vertex angle, degrees), _alt (the star's apparent altitude,
 /// degrees), _baixa (the star below the minimum altitude); and duracao_s.
 /// Fields that do not apply are empty (CSV) or null (JSON). The table is the

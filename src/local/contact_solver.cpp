@@ -5,10 +5,6 @@
 namespace ocultacoes {
 namespace {
 
-double closestApproachStep(const PlaneState& p) {
-  return -(p.a * p.u + p.b * p.v) / p.nSquared;
-}
-
 /// Signed half-chord time s L sqrt(1 - m^2)/n, hours.
 double halfChordTime(const PlaneState& p, double sign) {
   double c = 1 - p.m * p.m;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "companion/coordinates.hpp"
 #include "elements/universal_time.hpp"
 #include "geometry/observer_site.hpp"
 #include "geometry/plane_state.hpp"
@@ -17,8 +18,10 @@ constexpr double kInstantCheck = 1e-6;   // hours
 
 bool solveLinePointEast(const ElementSet& elements, double longitudeEastDeg, double targetM,
                         double heightMetres, double& t, double& latitude, LinePoint& point) {
-  // 0 - x rather than -x: longitude 0 stays +0.
-  double longitudeWest = 0.0 - longitudeEastDeg;
+  // The core's longitude, positive west, by the companion commands' one conversion.
+  const double longitudeWest =
+      companion::toObserverSite({.name = {}, .latitude = 0, .longitudeEast = longitudeEastDeg, .heightMetres = 0})
+          .longitude;
   double tWork = t;
   double latWork = latitude;
   LimitSolution s = solveLinePoint(elements, longitudeWest, targetM, heightMetres, tWork, latWork);
@@ -28,7 +31,7 @@ bool solveLinePointEast(const ElementSet& elements, double longitudeEastDeg, dou
   // The point must be one of the line where the solver put it.
   ObserverSite site = siteFromGeodetic(s.point.latitude, longitudeWest, heightMetres);
   PlaneState check = evaluatePlane(elements, site, s.point.t);
-  double step = -(check.a * check.u + check.b * check.v) / check.nSquared;
+  double step = closestApproachStep(check);
   if (!check.altitudeDefined || !(std::fabs(check.m - targetM) < kDistanceCheck) ||
       !(std::fabs(step) < kInstantCheck)) {
     return false;

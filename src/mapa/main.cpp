@@ -18,19 +18,9 @@
 #include "mapa/path_writers.hpp"
 #include "mapa/svg_map.hpp"
 
-namespace {
-
 using namespace ocultacoes;
 
-// The format named by the output file's extension, GeoJSON otherwise.
-std::string formatFromPath(const std::string& path) {
-  for (const char* format : {"kml", "svg", "csv"}) {
-    if (companion::hasExtension(path, std::string(".") + format)) {
-      return format;
-    }
-  }
-  return "geojson";
-}
+namespace {
 
 // The sites of the table at `path` ('-': standard input), each with what the
 // core computes for it; a bad row is reported on stderr and counted.
@@ -71,8 +61,8 @@ int main(int argc, char** argv) {
       "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
       "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
       "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
-      "TU em ISO 8601 quando a data é conhecida (--data, ou uma data AAAA-MM-DD no título);\n"
-      "senão em horas desde 0 h TU do dia de T0 (coluna ut_h).\n"
+      "TU em ISO 8601 quando a data é conhecida (--data, ou a data do título: AAAA-MM-DD ou\n"
+      "2027 FEV 28); senão em horas desde 0 h TU do dia de T0, na mesma coluna ut.\n"
       "Com --regiao ou --centro/--raio o mapa mostra só essa região, com escala em km, costas\n"
       "e linhas mais finas, marcas de TU a cada minuto numa região de centenas de km e, com\n"
       "--locais, cada local colorido pelo que vê (ocultada, rasante: a até 5 km de um limite,\n"
@@ -97,7 +87,8 @@ int main(int argc, char** argv) {
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, senão geojson)")
+                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, .geojson ou .json,\n"
+                 ".kml, .svg, .csv; senão geojson; outra extensão é recusada)")
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
   app.add_option("--altitude", heights,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0); várias\n"
@@ -131,10 +122,13 @@ int main(int argc, char** argv) {
                  "que vê, com seus contatos (SVG, GeoJSON, KML)")
       ->type_name("ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui o arquivo de saída se já existir");
-  if (int status = companion::parseArguments(app, argc, argv); status != 0) {
-    return status == companion::kExitHelp ? 0 : status;
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
   }
   return companion::runCommand([&] {
+    format = companion::outputFormat(
+        format, outputPath,
+        {{"geojson", {".geojson", ".json"}}, {"kml", {".kml"}}, {"svg", {".svg"}}, {"csv", {".csv"}}});
     std::optional<mapa::GeoBox> area;
     if (!regionText.empty()) {
       std::string error;
@@ -182,9 +176,6 @@ int main(int argc, char** argv) {
     if (document.segments.empty()) {
       std::cerr << "ocultacoes-mapa: nenhuma linha da faixa sobre a Terra"
                 << (options.includeBelow ? "" : " com a estrela acima de --alt-min") << "\n";
-    }
-    if (format.empty()) {
-      format = formatFromPath(outputPath);
     }
     if (format == "csv" && !document.sites.empty()) {
       std::cerr << "ocultacoes-mapa: o CSV traz só os vértices das linhas; os locais vão no SVG, "

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "geometry/constants.hpp"
+#include "geometry/plane_state.hpp"
 #include "mapa/line_point.hpp"
 
 namespace ocultacoes::mapa {
@@ -52,7 +53,7 @@ std::optional<Seed> seedAt(const ElementSet& e, double target, double t) {
   double rhoCosPhiCosH = zeta * std::cos(dRad) - eta * std::sin(dRad);
   double hourAngle = std::atan2(xi, rhoCosPhiCosH) * RD;
   double latitude = std::atan2(rhoSinPhi, std::hypot(xi, rhoCosPhiCosH)) * RD;
-  double longitudeWest = quadraticAt(e.mu0, e.mu1, 0, t) - e.deltaT / 239.345 - hourAngle;
+  double longitudeWest = hourAngleDeg(e, 0, t) - hourAngle;
   double longitudeEast = std::remainder(-longitudeWest, 360.0);
   if (!std::isfinite(longitudeEast) || !std::isfinite(latitude)) {
     return std::nullopt;

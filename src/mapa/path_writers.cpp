@@ -105,8 +105,8 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
 }
 
 void writeCsv(std::ostream& out, const PathDocument& document) {
-  out << "linha,longitude,latitude," << (document.day ? "ut" : "ut_h")
-      << ",alt_estrela,trecho,altitude_m\n";
+  // ut: hours from 0 h of T0's day without a date
+  out << "linha,longitude,latitude,ut,alt_estrela,trecho,altitude_m\n";
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
       fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line), v.longitude,
@@ -177,7 +177,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
         writeLineString(out, s);
         out << "</MultiGeometry>\n";
       } else {
-        out << "<ExtendedData><Data name=\"ut_h\"><value>";
+        out << "<ExtendedData><Data name=\"ut\"><value>";
         for (std::size_t i = 0; i < s.vertices.size(); ++i) {
           fmt::print(out, "{}{}", i ? " " : "", utText(document, s.vertices[i].ut));
         }

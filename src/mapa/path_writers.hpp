@@ -28,9 +28,9 @@ void writeKml(std::ostream& out, const PathDocument& document);
 
 /// CSV with a header row: linha,longitude,latitude,ut,alt_estrela,trecho,
 /// altitude_m; one row per vertex, longitude east and latitude in degrees to
-/// 1e-6, ut as ISO 8601 (or, without a date, the column ut_h in hours from
-/// 0 h of the day of T0), alt_estrela the star's apparent altitude in
-/// degrees, altitude_m the observer height of the line.
+/// 1e-6, ut as ISO 8601 (or, without a date, hours from 0 h of the day of T0
+/// in the same column), alt_estrela the star's apparent altitude in degrees,
+/// altitude_m the observer height of the line.
 void writeCsv(std::ostream& out, const PathDocument& document);
 
 }  // namespace ocultacoes::mapa

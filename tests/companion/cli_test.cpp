@@ -35,6 +35,8 @@ Parsed parse(std::vector<std::string> arguments) {
   app.add_option("--par", pair, "Dois números")->expected(2);
   app.add_option("--formato", format, "Formato da saída")->check(CLI::IsMember({"csv", "json"}));
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
+  std::string output;
+  app.add_option("--saida", output, "Arquivo de saída");
   std::string sites;
   double minimum = 0;
   app.add_option("--sitios", sites, "Tabela de locais")->check(CLI::ExistingFile);
@@ -101,6 +103,12 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
   };
   const Case cases[] = {
       {{"E.DAT", "--nada"}, "opção desconhecida: --nada"},
+      // A typo of an option taking a value: named, with the option meant,
+      // not "unexpected arguments" for it and its value.
+      {{"E.DAT", "--pasos", "-0.5"}, "opção desconhecida: --pasos (quis dizer --passo?)"},
+      {{"--slienciso", "E.DAT"}, "opção desconhecida: --slienciso (quis dizer --silencioso?)"},
+      {{"E.DAT", "--fromato=csv"}, "opção desconhecida: --fromato (quis dizer --formato?)"},
+      {{"E.DAT", "--saídas", "x"}, "opção desconhecida: --saídas (quis dizer --saida?)"},
       {{"E.DAT", "extra"}, "argumento inesperado: extra"},
       {{"E.DAT", "--passo"}, "--passo: falta o valor"},
       {{"E.DAT", "--passo", "abc"}, "valor inválido para --passo: abc"},
@@ -126,6 +134,11 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
     EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
   }
   EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
+  // The accented spellings are the same options.
+  EXPECT_EQ(parse({"E.DAT", "--saída", "x.csv"}).status, 0);
+  EXPECT_EQ(parse({"--saída=x.csv", "E.DAT"}).status, 0);
+  // After "--" nothing is an option.
+  EXPECT_EQ(parse({"--", "--nada"}).status, 0);
   EXPECT_EQ(parse({"E.DAT", "--alt-min", "-5", "--mag", "-1.5e0"}).status, 0);
 }
 
@@ -154,17 +167,27 @@ TEST(Cli, RunCommandNamesTheCommandTheBodyMade) {
 TEST(Progress, DrawsOnlyOnATerminalWhenEnabled) {
   std::ostringstream off, quiet, on;
   {
-    Progress notTerminal("Locais", 10, true, off, false);
-    notTerminal.update(5);
-    Progress disabled("Locais", 10, false, quiet, true);
-    disabled.update(5);
-    Progress drawn("Locais", 10, true, on, true);
-    drawn.update(5, "Lisboa");
+    Progress notTerminal("Locais", true, off, false);
+    notTerminal.update(5, 10, "local");
+    Progress disabled("Locais", false, quiet, true);
+    disabled.update(5, 10, "local");
+    Progress drawn("Locais", true, on, true);
+    drawn.update(767, 20000, "local");
   }
   EXPECT_TRUE(off.str().empty());
   EXPECT_TRUE(quiet.str().empty());
-  EXPECT_NE(on.str().find(" 50% Lisboa"), std::string::npos) << on.str();
+  // The percentage is of the count shown beside it (it said "51 %" here).
+  EXPECT_NE(on.str().find("]   3% local 767 de 20000"), std::string::npos) << on.str();
   EXPECT_EQ(on.str().substr(on.str().size() - 4), "\r\x1b[K");  // the line cleared at the end
+}
+
+TEST(Progress, WithoutATotalOnlyTheCount) {
+  std::ostringstream on;
+  {
+    Progress drawn("locais", true, on, true);
+    drawn.update(4096, 0, "locais");
+  }
+  EXPECT_EQ(on.str().substr(0, 20), "\rlocais 4096 locais\x1b");
 }
 
 TEST(RoundTo, GivesTheNearestDoubleOfTheDecimal) {

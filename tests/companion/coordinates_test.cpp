@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace ocultacoes::companion {
@@ -101,6 +102,57 @@ struct SiteCase {
   bool ok;
   double latitude, longitude, height;
 };
+
+// One rule for --ra and the catalogue's ar: hours when written as hours,
+// degrees when a plain number.
+TEST(ParseRightAscension, HoursAsHoursAndAPlainNumberAsDegrees) {
+  const double regulusHours = 10 + 8 / 60.0 + 22.311 / 3600;
+  const struct {
+    const char* text;
+    std::optional<double> degrees;
+  } kCases[] = {
+      {"10:08:22.311", 15 * regulusHours},
+      {"10 08 22.311", 15 * regulusHours},
+      {" 10h08m22.311s ", 15 * regulusHours},
+      {"10H 08M 22.311S", 15 * regulusHours},
+      {"10h08m22.311", 15 * regulusHours},
+      {"10:08", 15 * (10 + 8 / 60.0)},
+      {"10h08m", 15 * (10 + 8 / 60.0)},
+      {"10.1395h", 15 * 10.1395},
+      {"10.1395", 10.1395},  // degrees
+      {"152.0925", 152.0925},
+      {"0", 0.0},
+      {"24", 24.0},
+      {"359.9999", 359.9999},
+      {"23:59:59.99", 15 * (23 + 59 / 60.0 + 59.99 / 3600)},
+      {"360", std::nullopt},
+      {"24h", std::nullopt},
+      {"24:00:00", std::nullopt},
+      {"10:60", std::nullopt},
+      {"10h60m", std::nullopt},
+      {"10.5:08", std::nullopt},
+      {"10m08h", std::nullopt},
+      {"10:08m", std::nullopt},
+      {"10h08:22", std::nullopt},
+      {"-1", std::nullopt},
+      {"+10:08", std::nullopt},
+      {"", std::nullopt},
+      {"1:2:3:4", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e1", std::nullopt},
+      {"10:", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const AngleParse got = parseRightAscension(c.text);
+    ASSERT_EQ(got.degrees.has_value(), c.degrees.has_value());
+    if (got.degrees) {
+      EXPECT_NEAR(*got.degrees, *c.degrees, 1e-10);
+    } else {
+      EXPECT_FALSE(got.error.empty());
+    }
+  }
+}
 
 TEST(ParseSiteText, ReadsTheLocalOptionForms) {
   const SiteCase cases[] = {

@@ -84,6 +84,38 @@ TEST(ParseIsoDate, ExactDatesOnlyAndFoundInTitles) {
   EXPECT_FALSE(isoDateInText(""));
 }
 
+// The titles of the bundled events and of ocultacoes-elementos; a night
+// across two dates is the day its T0 phrase names, or none.
+TEST(DateInTitle, ReadsTheBundledAndTheIsoForms) {
+  const struct {
+    const char* title;
+    const char* day;  // nullptr: none
+  } kCases[] = {
+      {"Ocultacao de Antares 2027 FEV 28", "2027-02-28"},
+      {"Ocultacao de Regulus 2026 ABR 26", "2026-04-26"},
+      {"Ocultacao de Elnath (beta Tau) 2026 JAN 02", "2026-01-02"},
+      {"Ocultacao de Elnath (beta Tau) 2026 NOV 25/26 (T0 = 0h TT de NOV 26)", "2026-11-26"},
+      {"Ocultacao de Alcyone (eta Tau) 2027 AGO 24/25 (T0 = 0h TT de AGO 25)", "2027-08-25"},
+      {"Ocultacao de Regulus 2026-04-26", "2026-04-26"},
+      {"ALDEBARAN 1997 set 15", "1997-09-15"},
+      {"Spica 2026 Dec 31/01 (T0 = 0h TT de JAN 01)", "2027-01-01"},
+      {"Elnath 2026 NOV 25/26", nullptr},  // which of the two is not said
+      {"Antares 2027 FEV 30", nullptr},
+      {"Antares 2027 XYZ 28", nullptr},
+      {"Antares 27 FEV 28", nullptr},
+      {"Antares FEV 28", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.title);
+    const std::optional<CalendarDate> day = dateInTitle(c.title);
+    ASSERT_EQ(day.has_value(), c.day != nullptr);
+    if (day) {
+      EXPECT_EQ(formatIsoDate(*day), c.day);
+    }
+  }
+}
+
 struct UtCase {
   CalendarDate day;
   double hours;

@@ -56,11 +56,11 @@ TEST(Command, WritesTheElementsFileAndTheSummary) {
             "Ajuste:            T0 = 1 h TT de 2026-04-26; de -1.85 h a 2.80 h, 94 pontos a cada "
             "0.05 h\n"
             "Maior resíduo:     0.148″\n"
-            "Arquivo:           REG26APR.DAT\n");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"REG26APR.DAT"});
-  std::string text = readText(dir.file("REG26APR.DAT"));
+            "Arquivo:           REGULUS-2026-04-26.DAT\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"REGULUS-2026-04-26.DAT"});
+  std::string text = readText(dir.file("REGULUS-2026-04-26.DAT"));
   EXPECT_EQ(text.substr(0, text.find('\r')), "Ocultacao de Regulus (alpha Leo) 2026-04-26");
-  ElementSet e = readBack(dir.file("REG26APR.DAT"));
+  ElementSet e = readBack(dir.file("REGULUS-2026-04-26.DAT"));
   EXPECT_EQ(e.title, "Ocultacao de Regulus (alpha Leo) 2026-04-26");
   EXPECT_EQ(e.T0, 1);
   EXPECT_EQ(e.deltaT, 68.863);
@@ -97,9 +97,9 @@ TEST(Command, GivesTheSameInJson) {
   EXPECT_EQ(j["ajuste"]["aviso"], false);
   EXPECT_EQ(j["conjuncao"]["tt"], "2026-11-25T23:36:45.7 TT");
   EXPECT_EQ(j["conjuncao"]["tu"], "2026-11-25T23:35:36.2Z");  // 69.5 s before
-  EXPECT_EQ(j["arquivo"], "ELN26NOV.DAT");
+  EXPECT_EQ(j["arquivo"], "ELNATH-2026-11-26.DAT");
   EXPECT_EQ(j["titulo"], "Ocultacao de Elnath (beta Tau) 2026-11-26");
-  EXPECT_EQ(readBack(dir.file("ELN26NOV.DAT")).deltaT, 69.5);
+  EXPECT_EQ(readBack(dir.file("ELNATH-2026-11-26.DAT")).deltaT, 69.5);
 }
 
 TEST(Command, WritesTheElementsOfAMissToo) {
@@ -111,8 +111,8 @@ TEST(Command, WritesTheElementsOfAMissToo) {
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["faixa"], "sem_ocultacao");
   EXPECT_GT(j["distancia_minima_raios"].get<double>(), 1.3);
-  EXPECT_EQ(j["arquivo"], "ALD26FEB.DAT");
-  EXPECT_EQ(readBack(dir.file("ALD26FEB.DAT")).T0, 20);
+  EXPECT_EQ(j["arquivo"], "ALDEBARAN-2026-02-24.DAT");
+  EXPECT_EQ(readBack(dir.file("ALDEBARAN-2026-02-24.DAT")).T0, 20);
 }
 
 TEST(Command, FindsTheEventNearestTheDateOrInstant) {
@@ -123,11 +123,11 @@ TEST(Command, FindsTheEventNearestTheDateOrInstant) {
     const char* file;
     double T0;
   };
-  for (const Case& c : std::vector<Case>{{"2026-04-26", "REG26APR.DAT", 1},
-                                         {"2026-04-26T01:27", "REG26APR.DAT", 1},
-                                         {"2026-05-05T12:00:00Z", "REG26APR.DAT", 1},
-                                         {"2026-04-15T09:00-03:00", "REG26APR.DAT", 1},
-                                         {"2026-05-12", "REG26MAY.DAT", 7}}) {
+  for (const Case& c : std::vector<Case>{{"2026-04-26", "REGULUS-2026-04-26.DAT", 1},
+                                         {"2026-04-26T01:27", "REGULUS-2026-04-26.DAT", 1},
+                                         {"2026-05-05T12:00:00Z", "REGULUS-2026-04-26.DAT", 1},
+                                         {"2026-04-15T09:00-03:00", "REGULUS-2026-04-26.DAT", 1},
+                                         {"2026-05-12", "REGULUS-2026-05-23.DAT", 7}}) {
     ScratchDirectory dir;
     ToolRun run = tool(dir, {"regulus", c.instant});
     ASSERT_EQ(run.status, 0) << c.instant << run.err;
@@ -144,17 +144,25 @@ TEST(Command, TakesAStarByItsCoordinates) {
             "5.59", "--paralaxe", "41.13", "--vr", "5.9", "--nome", "HIP 49669", "2026-04-26"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Estrela:           HIP 49669\n"), std::string::npos) << run.out;
-  ElementSet catalogue = readBack(dir.file("REG26APR.DAT"));
-  ElementSet typed = readBack(dir.file("HIP26APR.DAT"));
+  ElementSet catalogue = readBack(dir.file("REGULUS-2026-04-26.DAT"));
+  ElementSet typed = readBack(dir.file("HIP49669-2026-04-26.DAT"));
   EXPECT_EQ(typed.title, "Ocultacao de HIP 49669 2026-04-26");
   for (auto field :
        {&ElementSet::x0, &ElementSet::x1, &ElementSet::x2, &ElementSet::y0, &ElementSet::y1,
         &ElementSet::y2, &ElementSet::d0, &ElementSet::d1, &ElementSet::mu0, &ElementSet::mu1}) {
     EXPECT_NEAR(typed.*field, catalogue.*field, 1e-11);
   }
+  // A plain number is degrees: 10:08:22.31099 h = 152.09296245833°.
+  ToolRun degrees = tool(dir, {"--ra", "152.09296245833", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73",
+                               "--pm-dec", "5.59", "--paralaxe", "41.13", "--vr", "5.9", "-o", "deg.dat",
+                               "2026-04-26"});
+  ASSERT_EQ(degrees.status, 0) << degrees.err;
+  for (auto field : {&ElementSet::x0, &ElementSet::y0, &ElementSet::d0, &ElementSet::mu0}) {
+    EXPECT_NEAR(readBack(dir.file("deg.dat")).*field, typed.*field, 1e-9);
+  }
   // Without motion the star stands elsewhere by decades of proper motion.
   ToolRun still =
-      tool(dir, {"--ra", "10.1395308", "--dec", "11.967209", "-o", "still.dat", "2026-04-26"});
+      tool(dir, {"--ra", "10.1395308h", "--dec", "11.967209", "-o", "still.dat", "2026-04-26"});
   ASSERT_EQ(still.status, 0) << still.err;
   EXPECT_NE(readBack(dir.file("still.dat")).x0, catalogue.x0);
   EXPECT_EQ(readBack(dir.file("still.dat")).title, "Ocultacao de Estrela 2026-04-26");
@@ -163,19 +171,19 @@ TEST(Command, TakesAStarByItsCoordinates) {
 TEST(Command, RefusesToOverwriteUnlessTold) {
   ScratchDirectory dir;
   {
-    std::ofstream keep(dir.file("REG26APR.DAT"));
+    std::ofstream keep(dir.file("REGULUS-2026-04-26.DAT"));
     keep << "mine\n";
   }
   ToolRun run = tool(dir, {"Regulus", "2026-04-26"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "ocultacoes-elementos: REG26APR.DAT já existe; use --sobrescrever\n");
-  EXPECT_EQ(readText(dir.file("REG26APR.DAT")), "mine\n");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"REG26APR.DAT"});  // no temporary left
+  EXPECT_EQ(run.err, "ocultacoes-elementos: REGULUS-2026-04-26.DAT já existe; use --sobrescrever\n");
+  EXPECT_EQ(readText(dir.file("REGULUS-2026-04-26.DAT")), "mine\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"REGULUS-2026-04-26.DAT"});  // no temporary left
   run = tool(dir, {"Regulus", "2026-04-26", "--sobrescrever"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(readBack(dir.file("REG26APR.DAT")).T0, 1);
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"REG26APR.DAT"});
+  EXPECT_EQ(readBack(dir.file("REGULUS-2026-04-26.DAT")).T0, 1);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"REGULUS-2026-04-26.DAT"});
 }
 
 TEST(Command, WritesWhereTold) {
@@ -279,36 +287,6 @@ TEST(Command, HelpsInPortugueseAndGivesItsVersion) {
   EXPECT_EQ(version.out, std::string("ocultacoes-elementos ") + OCULTACOES_VERSION + "\n");
 }
 
-TEST(Parts, RightAscensionAsTyped) {
-  struct Case {
-    const char* text;
-    std::optional<double> hours;
-  };
-  for (const Case& c : std::vector<Case>{{"10:08:22.311", 10 + 8 / 60.0 + 22.311 / 3600},
-                                         {"10 08 22.311", 10 + 8 / 60.0 + 22.311 / 3600},
-                                         {"10h08m22.311s", 10 + 8 / 60.0 + 22.311 / 3600},
-                                         {"10.1395", 10.1395},
-                                         {"0", 0.0},
-                                         {"23:59:59.99", 23 + 59 / 60.0 + 59.99 / 3600},
-                                         {"24", std::nullopt},
-                                         {"10:60", std::nullopt},
-                                         {"10.5:08", std::nullopt},
-                                         {"-1", std::nullopt},
-                                         {"", std::nullopt},
-                                         {"1:2:3:4", std::nullopt},
-                                         {"nan", std::nullopt},
-                                         {"1e1", std::nullopt}}) {
-    std::string why;
-    std::optional<double> got = parseRightAscensionHours(c.text, &why);
-    ASSERT_EQ(got.has_value(), c.hours.has_value()) << c.text;
-    if (got) {
-      EXPECT_NEAR(*got, *c.hours, 1e-12) << c.text;
-    } else {
-      EXPECT_FALSE(why.empty()) << c.text;
-    }
-  }
-}
-
 TEST(Parts, DefaultFileNames) {
   struct Case {
     const char* name;
@@ -316,12 +294,17 @@ TEST(Parts, DefaultFileNames) {
     companion::CalendarDate day;
     const char* file;
   };
-  for (const Case& c : std::vector<Case>{{"Regulus", "alLeo", {2026, 11, 3}, "REG26NOV.DAT"},
-                                         {"Alcyone", "etTau", {2027, 8, 25}, "ALC27AUG.DAT"},
-                                         {"HIP 49669", "", {2030, 1, 1}, "HIP30JAN.DAT"},
-                                         {"", "alLeo", {2100, 12, 31}, "ALL00DEC.DAT"},
-                                         {"9 Tau", "", {2026, 2, 1}, "TAU26FEB.DAT"},
-                                         {"49669", "", {2026, 2, 1}, "OCU26FEB.DAT"}}) {
+  // One name per star and day: the two Aselli of one night used to share
+  // ASE27APR.DAT. Upper case letters, digits and "-" only: what the
+  // interactive program opens when the name is typed in any case.
+  for (const Case& c : std::vector<Case>{{"Regulus", "alLeo", {2026, 11, 3}, "REGULUS-2026-11-03.DAT"},
+                                         {"Asellus Australis", "deCnc", {2027, 4, 15}, "ASELLUSAUSTRALIS-2027-04-15.DAT"},
+                                         {"Asellus Borealis", "gaCnc", {2027, 4, 15}, "ASELLUSBOREALIS-2027-04-15.DAT"},
+                                         {"HIP 49669", "", {2030, 1, 1}, "HIP49669-2030-01-01.DAT"},
+                                         {"", "alLeo", {2100, 12, 31}, "ALPHALEO-2100-12-31.DAT"},
+                                         {"9 Tau", "", {2026, 2, 1}, "9TAU-2026-02-01.DAT"},
+                                         {"Açu", "", {2026, 2, 1}, "AU-2026-02-01.DAT"},
+                                         {"\"\"", "", {2026, 2, 1}, "ESTRELA-2026-02-01.DAT"}}) {
     ephemeris::StarRecord s;
     s.name = c.name;
     s.designation = c.designation;

@@ -36,14 +36,17 @@ constexpr double kLimitMinAltitude = 5;
 constexpr double kDistanceTolerance = 1e-3;  // m at the maximum, shadow radii
 
 struct Event {
-  const char* file;  // the bundled event's name, which the tool must choose too
+  const char* file;     // the bundled event's name (of its reference table)
   const char* star;
-  const char* date;  // as the event's title gives it
+  const char* date;     // as the event's title gives it
+  const char* written;  // the name the tool chooses, typed at the program's prompt
 };
 const Event kEvents[] = {
-    {"ELN26JAN", "Elnath", "2026-01-02"},  {"REG26APR", "Regulus", "2026-04-26"},
-    {"ANT27FEB", "Antares", "2027-02-28"}, {"ELN26NOV", "Elnath", "2026-11-25"},
-    {"ALC27AUG", "Alcyone", "2027-08-24"},
+    {"ELN26JAN", "Elnath", "2026-01-02", "ELNATH-2026-01-02"},
+    {"REG26APR", "Regulus", "2026-04-26", "REGULUS-2026-04-26"},
+    {"ANT27FEB", "Antares", "2027-02-28", "ANTARES-2027-02-28"},
+    {"ELN26NOV", "Elnath", "2026-11-25", "ELNATH-2026-11-26"},
+    {"ALC27AUG", "Alcyone", "2027-08-24", "ALCYONE-2027-08-25"},
 };
 void PrintTo(const Event& event, std::ostream* out) {
   *out << event.file;
@@ -150,7 +153,7 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   ToolRun tool = runTool(OCULTACOES_ELEMENTOS_BINARY, {event.star, event.date}, dir.path(),
                          {{"SE_EPHE_PATH", ""}});
   ASSERT_EQ(tool.status, 0) << tool.err;
-  ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.file) + ".DAT")))
+  ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.written) + ".DAT")))
       << "the tool chose another name:\n"
       << tool.out;
   EXPECT_EQ(tool.err, "");
@@ -160,7 +163,7 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   ASSERT_FALSE(ref.sites.empty());
   // One session: every site as a contacts case, every limit row as a table
   // of one point, each case answered S to go on.
-  std::string name = event.file;
+  std::string name = event.written;
   std::transform(name.begin(), name.end(), name.begin(), ::tolower);
   std::string answers = name + "\n";
   for (const Row& r : ref.sites) {

@@ -251,6 +251,34 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   }
 }
 
+// A season at Lisbon across both changes of summer time of 2027 (01:00 UT
+// on 28 March and 31 October, the European Union's rule): each local time
+// is its UT plus the offset in force then, to the tenth of a second, and
+// both offsets occur.
+TEST(EventosCommand, LocalTimesFollowTheSummerTimeOfANamedZone) {
+  json result = runJson({"--local", "38.7223,-9.1393,50", "--de", "2027-02-01", "--ate", "2027-12-01",
+                         "--fuso", "Europe/Lisbon", "--mag-max", "4"});
+  const std::string summerFrom = "2027-03-28T01:00:00.0Z";
+  const std::string summerTo = "2027-10-31T01:00:00.0Z";
+  std::set<std::string> offsets;
+  for (const json& e : result["eventos"]) {
+    for (const char* contact : {"imersao", "emersao"}) {
+      const std::string ut = e[contact]["ut"];
+      const std::string local = e[contact]["hora_local"];
+      SCOPED_TRACE(ut + " " + local);
+      const bool summer = ut >= summerFrom && ut < summerTo;
+      ASSERT_EQ(local.size(), 27u);
+      EXPECT_EQ(local.substr(21), summer ? "+01:00" : "+00:00");
+      offsets.insert(local.substr(21));
+      // The same instant: the local clock less its offset is the UT.
+      EXPECT_NEAR(hoursFrom("2027-01-01", ut), hoursFrom("2027-01-01", local.substr(0, 21) + "Z") -
+                                                   (summer ? 1 : 0),
+                  0.05 / 3600);
+    }
+  }
+  EXPECT_EQ(offsets.size(), 2u);
+}
+
 /// An iCalendar file read back: content lines unfolded, each "NAME:value".
 std::vector<std::string> unfoldIcs(const std::string& text) {
   std::vector<std::string> lines;
@@ -523,6 +551,7 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"}, 1, "não foi possível abrir"},
       {{"--local", "95,0"}, 2, "--local:"},
       {{"--local", "-23.5,-46.6", "--fuso", "3"}, 2, "--fuso"},
+      {{"--local", "-23.5,-46.6", "--fuso", "America/Sao Paulo"}, 2, "fuso inválido \"America/Sao Paulo\""},
       {{}, 2, "falta o local"},
       {{"--local", "-23.5,-46.6", "--de", "2027-13-01", "--ate", "2028-01-01"}, 2, "--de: data inválida"},
       {{"--local", "-23.5,-46.6", "--formato", "xml"}, 2, ""},

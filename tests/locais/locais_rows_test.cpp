@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,39 @@ TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
   if (!kSanitized) {
     EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
   }
+}
+
+// The bundled titles ("2027 FEV 28", "2026 NOV 25/26 (T0 = 0h TT de NOV
+// 26)") are dates: the same ISO times as with --data, and the columns never
+// change their names (a script read "imersao_ut", then found "imersao_ut_h").
+TEST(LocaisFormats, TheBundledTitlesAreDatesAndTheColumnsKeepTheirNames) {
+  const struct {
+    const char* event;
+    const char* day;
+  } kCases[] = {{"ANT27FEB", "2027-02-28"}, {"ELN26NOV", "2026-11-26"}, {"ALC27AUG", "2027-08-25"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.event);
+    const std::string input = std::string(kHeader) + kBrasilia + "Montevidéu,-34.9011,-56.1645,40\n";
+    CommandResult fromTitle = runCommand({OCULTACOES_LOCAIS, event(c.event), "-"}, input);
+    CommandResult given = runCommand({OCULTACOES_LOCAIS, event(c.event), "-", "--data", c.day}, input);
+    ASSERT_EQ(fromTitle.status, 0) << fromTitle.err;
+    EXPECT_EQ(fromTitle.out, given.out);
+    const std::vector<std::string> header = parseCsv(fromTitle.out).header;
+    EXPECT_NE(std::find(header.begin(), header.end(), "imersao_ut"), header.end());
+  }
+  // A title without a date: hours, under the same names.
+  const std::string folder = (std::filesystem::temp_directory_path() / "locais-no-date").string();
+  std::filesystem::create_directories(folder);
+  std::ifstream in(event("ANT27FEB"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t titleEnd = text.find_first_of("\r\n");
+  std::ofstream(folder + "/SEMDATA.DAT", std::ios::binary) << "Sem data" << text.substr(titleEnd);
+  const std::string input = std::string(kHeader) + kBrasilia;
+  CommandResult dated = runCommand({OCULTACOES_LOCAIS, event("ANT27FEB"), "-"}, input);
+  CommandResult undated = runCommand({OCULTACOES_LOCAIS, folder + "/SEMDATA.DAT", "-"}, input);
+  ASSERT_EQ(undated.status, 0) << undated.err;
+  EXPECT_EQ(parseCsv(dated.out).header, parseCsv(undated.out).header);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
@@ -107,7 +141,7 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   } files[] = {{"equipe.json", json.out},
                {"EQUIPE.JSON", json.out},
                {"equipe.csv", csv.out},
-               {"equipe.txt", csv.out}};
+               {"equipe.txt", table.out}};  // .txt is the table, as in ocultacoes-eventos
   for (const auto& f : files) {
     const std::string path = (folder / f.name).string();
     CommandResult run = runCommand(

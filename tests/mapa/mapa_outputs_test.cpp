@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -105,9 +107,9 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   ASSERT_EQ(kml.status, 0);
   nlohmann::json doc = nlohmann::json::parse(geo.out);
   CsvTable table = parseCsv(csv.out);
-  // No date in this title: hours, and the column says so.
-  // The star's altitude is alt_estrela; altitude_m is the observer's height.
-  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut_h",
+  // The title's "2027 FEV 28" is the date: ISO times. The star's altitude
+  // is alt_estrela; altitude_m is the observer's height.
+  EXPECT_EQ(table.header, (std::vector<std::string>{"linha", "longitude", "latitude", "ut",
                                                     "alt_estrela", "trecho", "altitude_m"}));
   std::size_t row = 0;
   for (const auto& f : doc["features"]) {
@@ -117,7 +119,7 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
       EXPECT_EQ(r[0], f["properties"]["linha"]);
       EXPECT_NEAR(std::stod(r[1]), f["geometry"]["coordinates"][i][0].get<double>(), 1e-9);
       EXPECT_NEAR(std::stod(r[2]), f["geometry"]["coordinates"][i][1].get<double>(), 1e-9);
-      EXPECT_NEAR(std::stod(r[3]), f["properties"]["times"][i].get<double>(), 1e-7);
+      EXPECT_EQ(r[3], f["properties"]["times"][i].get<std::string>());
       EXPECT_NEAR(std::stod(r[4]), f["properties"]["altitudes"][i].get<double>(), 1e-9);
       EXPECT_EQ(std::stoi(r[5]), f["properties"]["trecho"].get<int>());
       EXPECT_EQ(std::stod(r[6]), f["properties"]["altitude_m"].get<double>());
@@ -144,6 +146,32 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
 
 // --alt-min cuts the lines where the star crosses it; --tudo keeps the rest,
 // marked, and the cut vertex is shared at that altitude.
+// A script reads the same columns whatever the title holds: the bundled
+// titles ("2027 FEV 28") give ISO times, a title without a date hours.
+TEST(MapaFormats, TheColumnsAreTheSameWithOrWithoutADate) {
+  const std::string dated = event("ANT27FEB");
+  std::ifstream in(dated, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string title = "Ocultacao de Antares 2027 FEV 28";
+  ASSERT_EQ(text.find(title), 0u);
+  const std::string folder = (std::filesystem::temp_directory_path() / "mapa-no-date").string();
+  std::filesystem::create_directories(folder);
+  const std::string undated = folder + "/SEMDATA.DAT";
+  std::ofstream(undated, std::ios::binary) << "Ocultacao de Antares" << text.substr(title.size());
+  CommandResult a = mapa({dated, "--passo", "1", "--formato", "csv"});
+  CommandResult b = mapa({undated, "--passo", "1", "--formato", "csv"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  CsvTable withDate = parseCsv(a.out);
+  CsvTable withoutDate = parseCsv(b.out);
+  EXPECT_EQ(withDate.header, withoutDate.header);
+  EXPECT_EQ(withDate.header[3], "ut");
+  ASSERT_FALSE(withDate.rows.empty());
+  EXPECT_EQ(withDate.rows[0][3].rfind("2027-02-28T", 0), 0u) << withDate.rows[0][3];
+  EXPECT_EQ(withoutDate.rows[0][3].find('T'), std::string::npos) << withoutDate.rows[0][3];
+  std::filesystem::remove_all(folder);
+}
+
 TEST(MapaAltitude, LinesSplitWhereTheStarCrossesTheMinimum) {
   std::string file = event("ELN26JAN");
   CommandResult up = mapa({file, "--alt-min", "20"});
@@ -229,6 +257,22 @@ TEST(MapaErrors, BadInputAndUsage) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // An extension no format has: refused, naming --formato, nothing written
+  // (it was GeoJSON inside x.png).
+  for (const char* name : {"ocultacoes-mapa-x.png", "ocultacoes-mapa-y.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string wrong = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove(wrong);
+    CommandResult r = mapa({event("ELN26JAN"), "-o", wrong});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("nenhum formato tem a extensão"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--formato geojson, kml, svg ou csv"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(wrong));
+    // Said outright, the format wins over the name.
+    EXPECT_EQ(mapa({event("ELN26JAN"), "-o", wrong, "--formato", "csv"}).status, 0);
+    EXPECT_EQ(slurp(wrong).rfind("linha,longitude", 0), 0u);
+    std::filesystem::remove(wrong);
   }
   // An existing file is kept unless the user says so.
   std::string path = std::filesystem::temp_directory_path() / "ocultacoes-mapa-existe.geojson";

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "companion/iso_time.hpp"
+#include "mapa/sky_shading.hpp"
 #include "mapa/svg_map.hpp"
 #include "support/browser.hpp"
 #include "support/command_run.hpp"
 
 namespace ocultacoes::testing {
 namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180;
 
 namespace fs = std::filesystem;
 
@@ -138,7 +144,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     const char* event;
     std::vector<std::string> options;
     std::vector<Place> places;
-    int veils;          // of the night over land and sea at the places
+    int veils;          // of the night over land and sea at the places; -1: from the Sun there
+                        // at the instant the map's legend states
     const char* sites;  // the sites table, empty for none
   } cases[] = {
       {"ELN26JAN",
@@ -146,7 +153,7 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
        {},
        {{-62.3, -7.7, "Amazonia", mapa::kLandColour},
         {-23.3, 31.7, "Atlantico Norte", mapa::kOceanColour}},
-       0,
+       -1,
        "nome,latitude,longitude,altitude\nSao Paulo,-23.55,-46.63,760\nManaus,-3.10,-60.02,90\n"
        "Lisboa,38.72,-9.14,50\nDacar,14.69,-17.44,20\n"},
       {"ALC27AUG",
@@ -154,7 +161,7 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
        {},
        {{47.3, 53.3, "Russia", mapa::kLandColour},
         {-23.3, 36.7, "Atlantico Norte", mapa::kOceanColour}},
-       0,
+       -1,
        ""},
       // 02:20 local time in Minas Gerais at the end of February, 01:00 in
       // Basilicata in late August: the Sun far below -18 degrees.
@@ -267,7 +274,23 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
       auto [x, y] = project(p.lon, p.lat);
       ASSERT_TRUE(frame.inside(x, y, 4)) << p.what;
       Rgb got = picture.at(static_cast<int>(x), static_cast<int>(y));
-      Rgb want = veiled(colour(p.expected), c.veils);
+      int veils = c.veils;
+      if (veils < 0) {
+        // One veil for each twilight threshold the Sun is below at the place.
+        std::smatch when;
+        ASSERT_TRUE(std::regex_search(svg, when, std::regex("Céu às ([-0-9T:.]+Z)")));
+        std::optional<double> jd = companion::parseIsoInstant(when[1].str());
+        ASSERT_TRUE(jd.has_value()) << when[1];
+        veils = 0;
+        for (double altitude : {-0.833, -6.0, -12.0, -18.0}) {
+          mapa::SkyCap sun = mapa::sunCap(*jd, altitude);
+          double cosAngle = std::sin(p.lat * kDeg) * std::sin(sun.latitude * kDeg) +
+                            std::cos(p.lat * kDeg) * std::cos(sun.latitude * kDeg) *
+                                std::cos((p.lon - sun.longitude) * kDeg);
+          veils += std::acos(std::clamp(cosAngle, -1.0, 1.0)) / kDeg > sun.radiusDeg ? 1 : 0;
+        }
+      }
+      Rgb want = veiled(colour(p.expected), veils);
       EXPECT_TRUE(near(got, want, 12))
           << p.what << " at pixel " << x << "," << y << ": " << got.r << " " << got.g << " "
           << got.b << ", expected " << want.r << " " << want.g << " " << want.b;
