@@ -8,6 +8,8 @@
 #include <exception>
 #include <iostream>
 
+#include <sys/stat.h>
+
 namespace ocultacoes::companion {
 
 namespace {
@@ -265,6 +267,35 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
     record.fields.swap(splitter.fields());
     return record;
   }
+}
+
+std::ifstream openInputFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw Failure(path + ": é uma pasta");
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(path + ": " + systemErrorText(errno != 0 ? errno : ENOENT));
+  return in;
+}
+
+std::string printableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t' || c == '\r' || c == '\n') {
+      out += ' ';
+    } else if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';  // U+0080..U+009F, the C1 controls (CSI among them)
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 std::string decimalPoint(std::string field) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -74,6 +75,15 @@ class CsvRecordReader {
   bool lastWasCr_ = false;
   std::size_t line_ = 1;
 };
+
+/// Opens an input file for reading; Failure "PATH: é uma pasta" for a
+/// folder, "PATH: <reason>" when it cannot be opened.
+std::ifstream openInputFile(const std::string& path);
+
+/// The text with its control characters (C0, DEL and C1) made harmless for a
+/// terminal: TAB, CR and LF become blanks, the others '?'. Names and fields
+/// of a table from someone else may hold escape sequences.
+std::string printableText(std::string_view text);
 
 /// The field with decimal commas made points ("-22,9" → "-22.9").
 std::string decimalPoint(std::string field);

@@ -88,6 +88,13 @@ void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
 }
 
 std::optional<SitesCsvReader::Row> SitesCsvReader::next() {
+  std::optional<Row> row = nextRow();
+  // The reasons quote fields, which go to the terminal.
+  if (row) row->error = printableText(row->error);
+  return row;
+}
+
+std::optional<SitesCsvReader::Row> SitesCsvReader::nextRow() {
   while (std::optional<CsvRecordReader::Record> record = records_.next()) {
     if (first_) {
       first_ = false;

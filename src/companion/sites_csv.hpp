@@ -51,6 +51,7 @@ class SitesCsvReader {
   std::optional<Row> next();
 
  private:
+  std::optional<Row> nextRow();
   enum Column { kName, kLatitude, kLongitude, kHeight, kZone, kColumns };
   Row site(const CsvRecordReader::Record& record) const;
   void readHeader(const CsvRecordReader::Record& record);

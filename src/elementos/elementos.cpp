@@ -15,6 +15,7 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
+#include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
@@ -350,6 +351,9 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
+      const std::string impossible = companion::impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
+                                                                     star.pmDecMasPerYear, star.radialVelocityKmS);
+      if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
       // Titles stay on one line and unquoted where they can.
       for (char& c : star.name) {

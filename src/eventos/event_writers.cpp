@@ -150,7 +150,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   for (const OccultationEvent& e : events) {
     std::string line;
     if (severalSites(c)) {
-      line += fmt::format("{:<{}.{}}  ", e.site, siteWidth, siteWidth);
+      line += fmt::format("{:<{}.{}}  ", companion::printableText(e.site), siteWidth, siteWidth);
     }
     line += fmt::format("{:<{}.{}}  {:>5.2f}  ", e.starLabel, starWidth, starWidth, e.magnitude);
     for (const ContactView* v : {&e.immersion, &e.emersion}) {

@@ -40,11 +40,8 @@ const char* const kDescription =
     "      --mag-max 3 --sol-max -6 --formato ics -o ocultacoes.ics";
 
 std::vector<companion::GeoSite> readSites(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw companion::Failure("não foi possível abrir o arquivo de locais " + path);
-  }
-  companion::SitesCsvReader reader(in);
+  std::ifstream in = companion::openInputFile(path);
+  companion::SitesCsvReader reader(in, path);
   std::vector<companion::GeoSite> sites;
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
     if (!row->site) {
@@ -195,10 +192,7 @@ int run(int argc, const char* const* argv) {
     options.sitesSource = sitesPath;
   }
   if (!cataloguePath.empty()) {
-    std::ifstream in(cataloguePath, std::ios::binary);
-    if (!in) {
-      throw companion::Failure("não foi possível abrir o catálogo " + cataloguePath);
-    }
+    std::ifstream in = companion::openInputFile(cataloguePath);
     options.userCatalogue = readCatalogueCsv(in, cataloguePath);
     options.catalogueSource = cataloguePath;
   }

@@ -60,10 +60,7 @@ int main(int argc, char** argv) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (sitesPath != "-") {
-      file.open(sitesPath, std::ios::binary);
-      if (!file) {
-        throw companion::Failure(sitesPath + ": " + companion::systemErrorText(errno));
-      }
+      file = companion::openInputFile(sitesPath);
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
@@ -77,7 +74,7 @@ int main(int argc, char** argv) {
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
     companion::Progress progress("locais", 0, !quiet && !rowsOnTerminal);
-    companion::SitesCsvReader reader(*in);
+    companion::SitesCsvReader reader(*in, sitesPath == "-" ? "(entrada)" : sitesPath);
     writer->header();
     std::size_t bad = 0;
     std::size_t done = 0;
