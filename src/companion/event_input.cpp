@@ -136,8 +136,14 @@ EventInput readEventInput(const std::string& path, const std::string& dateOption
     throw companion::Failure(path + ": grande demais para um arquivo de elementos (mais de " +
                              std::to_string(kMaxElementFileBytes / 1024) + " KiB)");
   }
+  return eventInputFromText(data, path, day);
+}
+
+EventInput eventInputFromText(std::string_view data, const std::string& label,
+                              std::optional<CalendarDate> day) {
+  const std::string& path = label;
   // A UTF-8 byte order mark is no part of the title.
-  if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
   std::optional<ElementSet> elements = parseElements(data);
   if (!elements) {
     throw companion::Failure(path + ": os elementos terminam antes do fim (arquivo incompleto)");

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
+#include <set>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "companion/cli.hpp"
 #include "companion/iso_time.hpp"
@@ -133,29 +136,64 @@ RunOutcome runSearch(const RunOptions& options,
   return outcome;
 }
 
-void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
+void checkElementFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder)) {
-    throw companion::Failure("não foi possível criar a pasta de elementos " + folder);
+    throw companion::Failure("não foi possível criar a pasta de elementos " + folder +
+                             (error ? ": " + companion::systemErrorText(error.value()) : std::string()));
   }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw companion::Failure("a pasta de elementos " + folder + " não aceita arquivos: " +
+                             companion::systemErrorText(errno));
+  }
+}
+
+void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
+  checkElementFolder(folder);
+  std::error_code error;
   std::vector<std::size_t> conjunctions = outcome.shownConjunction;
   std::sort(conjunctions.begin(), conjunctions.end());
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
-  // Every name is checked before the first file is written, so that a
-  // refusal leaves nothing behind.
+  // Every name is settled and checked before the first file is written.
+  // Two stars whose names give one file name on one day (Star A, star-a)
+  // get -2, -3, ... rather than one replacing the other.
   std::vector<std::pair<std::string, std::string>> files;
+  std::set<std::string> taken;
   for (std::size_t k : conjunctions) {
     const ConjunctionElements& c = outcome.search.conjunctions[k];
-    std::string name = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted) + ".DAT";
+    const std::string stem = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted);
+    std::string name = stem + ".DAT";
+    for (int n = 2; taken.count(name) > 0; ++n) {
+      name = stem + "-" + std::to_string(n) + ".DAT";
+    }
+    taken.insert(name);
     std::string path = (std::filesystem::path(folder) / name).string();
-    if (!overwrite && std::filesystem::exists(path)) {
+    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(path))) {
       throw companion::Failure(path + " já existe; use --sobrescrever");
     }
     files.emplace_back(path, formatElementFile(c.fitted.elements));
   }
+  // All or nothing: every file is written to its temporary first; then they
+  // are published, and a failure on the way removes the ones already
+  // published (new names only: a replaced file cannot be brought back).
+  std::vector<companion::OutputTarget> targets;
   for (const auto& [path, text] : files) {
-    companion::writeFileAtomically(path, text, overwrite);
+    targets.push_back(companion::OutputTarget::open(path, overwrite));
+    targets.back().stream() << text;
+  }
+  std::vector<std::string> published;
+  try {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(files[i].first));
+      targets[i].commit();
+      if (!existed) published.push_back(files[i].first);
+    }
+  } catch (...) {
+    for (const std::string& path : published) {
+      std::filesystem::remove(path, error);
+    }
+    throw;
   }
 }
 

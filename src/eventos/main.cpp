@@ -204,6 +204,9 @@ int run(int argc, const char* const* argv) {
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.
   companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
+  if (!elementsFolder.empty()) {
+    checkElementFolder(elementsFolder);
+  }
 
   companion::Progress progress("ocultacoes-eventos", 1, !quiet);
   RunOutcome outcome = runSearch(options, [&](double fraction, const std::string& detail) {

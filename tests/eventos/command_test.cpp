@@ -158,6 +158,34 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
   fs::remove_all(folder);
 }
 
+// --elementos: a folder that cannot hold files is refused before the search,
+// and two stars whose names give one file name on one day both get a file.
+TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
+  std::string folder = freshFolder("elementos-todos");
+  writeText(folder + "/cat.csv",
+            "nome,ar,dec,magnitude\nStar A,16:29:24.46,-26:25:55.2,1.0\nstar-a,16:29:24.53,-26:25:55.2,1.0\n");
+  const std::vector<std::string> search = {"--local", siteText(-21.7642, 43.3496, 680), "--de", "2027-02-28",
+                                           "--ate", "2027-03-01", "--catalogo", folder + "/cat.csv",
+                                           "--silencioso"};
+  writeText(folder + "/arquivo", "não é uma pasta\n");
+  std::vector<std::string> refused = search;
+  refused.insert(refused.end(), {"--elementos", folder + "/arquivo", "-o", folder + "/saida.csv"});
+  CommandResult r = runEventos(refused);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("não foi possível criar a pasta de elementos " + folder + "/arquivo"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(folder + "/saida.csv"));
+
+  std::vector<std::string> both = search;
+  both.insert(both.end(), {"--elementos", folder + "/el", "-o", folder + "/saida.csv"});
+  r = runEventos(both);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28.DAT"));
+  EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28-2.DAT"));
+  EXPECT_TRUE(fs::exists(folder + "/saida.csv"));
+  fs::remove_all(folder);
+}
+
 const std::vector<std::string> kTwoSites = {"--de", "2027-01-01", "--ate", "2027-07-01", "--fuso",
                                             "-03:00"};
 
