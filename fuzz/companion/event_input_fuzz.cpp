@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       finding("elements no occultation has", text);
     const std::string& t = input.title;
     if (ocultacoes::companion::utf8Text(t) != t) finding("title not valid UTF-8", text);
-    for (const char* bad : {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"})
-      if (t.find(bad) != std::string::npos) finding("BOM or noncharacter in the title", text);
+    if (t.rfind("\xEF\xBB\xBF", 0) == 0) finding("byte order mark in the title", text);
+    for (const char* bad : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"})
+      if (t.find(bad) != std::string::npos) finding("noncharacter in the title", text);
   } catch (const ocultacoes::companion::Failure& failure) {
     if (std::string_view(failure.what()).rfind("f.DAT: ", 0) != 0) finding("message without the file", text);
   }

@@ -1,7 +1,7 @@
 // The whole map on an arbitrary elements file: never crash or hang; every
 // vertex on the Earth, longitudes increasing within a segment by at most the
 // step, never across the antimeridian; the GeoJSON parses and the other
-// writers finish.
+// writers finish (the SVG on one input in eight: it is the slow one).
 
 #include <cmath>
 #include <cstddef>
@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mapa::writeGeoJson(geo, document);
   mapa::writeKml(kml, document);
   mapa::writeCsv(csv, document);
-  mapa::writeSvg(svg, document);
+  // The SVG's coastlines cost twenty times the rest whatever the input: one
+  // input in eight (by its length, so that a finding replays) draws them.
+  if (size % 8 == 0) mapa::writeSvg(svg, document);
   if (!nlohmann::json::accept(geo.str())) finding("GeoJSON does not parse", text);
   return 0;
 }

@@ -162,6 +162,7 @@ EventInput eventInputFromText(std::string_view data, const std::string& label,
   }
   std::string title = elements->title;
   title.erase(0, title.find_first_not_of(' '));
+  while (title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);  // a mark before the title, after blanks
   title = utf8Text(title);
   if (!day) {
     day = companion::isoDateInText(title);
