@@ -355,6 +355,12 @@ int run(int argc, const char* const* argv) {
                                                                      star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
+      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
+      constexpr std::size_t kMaxName = 254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
+      if (star.name.size() > kMaxName) {
+        throw usageFailure("--nome longo demais: " + std::to_string(star.name.size()) + " bytes, até " +
+                           std::to_string(kMaxName) + " cabem no título do arquivo de elementos");
+      }
       // Titles stay on one line and unquoted where they can.
       for (char& c : star.name) {
         if (c == '\r' || c == '\n' || c == '"' || c == '\x1a') c = ' ';

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "companion/iso_time.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::ephemeris {
@@ -163,10 +164,9 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
     throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   if (!fromFiles(used, error)) {
-    double year = 2000 + (jd - kJ2000) / 365.25;
-    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
-                         " (ano " + std::to_string(static_cast<int>(std::floor(year))) +
-                         "; o pacote " + kPackage + " cobre 1800 a 2399)");
+    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ + " (" +
+                         companion::formatIsoDate(companion::calendarDate(jd)) + "; o pacote " + kPackage +
+                         " cobre 1800 a 2399)");
   }
 }
 
