@@ -80,6 +80,9 @@ class CsvRecordReader {
 /// folder, "PATH: <reason>" when it cannot be opened.
 std::ifstream openInputFile(const std::string& path);
 
+/// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(std::string_view s);
+
 /// The text with its control characters (C0, DEL and C1) made harmless for a
 /// terminal: TAB, CR and LF become blanks, the others '?'. Names and fields
 /// of a table from someone else may hold escape sequences.

@@ -295,15 +295,8 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
       // A graze shorter than a second still needs an end after its start.
       end = icsDateTime(e.immersion.julianDayUt + 1.0 / 86400, true);
     }
-    std::string slug;
-    for (char ch : e.star) {
-      if (std::isalnum(static_cast<unsigned char>(ch))) {
-        slug += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      }
-    }
     line("BEGIN:VEVENT");
-    line(fmt::format("UID:{}-{}{}@ocultacoes-eventos", slug, start,
-                     site ? fmt::format("_{:.5f}_{:.5f}", site->latitude, site->longitudeEast) : ""));
+    line("UID:" + icsUid(e.star, start, e.siteIndex, site));
     line("DTSTAMP:" + stamp);
     line("DTSTART:" + start);
     line("DTEND:" + end);

@@ -1,6 +1,7 @@
 // ocultacoes-eventos: the lunar occultations of catalogue stars seen from one
 // or many sites over a span of time.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -73,11 +74,16 @@ double parseInstant(const std::string& text, const char* option) {
 double stampJulianDay() {
   std::time_t now = std::time(nullptr);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    // Seconds since 1970-01-01T00:00:00Z, up to the last second of 9999:
+    // the DTSTAMP of the calendar has four digits of year.
     char* end = nullptr;
+    errno = 0;
     long long value = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0') {
-      now = static_cast<std::time_t>(value);
+    if (end == epoch || *end != '\0' || errno == ERANGE || value < 0 || value > 253402300799LL) {
+      throw companion::Failure(std::string("SOURCE_DATE_EPOCH: \"") + epoch +
+                               "\" não é um instante de 1970 a 9999 em segundos desde 1970-01-01");
     }
+    now = static_cast<std::time_t>(value);
   }
   return 2440587.5 + static_cast<double>(now) / 86400;
 }
@@ -184,6 +190,9 @@ int run(int argc, const char* const* argv) {
     companion::SiteParse parsed = companion::parseSiteText(localText);
     if (!parsed.site) {
       throw companion::Failure("--local: " + parsed.error, companion::kExitUsage);
+    }
+    if (!companion::isUtf8(localName)) {
+      throw companion::Failure("--nome: o nome não é UTF-8 válido", companion::kExitUsage);
     }
     parsed.site->name = localName;
     options.sites.push_back(*parsed.site);

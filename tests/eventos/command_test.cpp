@@ -286,6 +286,46 @@ std::vector<std::string> unfoldIcs(const std::string& text) {
   return lines;
 }
 
+// Two observers at one place and a third 0.1 m away: an event, and a UID,
+// for each of them.
+TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
+  std::string folder = freshFolder("uid");
+  writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-21.7,-43.35,680\nB,-21.7,-43.35,680\n"
+                                    "C,-21.700001,-43.35,680\n");
+  CommandResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate", "2027-03-01",
+                                "--formato", "ics", "--silencioso"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> uids;
+  std::size_t events = 0;
+  for (const std::string& line : unfoldIcs(r.out)) {
+    if (line.rfind("UID:", 0) == 0) {
+      ++events;
+      uids.insert(line);
+    }
+  }
+  EXPECT_EQ(events, 3u);
+  EXPECT_EQ(uids.size(), events);
+  fs::remove_all(folder);
+}
+
+// SOURCE_DATE_EPOCH sets the DTSTAMP; one past the years the stamp can
+// write is refused, not written as garbage.
+TEST(EventosCommand, SourceDateEpochOutOfRangeIsRefused) {
+  const std::vector<std::string> args = {"--local", "-21.7,-43.35,680", "--de", "2027-02-28", "--ate", "2027-03-01",
+                                         "--formato", "ics", "--silencioso"};
+  for (const char* epoch : {"99999999999999999", "253402300800", "-1", "12x"}) {
+    ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    CommandResult r = runEventos(args);
+    EXPECT_EQ(r.status, 1) << epoch;
+    EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
+  }
+  ::setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
+  CommandResult last = runEventos(args);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_NE(last.out.find("DTSTAMP:99991231T235959Z"), std::string::npos);
+}
+
 TEST(EventosCommand, TheCalendarFileParsesBack) {
   std::string folder = freshFolder("ics");
   std::string path = folder + "/ocultacoes.ics";
@@ -462,6 +502,8 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       {{"--local", "-23.5,-46.6", "--mag-max", "nan"}, 2, "--mag-max: valor nan não é um número finito"},
       {{"--local", "-23.5,-46.6", "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
       {{"--local", "-23.5,-46.6", "--sol-max", "-inf"}, 2, "--sol-max: valor -inf não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--nome", "Bad \xff\xfe", "--formato", "ics"}, 2,
+       "--nome: o nome não é UTF-8 válido"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
