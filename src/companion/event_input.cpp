@@ -167,6 +167,13 @@ EventInput eventInputFromText(std::string_view data, const std::string& label,
   if (!day) {
     day = companion::isoDateInText(title);
   }
+  // Every instant written is the day plus hours within two days of it: the
+  // day must leave them inside the years ISO 8601 writes with four digits.
+  if (day && (julianDay(*day) < julianDay(CalendarDate{0, 1, 5}) ||
+              julianDay(*day) > julianDay(CalendarDate{9999, 12, 27}))) {
+    throw companion::Failure(path + ": o dia " + formatIsoDate(*day) +
+                             " deixaria instantes fora dos anos 0000 a 9999 do ISO 8601");
+  }
   return {*elements, title, day};
 }
 

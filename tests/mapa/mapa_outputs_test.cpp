@@ -274,6 +274,8 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
       {file("titulo.DAT", with(0, std::string(300, 'T'))), "título longo demais"},
       {file("raio.DAT", with(3, "-0.2725076")), "L0 = -0.272508 não é de uma ocultação real"},
       {file("cone.DAT", with(4, "-1000000")), "fator do cone = -1e+06 não é de uma ocultação real"},
+      {file("fim.DAT", with(0, "Ocultacao 9999-12-31")), "o dia 9999-12-31 deixaria instantes fora dos anos 0000 a 9999"},
+      {file("inicio.DAT", with(0, "Ocultacao 0000-01-01")), "o dia 0000-01-01 deixaria instantes fora dos anos"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
