@@ -139,7 +139,8 @@ RunOutcome runSearch(const RunOptions& options,
 void checkElementFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder)) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) {
     throw companion::Failure("não foi possível criar a pasta de elementos " + folder +
                              (error ? ": " + companion::systemErrorText(error.value()) : std::string()));
   }
@@ -169,7 +170,7 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
     }
     taken.insert(name);
     std::string path = (std::filesystem::path(folder) / name).string();
-    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(path))) {
+    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
       throw companion::Failure(path + " já existe; use --sobrescrever");
     }
     files.emplace_back(path, formatElementFile(c.fitted.elements));
@@ -185,7 +186,7 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   std::vector<std::string> published;
   try {
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(files[i].first));
+      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(files[i].first, error));
       targets[i].commit();
       if (!existed) published.push_back(files[i].first);
     }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   auto app = companion::makeApp(
       "ocultacoes-locais",
       "Calcula as circunstâncias locais de uma ocultação para cada local de uma tabela\n"
-      "(SITES.csv: linha de cabeçalho, depois nome, latitude, longitude, altitude em metros),\n"
+      "(SITES.csv: linha de cabeçalho com nome, latitude, longitude e, opcionais, altitude em\n"
+      "metros e fuso, em qualquer ordem; ou, sem cabeçalho, nome, latitude, longitude, altitude),\n"
       "uma linha de saída por local: resultado, m, imersão, máximo e emersão (TU, AP, AV,\n"
       "altitude aparente) e a duração. Coordenadas em graus decimais ou graus minutos\n"
       "segundos com hemisfério ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
