@@ -46,7 +46,8 @@ std::string utf8Text(std::string_view text) {
         continue;
       }
     }
-    if (valid && length == 4 && (byte(i + 2) & 0x3F) == 0x3F && (byte(i + 3) & 0x3E) == 0x3E) {
+    if (valid && length == 4 && (byte(i + 1) & 0x0F) == 0x0F && (byte(i + 2) & 0x3F) == 0x3F &&
+        (byte(i + 3) & 0x3E) == 0x3E) {
       out += "\xEF\xBF\xBD";  // U+nFFFE and U+nFFFF of the other planes
       i += length;
       continue;

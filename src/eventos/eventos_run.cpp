@@ -175,20 +175,16 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
     }
     files.emplace_back(path, formatElementFile(c.fitted.elements));
   }
-  // All or nothing: every file is written to its temporary first; then they
-  // are published, and a failure on the way removes the ones already
-  // published (new names only: a replaced file cannot be brought back).
-  std::vector<companion::OutputTarget> targets;
-  for (const auto& [path, text] : files) {
-    targets.push_back(companion::OutputTarget::open(path, overwrite));
-    targets.back().stream() << text;
-  }
+  // All or nothing: each file goes through its temporary and is published;
+  // a failure on the way (a full disk) removes the ones already published
+  // under new names (a replaced file cannot be brought back). One file is
+  // open at a time, however many there are.
   std::vector<std::string> published;
   try {
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(files[i].first, error));
-      targets[i].commit();
-      if (!existed) published.push_back(files[i].first);
+    for (const auto& [path, text] : files) {
+      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+      companion::writeFileAtomically(path, text, overwrite);
+      if (!existed) published.push_back(path);
     }
   } catch (...) {
     for (const std::string& path : published) {

@@ -55,8 +55,8 @@ void checkElementFolder(const std::string& folder);
 
 /// Writes into `folder` the elements file of every conjunction with a shown
 /// event, all or nothing: every name settled (two stars of one file name on
-/// one day get -2, -3, ...) and every file written to its temporary before
-/// the first is published; a failure removes those published.
+/// one day get -2, -3, ...) before the first is written, and a failure on
+/// the way removes those already written.
 void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite);
 
 }  // namespace ocultacoes::eventos
