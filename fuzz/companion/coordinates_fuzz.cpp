@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkAngle(text, AngleKind::Longitude);
   const auto site = ocultacoes::companion::parseSiteText(text);
   if (site.site) {
-    if (!(std::fabs(site.site->latitude) <= 90) || !(std::fabs(site.site->longitude) <= 180) ||
+    if (!(std::fabs(site.site->latitude) <= 90) || !(std::fabs(site.site->longitudeEast) <= 180) ||
         !std::isfinite(site.site->heightMetres))
       finding("site out of range", text);
     // The core must take every site the parser gives.
