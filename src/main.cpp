@@ -1,5 +1,6 @@
 // ocultacoes: local circumstances of lunar occultations, at a text console.
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +16,19 @@ namespace {
 bool put(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
          std::fflush(stream) == 0;
+}
+
+/// The line for an output that cannot be written, from its errno.
+std::string outputFailure(int error) {
+  namespace texts = ocultacoes::texts;
+  std::string line(texts::kOutputWriteFailed);
+  switch (error) {
+    case ENOSPC: return line + std::string(texts::kOutputDiskFull);
+    case EDQUOT: return line + std::string(texts::kOutputQuotaExceeded);
+    case EIO: return line + std::string(texts::kOutputIoError);
+    case EFBIG: return line + std::string(texts::kOutputFileTooLarge);
+    default: return line + std::string(texts::kOutputSystemError) + std::to_string(error) + "\n";
+  }
 }
 
 }  // namespace
@@ -53,9 +67,11 @@ int main(int argc, char** argv) {
       status = ocultacoes::endWithStop(console, stop);
     }
     console.flush();
-  } catch (const OutputClosed&) {
+  } catch (const OutputClosed& closed) {
     // The reader of the output has gone, while the dialogue ran or while
-    // its last lines were written.
+    // its last lines were written: quietly. Any other failed write (a full
+    // disk) is said on standard error; the status is the same.
+    if (closed.error != EPIPE) put(stderr, outputFailure(closed.error));
     status = ocultacoes::kOutputClosedStatus;
   }
   return status;

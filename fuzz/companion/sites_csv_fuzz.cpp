@@ -1,6 +1,7 @@
 // The sites table reader on arbitrary bytes: never crash; rows come in line
-// order, each with a site in range or a reason; the CSV field writer and
-// splitter read back what they wrote.
+// order, each with a site in range or a reason without control characters,
+// or a refused header names the file; the CSV field writer and splitter read
+// back what they wrote.
 
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "finding.hpp"
+#include "companion/cli.hpp"
 #include "companion/sites_csv.hpp"
 
 namespace {
@@ -25,9 +27,13 @@ void finding(const char* what, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::istringstream in(text);
-  ocultacoes::companion::SitesCsvReader reader(in);
+  ocultacoes::companion::SitesCsvReader reader(in, "f.csv");
   std::size_t lastLine = 0;
-  const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // LF, CR LF and a lone CR each end a line.
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  try {
   while (const auto row = reader.next()) {
     if (row->line <= lastLine || row->line > lines) finding("line number out of order", text);
     lastLine = row->line;
@@ -40,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (row->error.empty()) {
       finding("bad row without a reason", text);
     }
+    for (char c : row->error)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) finding("control character in a reason", text);
+  }
+  } catch (const ocultacoes::companion::Failure& failure) {
+    // Only a header it does not understand stops the reading.
+    if (std::string_view(failure.what()).rfind("f.csv:", 0) != 0) finding("message without the file", text);
   }
 
   bool ok = false;

@@ -1,5 +1,6 @@
 // ocultacoes-locais's rows on an arbitrary sites table, for the elements of
-// ELN26JAN: never crash; the CSV has a header and one record per good site,
+// ELN26JAN: never crash (a header it does not understand stops the reading);
+// the CSV has a header and one record per good site,
 // each with the header's number of fields; the JSON array parses, with one
 // object per good site.
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "companion/cli.hpp"
 #include "companion/sites_csv.hpp"
 #include "elements/element_file.hpp"
 #include "locais/site_result.hpp"
@@ -47,12 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(text);
   companion::SitesCsvReader reader(in);
   std::size_t good = 0;
-  while (auto row = reader.next()) {
-    if (!row->site) continue;
-    ++good;
-    locais::SiteResult r = locais::computeSiteResult(elements, *row->site, 0);
-    csvWriter->row(r);
-    jsonWriter->row(r);
+  try {
+    while (auto row = reader.next()) {
+      if (!row->site) continue;
+      ++good;
+      locais::SiteResult r = locais::computeSiteResult(elements, *row->site, 0);
+      csvWriter->row(r);
+      jsonWriter->row(r);
+    }
+  } catch (const companion::Failure&) {
+    return 0;  // a header the reader does not understand: the command stops there
   }
   csvWriter->finish();
   jsonWriter->finish();

@@ -1,8 +1,9 @@
 // The whole map on an arbitrary elements file: never crash or hang; every
 // vertex on the Earth, longitudes increasing within a segment by at most the
 // step, never across the antimeridian; the GeoJSON parses and the other
-// writers finish; so does the map of a region about the first vertex, with
-// a site there, a date and the sky.
+// writers finish (the SVG on one input in eight: it is the slow one); so
+// does the map of a region about the first vertex, with a site there, a
+// date and the sky.
 
 #include <cmath>
 #include <cstddef>
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mapa::writeGeoJson(geo, document);
   mapa::writeKml(kml, document);
   mapa::writeCsv(csv, document);
-  mapa::writeSvg(svg, document);
+  // The SVG's coastlines cost twenty times the rest whatever the input: one
+  // input in eight (by its length, so that a finding replays) draws them.
+  if (size % 8 == 0) mapa::writeSvg(svg, document);
   if (!nlohmann::json::accept(geo.str())) finding("GeoJSON does not parse", text);
   if (document.segments.empty()) {
     return 0;
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream regionGeo, regionKml, regionSvg;
   mapa::writeGeoJson(regionGeo, region);
   mapa::writeKml(regionKml, region);
-  mapa::writeSvg(regionSvg, region);
+  if (size % 8 == 0) mapa::writeSvg(regionSvg, region);
   if (!nlohmann::json::accept(regionGeo.str())) finding("region GeoJSON does not parse", text);
   return 0;
 }

@@ -240,7 +240,8 @@ SiteParse parseSiteText(std::string_view text) {
   std::string error;
   const std::optional<double> height = parseHeightMetres(parts.size() == 3 ? parts[2] : std::string_view{}, &error);
   if (!height) return {std::nullopt, error};
-  return {GeoSite{{}, *latitude.degrees, *longitude.degrees, *height}, {}};
+  // -0 typed is 0: no "-0.000000" echoed back.
+  return {GeoSite{{}, *latitude.degrees + 0.0, *longitude.degrees + 0.0, *height + 0.0}, {}};
 }
 
 ObserverSite toObserverSite(const GeoSite& site) {

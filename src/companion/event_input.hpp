@@ -33,6 +33,14 @@ std::string elementsFileName(std::string_view starName, const CalendarDate& day)
 /// `dateOption` ("YYYY-MM-DD", may be empty), else the date of the title
 /// (dateInTitle), else none. Throws companion::Failure with a Portuguese message when
 /// the file cannot be read (status 1) or the date is not a date (status 2).
+/// An elements file of at most 64 KiB is read; a larger one is refused
+/// unread, as are a title past 254 bytes (the numbers after it would be read
+/// out of place) and elements no lunar occultation has (a shadow radius
+/// that is not positive, a negative cone factor, a star's direction that
+/// moves, ...: the message names the number and the range).
 EventInput readEventInput(const std::string& path, const std::string& dateOption);
+
+/// The same from the file's bytes; `label` begins every message.
+EventInput eventInputFromText(std::string_view data, const std::string& label, std::optional<CalendarDate> day);
 
 }  // namespace ocultacoes::companion

@@ -2,12 +2,16 @@
 
 #include "companion/cli.hpp"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <random>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
@@ -35,23 +39,164 @@ std::string baseNameOf(const std::string& path) {
   throw Failure(what + " " + path + ": " + systemErrorText(errorNumber));
 }
 
-/// fsync of a file or folder by name; the error number, or 0.
-int syncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int result = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  // Folders on some file systems cannot be synced; that is not a failure.
-  return (result == EINVAL || result == EBADF) && (flags & O_DIRECTORY) ? 0 : result;
-}
-
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// ---------------------------------------------------------------------------
+// Temporaries removed on SIGINT, SIGTERM and SIGHUP. The handler may only
+// make async-signal-safe calls, so each live temporary is kept as a folder
+// descriptor and a name in fixed storage; a slot's name is written before
+// the slot is marked in use, and unmarked before the name is reused.
+
+constexpr std::size_t kSlots = 16;
+constexpr std::size_t kSlotName = 256;
+struct TemporarySlot {
+  std::atomic<int> dirfd{-1};  // -1: the slot is free
+  char name[kSlotName] = {};
+};
+TemporarySlot gSlots[kSlots];
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporariesAndReraise(int signal) {
+  const int saved = errno;
+  for (TemporarySlot& slot : gSlots) {
+    const int dirfd = slot.dirfd.exchange(-1);
+    if (dirfd >= 0) ::unlinkat(dirfd, slot.name, 0);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  errno = saved;
+  ::raise(signal);
+}
+
+void installSignalHandlers() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  for (int signal : kCleanedSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0) continue;
+    // A signal ignored by whoever started us (nohup) stays ignored, and a
+    // handler of the program's own is left alone.
+    if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) continue;
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+/// The slot now holding `name` in the folder `dirfd`, or -1 when every slot
+/// is taken (the temporary is then only removed by the destructor).
+int registerTemporary(int dirfd, const std::string& name) {
+  if (name.size() >= kSlotName) return -1;
+  installSignalHandlers();
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    TemporarySlot& slot = gSlots[i];
+    if (slot.dirfd.load() != -1) continue;
+    // Claim it with an impossible descriptor, fill the name, then publish.
+    int expected = -1;
+    if (!slot.dirfd.compare_exchange_strong(expected, -2)) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.dirfd.store(dirfd);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forgetTemporary(int slot) {
+  if (slot >= 0) gSlots[slot].dirfd.store(-1);
+}
+
+/// A stream buffer over a file descriptor that remembers the first error.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(64 * 1024) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const char* p = pbase();
+    while (p < pptr() && error_ == 0) {
+      const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+      } else if (n == 0) {
+        error_ = EIO;
+      } else {
+        p += n;
+      }
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return error_ == 0;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  int error_ = 0;
+};
+
+/// A random name for the temporary of `base`: ".BASE.tmp-XXXXXX", the base
+/// cut so that the name stays within a folder entry's 255 bytes.
+std::string temporaryName(const std::string& base, std::mt19937_64& random) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = "." + base.substr(0, 200) + ".tmp-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
 }  // namespace
+
+/// The open output: a temporary file in a folder, or a device written in place.
+struct OutputTarget::Sink {
+  int dirfd = -1;
+  int fd = -1;
+  bool inPlace = false;
+  std::string temporary;  // name in the folder, "" once published or removed
+  std::string base;       // the final name in the folder
+  int slot = -1;
+  DescriptorBuffer buffer{-1};
+  std::ostream out{nullptr};
+
+  explicit Sink(int descriptor) : fd(descriptor), buffer(descriptor) { out.rdbuf(&buffer); }
+  ~Sink() {
+    removeTemporary();
+    if (fd >= 0) ::close(fd);
+    if (dirfd >= 0) ::close(dirfd);
+  }
+  void removeTemporary() noexcept {
+    if (temporary.empty()) return;
+    forgetTemporary(slot);
+    slot = -1;
+    ::unlinkat(dirfd, temporary.c_str(), 0);
+    temporary.clear();
+  }
+  void published() noexcept {
+    forgetTemporary(slot);
+    slot = -1;
+    temporary.clear();
+  }
+};
 
 bool hasExtension(std::string_view path, std::string_view extension) {
   if (path.size() < extension.size()) return false;
@@ -101,121 +246,204 @@ std::string systemErrorText(int errorNumber) {
     case ELOOP: return "ligações simbólicas demais";
     case EXDEV: return "pastas em sistemas de arquivos diferentes";
     case EPIPE: return "a saída foi fechada";
+    case ENXIO: return "dispositivo ou endereço inexistente";
+    case EFBIG: return "arquivo grande demais";
     default: return "erro do sistema " + std::to_string(errorNumber);
   }
 }
+
+OutputTarget::OutputTarget() = default;
 
 OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
   OutputTarget target;
   if (pathOrDash.empty() || pathOrDash == "-") return target;
   target.path_ = pathOrDash;
   target.overwrite_ = overwrite;
+  const std::string base = baseNameOf(pathOrDash);
+  if (base.empty() || base == "." || base == "..") throw Failure(pathOrDash + " é uma pasta");
 
-  struct stat info {};
-  if (::lstat(pathOrDash.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) throw Failure(pathOrDash + " é uma pasta");
+  const std::string folder = folderOf(pathOrDash);
+  const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) fail("não foi possível criar um arquivo temporário para", pathOrDash, errno);
+  struct FolderGuard {
+    int fd;
+    ~FolderGuard() {
+      if (fd >= 0) ::close(fd);
+    }
+  } guard{dirfd};
+
+  struct stat entry {};
+  bool exists = false;
+  if (::fstatat(dirfd, base.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    exists = true;
+    struct stat reached {};
+    const bool link = S_ISLNK(entry.st_mode);
+    const bool reaches = !link || ::fstatat(dirfd, base.c_str(), &reached, 0) == 0;
+    if (!link) reached = entry;
+    if (reaches && S_ISDIR(reached.st_mode)) throw Failure(pathOrDash + " é uma pasta");
+    struct stat standardOutput {};
+    if (link && reaches && ::fstat(STDOUT_FILENO, &standardOutput) == 0 && sameFile(reached, standardOutput)) {
+      target.path_.clear();  // /dev/stdout and the like: the file standard output writes
+      return target;
+    }
+    if (reaches && !S_ISREG(reached.st_mode)) {
+      // A device or pipe (or a link to one): written in place, as "-" is.
+      const int fd = ::openat(dirfd, base.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) fail("não foi possível abrir", pathOrDash, errno);
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        throw Failure(pathOrDash + " mudou enquanto era aberto; não será escrito");
+      }
+      target.sink_ = std::make_unique<Sink>(fd);
+      target.sink_->inPlace = true;
+      return target;
+    }
+    if (link) {
+      throw Failure(pathOrDash + " é uma ligação simbólica" + (reaches ? "" : " sem destino") +
+                    "; não será substituída nem seguida");
+    }
     if (!overwrite) throw Failure(pathOrDash + " já existe; use --sobrescrever");
-    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-      throw Failure(pathOrDash + " não é um arquivo comum; não será substituído");
   } else if (errno != ENOENT) {
     fail("não foi possível examinar", pathOrDash, errno);
   }
 
-  std::string pattern = folderOf(pathOrDash) + "/." + baseNameOf(pathOrDash) + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
+                         static_cast<std::uint64_t>(::getpid()));
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryName(base, random);
+    fd = ::openat(dirfd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) fail("não foi possível criar um arquivo temporário para", pathOrDash, errno);
-  target.temporary_ = name.data();
-  ::fchmod(fd, 0666 & ~currentUmask());
-  ::close(fd);
-  target.file_ = std::make_unique<std::ofstream>(target.temporary_, std::ios::binary | std::ios::trunc);
-  if (!*target.file_) {
-    const int error = errno;
-    target.discard();
-    fail("não foi possível abrir", target.temporary_, error);
+  target.sink_ = std::make_unique<Sink>(fd);
+  Sink& sink = *target.sink_;
+  sink.dirfd = std::exchange(guard.fd, -1);
+  sink.temporary = temporary;
+  sink.base = base;
+  sink.slot = registerTemporary(sink.dirfd, temporary);
+  if (exists) {
+    // The replacement keeps what the old file had: owner and group where
+    // allowed (root, or a group of one's own), then the permission bits.
+    if (::fchown(fd, entry.st_uid, entry.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), entry.st_gid);
+    ::fchmod(fd, entry.st_mode & 0777);
+  } else {
+    ::fchmod(fd, 0666 & ~currentUmask());
   }
   return target;
 }
 
 OutputTarget::OutputTarget(OutputTarget&& other) noexcept
     : path_(std::move(other.path_)),
-      temporary_(std::exchange(other.temporary_, {})),
       overwrite_(other.overwrite_),
       committed_(other.committed_),
-      file_(std::move(other.file_)) {}
+      sink_(std::move(other.sink_)) {}
 
 OutputTarget& OutputTarget::operator=(OutputTarget&& other) noexcept {
   if (this != &other) {
     discard();
     path_ = std::move(other.path_);
-    temporary_ = std::exchange(other.temporary_, {});
     overwrite_ = other.overwrite_;
     committed_ = other.committed_;
-    file_ = std::move(other.file_);
+    sink_ = std::move(other.sink_);
   }
   return *this;
 }
 
 OutputTarget::~OutputTarget() { discard(); }
 
-void OutputTarget::discard() noexcept {
-  file_.reset();
-  if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
-  temporary_.clear();
-}
+void OutputTarget::discard() noexcept { sink_.reset(); }
 
-std::ostream& OutputTarget::stream() { return file_ ? static_cast<std::ostream&>(*file_) : std::cout; }
+std::ostream& OutputTarget::stream() { return sink_ ? sink_->out : std::cout; }
 
 void OutputTarget::commit() {
   if (committed_) return;
-  if (!file_) {
+  if (!sink_) {
     std::cout.flush();
     if (!std::cout) throw Failure("erro ao escrever na saída padrão");
     committed_ = true;
     return;
   }
-  file_->flush();
-  const bool written = static_cast<bool>(*file_);
-  file_->close();
-  if (!written || file_->fail()) {
+  Sink& sink = *sink_;
+  sink.out.flush();
+  if (!sink.out || sink.buffer.error() != 0) {
+    const int error = sink.buffer.error();
     discard();
-    throw Failure("erro ao escrever " + path_ + " (disco cheio?)");
+    if (error == 0 || error == ENOSPC) throw Failure("erro ao escrever " + path_ + " (disco cheio?)");
+    fail("erro ao escrever", path_, error);
   }
-  file_.reset();
-  if (const int error = syncPath(temporary_, O_WRONLY)) {
+  if (sink.inPlace) {
+    committed_ = true;
+    sink_.reset();
+    return;
+  }
+  if (::fsync(sink.fd) != 0) {
+    const int error = errno;
     discard();
     fail("erro ao gravar no disco", path_, error);
   }
+  struct stat ours {};
+  ::fstat(sink.fd, &ours);
+  // Whatever is under the temporary name now must still be our file: a
+  // name swapped for a link is refused instead of being published.
+  const auto stillOurs = [&](const std::string& name) {
+    struct stat now {};
+    return ::fstatat(sink.dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, ours);
+  };
+  const auto swapped = [&] {
+    sink.published();  // the name is not ours any more: leave it alone
+    discard();
+    throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro; nada foi escrito");
+  };
+  if (!stillOurs(sink.temporary)) swapped();
   if (overwrite_) {
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (::renameat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str()) != 0) {
       const int error = errno;
       discard();
       fail("não foi possível escrever", path_, error);
     }
-  } else if (::link(temporary_.c_str(), path_.c_str()) == 0) {
-    ::unlink(temporary_.c_str());
+    sink.published();
+    if (!stillOurs(sink.base)) {
+      discard();
+      throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro durante a publicação");
+    }
   } else {
-    const int error = errno;
-    if (error == EEXIST) {
-      discard();
-      throw Failure(path_ + " já existe; use --sobrescrever");
-    }
-    // No hard links here (some file systems): check once more and rename.
-    struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0) {
-      discard();
-      throw Failure(path_ + " já existe; use --sobrescrever");
-    }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      const int renameError = errno;
-      discard();
-      fail("não foi possível escrever", path_, renameError);
+    // The descriptor's own file is linked (through /proc when it is there,
+    // else by name, checked again afterwards): a hard link fails if the
+    // name appeared meanwhile.
+    const std::string self = "/proc/self/fd/" + std::to_string(sink.fd);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), sink.dirfd, sink.base.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno != EEXIST)
+      linked = ::linkat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str(), 0);
+    if (linked == 0) {
+      if (!stillOurs(sink.base)) {
+        discard();
+        throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro durante a publicação");
+      }
+      sink.removeTemporary();
+    } else {
+      const int error = errno;
+      struct stat info {};
+      if (error == EEXIST || ::fstatat(sink.dirfd, sink.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        discard();
+        throw Failure(path_ + " já existe; use --sobrescrever");
+      }
+      // No hard links here (some file systems): checked once more above; rename.
+      if (::renameat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str()) != 0) {
+        const int renameError = errno;
+        discard();
+        fail("não foi possível escrever", path_, renameError);
+      }
+      sink.published();
     }
   }
   committed_ = true;
-  temporary_.clear();
-  syncPath(folderOf(path_), O_RDONLY | O_DIRECTORY);
+  // Folders on some file systems cannot be synced; that is not a failure.
+  ::fsync(sink.dirfd);
+  sink_.reset();
 }
 
 void writeFileAtomically(const std::string& path, std::string_view content, bool overwrite) {

@@ -10,24 +10,35 @@
 namespace ocultacoes::companion {
 
 /// Where a command writes its output: standard output ("-" or an empty
-/// path), or a file written through a temporary file in the same folder,
-/// flushed to disk and renamed into place by commit(), so that a failure
-/// never leaves half a file under the final name.
+/// path), a device or pipe written in place, or a file written through a
+/// temporary file in the same folder, flushed to disk and published under
+/// the final name by commit(), so that a failure never leaves half a file
+/// under the final name.
 ///
 ///   OutputTarget out = OutputTarget::open(path, overwrite);
 ///   out.stream() << ...;
 ///   out.commit();
 ///
 /// Notes:
-/// 1. open() refuses (Failure) an existing path unless `overwrite`; with
-///    `overwrite` it still refuses folders and anything that is not a plain
-///    file (devices, pipes), which a rename would replace.
-/// 2. Without overwrite the final step is a hard link, which fails if the
+/// 1. The folder is opened once; the temporary file is created in it
+///    (O_EXCL, never following a link) and written only through the one
+///    descriptor created, so that nobody who can write in the folder can
+///    send the output elsewhere by swapping names. It is published
+///    relative to the folder's descriptor.
+/// 2. An existing path that is not a regular file or a folder (a device,
+///    a pipe, a link to one, /dev/stdout) is written in place, as "-" is;
+///    a link to the file standard output already writes is standard output.
+/// 3. open() refuses (Failure) a folder, a symbolic link to a file or to
+///    nothing (it is never replaced nor followed into a swap), and an
+///    existing regular file unless `overwrite`.
+/// 4. Without overwrite the final step is a hard link, which fails if the
 ///    name appeared meanwhile; where links are not possible, a rename after
 ///    a last check.
-/// 3. The destructor without commit() removes the temporary file.
-/// 4. The new file gets the permissions 0666 less the umask, as a plainly
-///    created file would.
+/// 5. A regular file replaced keeps its permissions (and owner and group
+///    where the user may give them); a new file gets 0666 less the umask.
+///    Other hard links to the old file keep the old contents.
+/// 6. The destructor without commit() removes the temporary file, and so
+///    does SIGINT, SIGTERM or SIGHUP, before the signal ends the program.
 class OutputTarget {
  public:
   static OutputTarget open(const std::string& pathOrDash, bool overwrite);
@@ -37,21 +48,22 @@ class OutputTarget {
   ~OutputTarget();
 
   std::ostream& stream();
-  /// Flushes, syncs and renames into place; Failure on any write error.
+  /// Flushes, syncs and publishes; Failure on any write error.
   void commit();
   bool isStandardOutput() const { return path_.empty(); }
   /// The final path ("" for standard output).
   const std::string& path() const { return path_; }
 
+  struct Sink;
+
  private:
-  OutputTarget() = default;
+  OutputTarget();
   void discard() noexcept;
 
   std::string path_;
-  std::string temporary_;
   bool overwrite_ = false;
   bool committed_ = false;
-  std::unique_ptr<std::ofstream> file_;
+  std::unique_ptr<Sink> sink_;
 };
 
 /// Whether `path` ends with `extension` (".kml"), in any case of letters:

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "companion/coordinates.hpp"
+#include "companion/csv_reader.hpp"
 
+#include <array>
 #include <cstddef>
 #include <istream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,40 +13,33 @@
 
 namespace ocultacoes::companion {
 
-namespace detail {
-class RecordSplitter;
-}
-
-/// The longest record the sites reader keeps (bytes); a longer one is a bad
-/// row, skipped to its end without being held.
-inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
-
-/// A streaming reader of a sites table: a header row, then records of name,
-/// latitude, longitude and (optional, 0) height in metres, comma separated,
-/// quoted per RFC 4180 (quoted fields may hold commas, doubled quotes and
-/// line breaks). A UTF-8 byte order mark, CR LF line ends and blank lines
-/// are accepted; blanks around unquoted fields are dropped; a quote inside
-/// a field that does not begin with one is an ordinary character (the
-/// seconds sign of 46°38'10"W typed by hand); names are kept as they are
-/// (valid UTF-8 required). Angles as parseAngle reads them.
+/// A streaming reader of a sites table (through CsvRecordReader: BOM, LF,
+/// CR LF or CR line ends, quotes, ';' with decimal commas, bounded records):
+/// a header row naming the columns, then one site a record. Columns, in any
+/// order, by name (case, accents and a unit in parentheses ignored):
+///   nome       (name, local, site, sitio, estacao, station, observador)  required
+///   latitude   (lat)                                                       required
+///   longitude  (lon, lng, long)                                            required
+///   altitude   (alt, height, elevation, elevacao, altura), metres         0 when absent
+///   fuso       (fuso_horario, timezone, time_zone, tz): the site's time
+///              zone as text ("America/Sao_Paulo", "-03:00"), kept trimmed
+/// Angles as parseAngle reads them; names kept as they are (valid UTF-8).
 ///
 /// Notes:
 /// 1. The first record is the header unless its second and third fields
-///    read as a latitude and a longitude: then it is a site.
-/// 2. A bad record (wrong number of fields, text after a closing quote or
-///    an unclosed quote, a bad
-///    angle or height, longer than kMaxCsvRecordBytes) is returned as a row
-///    without a site and with the reason; reading goes on with the next.
-/// 3. Memory does not grow with the input: one record at a time.
-/// 4. The first comma or semicolon outside quotes in the first record sets
-///    the separator; with semicolons (spreadsheets set to Portuguese) the
-///    coordinates and height may have decimal commas.
+///    read as a latitude and a longitude: then the table has no header and
+///    its columns are nome, latitude, longitude[, altitude[, fuso]].
+/// 2. A header naming a column this reader does not know, or naming one
+///    twice, or lacking nome, latitude or longitude, is refused: next()
+///    throws companion::Failure "LABEL:LINE: ..." (a misread column would
+///    put every site elsewhere). Columns with an empty name are ignored.
+/// 3. A bad record (fields missing or too many, malformed CSV, a bad angle
+///    or height) is returned as a row without a site and with the reason;
+///    reading goes on with the next. A read error throws Failure.
+/// 4. Memory does not grow with the input: one record at a time.
 class SitesCsvReader {
  public:
-  explicit SitesCsvReader(std::istream& in);
-  ~SitesCsvReader();
-  SitesCsvReader(SitesCsvReader&&) noexcept;
-  SitesCsvReader& operator=(SitesCsvReader&&) noexcept;
+  explicit SitesCsvReader(std::istream& in, std::string label = "(entrada)");
 
   struct Row {
     std::size_t line;           // line number (from 1) where the record starts
@@ -57,24 +51,16 @@ class SitesCsvReader {
   std::optional<Row> next();
 
  private:
-  bool readRecord();  // false at the end of the input
+  std::optional<Row> nextRow();
+  enum Column { kName, kLatitude, kLongitude, kHeight, kZone, kColumns };
+  Row site(const CsvRecordReader::Record& record) const;
+  void readHeader(const CsvRecordReader::Record& record);
 
-  std::streambuf* in_;
-  std::unique_ptr<detail::RecordSplitter> splitter_;
-  std::size_t line_ = 1;        // line of the next character
-  std::size_t recordLine_ = 0;  // line where the last record read starts
+  CsvRecordReader records_;
   bool first_ = true;
-  std::vector<std::string> fields_;
-  std::string error_;           // of the last record read, when it is malformed
+  std::array<int, kColumns> column_{0, 1, 2, 3, 4};  // field index of each column, -1 none
+  std::size_t fieldCount_ = 5;     // fields a record may have
+  std::size_t requiredFields_ = 3; // fields a record must have
 };
-
-/// Splits one CSV record (RFC 4180 quoting; a final CR LF or LF allowed).
-/// *ok (when given) is false for text after a closing quote, an unclosed
-/// quote or a line break outside quotes.
-std::vector<std::string> splitCsvRecord(std::string_view line, bool* ok);
-
-/// The field as it must be written in CSV: quoted (quotes doubled) when it
-/// holds a comma, quote, line break, or blanks at either end.
-std::string csvField(std::string_view field);
 
 }  // namespace ocultacoes::companion

@@ -31,8 +31,11 @@ inline constexpr std::string_view kPromptSuffix = "? ";
 inline constexpr std::string_view kFormFeed = "\f";
 
 /// Thrown by a console whose output has been closed by its reader (a pipe
-/// whose reader has gone), so that the program can end at once.
-struct OutputClosed {};
+/// whose reader has gone), or cannot be written any more (a full disk, an
+/// input/output error), so that the program can end at once.
+struct OutputClosed {
+  int error = 0;  // errno of the failed write: EPIPE when the reader went; 0 none given
+};
 
 /// The text field of an answer line: blanks skipped, then either the text
 /// between double quotes or the text up to the first comma.

@@ -123,9 +123,10 @@ void TerminalConsole::flush() {
       continue;
     }
     if (wrote <= 0) {
+      const int error = wrote < 0 ? errno : 0;
       outputClosed_ = true;
       out_.clear();
-      throw OutputClosed{};
+      throw OutputClosed{error};
     }
     done += static_cast<std::size_t>(wrote);
   }

@@ -42,6 +42,14 @@ inline constexpr std::string_view kVersionOption = "--version";
 inline constexpr std::string_view kVersionLine = "ocultacoes " OCULTACOES_VERSION "\n";
 inline constexpr std::string_view kBadArgument = "ocultacoes: argumento nao reconhecido: ";
 inline constexpr std::string_view kBadArgumentHint = " (use --help)\n";
+// On standard error when the output cannot be written (not when its reader
+// has gone): the one line, then the reason.
+inline constexpr std::string_view kOutputWriteFailed = "ocultacoes: erro ao escrever a saida: ";
+inline constexpr std::string_view kOutputDiskFull = "disco cheio\n";
+inline constexpr std::string_view kOutputQuotaExceeded = "cota de disco excedida\n";
+inline constexpr std::string_view kOutputIoError = "erro de entrada e saida\n";
+inline constexpr std::string_view kOutputFileTooLarge = "arquivo grande demais\n";
+inline constexpr std::string_view kOutputSystemError = "erro do sistema ";
 
 // Driver.
 inline constexpr std::string_view kFilePrompt = "     Nome do arquivo";

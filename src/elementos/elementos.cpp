@@ -16,6 +16,7 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
+#include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
@@ -302,7 +303,16 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
+      const std::string impossible = companion::impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
+                                                                     star.pmDecMasPerYear, star.radialVelocityKmS);
+      if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
+      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
+      constexpr std::size_t kMaxName = 254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
+      if (star.name.size() > kMaxName) {
+        throw usageFailure("--nome longo demais: " + std::to_string(star.name.size()) + " bytes, até " +
+                           std::to_string(kMaxName) + " cabem no título do arquivo de elementos");
+      }
       // Titles stay on one line and unquoted where they can.
       for (char& c : star.name) {
         if (c == '\r' || c == '\n' || c == '"' || c == '\x1a') c = ' ';

@@ -131,10 +131,20 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   // half a sidereal month on either side.
   constexpr double kStep = 0.25;
   const int count = static_cast<int>(std::ceil((kHalfSiderealMonthDays + 1) / kStep));
+  // Near the ends of the ephemeris files part of that span is missing: the
+  // samples there are left out (NaN), so that a conjunction inside the files
+  // is still found; the instant asked for must itself be inside them.
+  eph.moonEarthRadii(jdTtNear);
   std::vector<double> closeness;  // cosine of the separation
+  bool beyondFiles = false;
   for (int i = -count; i <= count; ++i) {
-    Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTtNear + i * kStep));
-    closeness.push_back(dot(unit(moon), place.apparent));
+    try {
+      Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTtNear + i * kStep));
+      closeness.push_back(dot(unit(moon), place.apparent));
+    } catch (const EphemerisError&) {
+      closeness.push_back(std::nan(""));
+      beyondFiles = true;
+    }
   }
   std::optional<Conjunction> best;
   for (std::size_t i = 1; i + 1 < closeness.size(); ++i) {
@@ -148,6 +158,11 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
     if (best && std::fabs(jd - jdTtNear) >= std::fabs(best->jdTt - jdTtNear)) continue;
     there = eph.starPlace(star, jd);
     best = Conjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
+  }
+  if (!best && beyondFiles) {
+    throw EphemerisError(
+        "nenhuma conjunção da Lua com a estrela a menos de meio mês sideral dentro do intervalo dos "
+        "arquivos de efemérides (parte desse meio mês fica fora deles)");
   }
   if (!best) {
     throw EphemerisError("nenhuma conjunção da Lua com a estrela a menos de meio mês sideral");

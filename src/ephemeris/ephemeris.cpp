@@ -3,10 +3,12 @@
 #include <swephexp.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "companion/iso_time.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::ephemeris {
@@ -102,6 +104,12 @@ Vec3 turnAsStar(const StarPlace& place, Vec3 v) {
   return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
 }
 
+/// Whether a computation came from the ephemeris files: the flags say so,
+/// and no warning says that one body fell back to the analytic theory.
+static bool fromFiles(int32 flags, const char* warning) {
+  return flags >= 0 && (flags & SEFLG_SWIEPH) != 0 && std::strstr(warning, "Moshier") == nullptr;
+}
+
 Ephemeris::Ephemeris(const std::string& directory) {
   bool explicitPath = !directory.empty();
   if (explicitPath) {
@@ -114,10 +122,15 @@ Ephemeris::Ephemeris(const std::string& directory) {
   setPath(path_, explicitPath);
   // A probe inside the range of the package's files: a fallback here means
   // the files are not where they were looked for.
-  char error[AS_MAXCH] = "";
-  double x[6];
-  int32 flags = swe_calc(kJ2000, SE_MOON, kGeometric, x, error);
-  if (flags < 0 || (flags & SEFLG_SWIEPH) == 0) {
+  // Every body asked for later is probed: a missing lunar file alone makes
+  // the library fall back to its analytic Moon while still reporting files.
+  bool found = true;
+  for (int body : {SE_MOON, SE_SUN}) {
+    char error[AS_MAXCH] = "";
+    double x[6];
+    found = found && fromFiles(swe_calc(kJ2000, body, kGeometric, x, error), error);
+  }
+  if (!found) {
     swe_close();
     throw EphemerisError("arquivos de efemérides não encontrados em " + path_ +
                          " (instale o pacote " + kPackage + ")");
@@ -150,11 +163,10 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
   if (used < 0) {
     throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
-  if ((used & SEFLG_SWIEPH) == 0) {
-    double year = 2000 + (jd - kJ2000) / 365.25;
-    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
-                         " (ano " + std::to_string(static_cast<int>(std::floor(year))) +
-                         "; o pacote " + kPackage + " cobre 1800 a 2399)");
+  if (!fromFiles(used, error)) {
+    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ + " (" +
+                         companion::formatIsoDate(companion::calendarDate(jd)) + "; o pacote " + kPackage +
+                         " cobre 1800 a 2399)");
   }
 }
 

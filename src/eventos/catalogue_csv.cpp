@@ -7,14 +7,12 @@
 
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
-#include "companion/sites_csv.hpp"
+#include "companion/csv_reader.hpp"
+#include "companion/star_motion.hpp"
 
 namespace ocultacoes::eventos {
 
 namespace {
-
-/// Longest line accepted, bytes.
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -24,13 +22,6 @@ std::string_view trim(std::string_view s) {
     s.remove_suffix(1);
   }
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  std::transform(r.begin(), r.end(), r.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return r;
 }
 
 /// A finite decimal number and nothing else.
@@ -77,11 +68,16 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
     error = "cabeçalho com aspas mal fechadas";
     return std::nullopt;
   }
+  return parseCatalogueHeader(fields, error);
+}
+
+std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields, std::string& error) {
   CatalogueColumns c;
   struct Named {
     const char* name;
     int CatalogueColumns::*column;
   };
+  // The documented names first, then the obvious English ones.
   const Named names[] = {{"nome", &CatalogueColumns::name},
                          {"ar", &CatalogueColumns::ra},
                          {"dec", &CatalogueColumns::dec},
@@ -89,9 +85,22 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
                          {"mp_dec", &CatalogueColumns::pmDec},
                          {"paralaxe", &CatalogueColumns::parallax},
                          {"vr", &CatalogueColumns::radialVelocity},
-                         {"magnitude", &CatalogueColumns::magnitude}};
+                         {"magnitude", &CatalogueColumns::magnitude},
+                         {"name", &CatalogueColumns::name},
+                         {"ra", &CatalogueColumns::ra},
+                         {"declinacao", &CatalogueColumns::dec},
+                         {"pmra", &CatalogueColumns::pmRa},
+                         {"pm_ra", &CatalogueColumns::pmRa},
+                         {"pmdec", &CatalogueColumns::pmDec},
+                         {"pm_dec", &CatalogueColumns::pmDec},
+                         {"parallax", &CatalogueColumns::parallax},
+                         {"plx", &CatalogueColumns::parallax},
+                         {"rv", &CatalogueColumns::radialVelocity},
+                         {"radial_velocity", &CatalogueColumns::radialVelocity},
+                         {"mag", &CatalogueColumns::magnitude},
+                         {"vmag", &CatalogueColumns::magnitude}};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::string key = lower(trim(fields[i]));
+    std::string key = companion::headerKey(trim(fields[i]));
     for (const Named& n : names) {
       if (key == n.name) {
         if (c.*n.column >= 0) {
@@ -115,13 +124,18 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
 }
 
 CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& columns) {
-  CatalogueLine out;
   bool ok = true;
   std::vector<std::string> fields = companion::splitCsvRecord(line, &ok);
   if (!ok) {
+    CatalogueLine out;
     out.error = "aspas mal fechadas";
     return out;
   }
+  return parseCatalogueLine(fields, columns);
+}
+
+CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const CatalogueColumns& columns) {
+  CatalogueLine out;
   auto field = [&](int column) -> std::string_view {
     if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
       return {};
@@ -182,6 +196,12 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
     out.error = "paralaxe negativa: \"" + std::string(field(columns.parallax)) + "\"";
     return out;
   }
+  if (std::string impossible = companion::impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
+                                                                star.pmDecMasPerYear, star.radialVelocityKmS);
+      !impossible.empty()) {
+    out.error = impossible;
+    return out;
+  }
   out.star = std::move(star);
   return out;
 }
@@ -189,34 +209,38 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
 std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::string_view label) {
   std::vector<ephemeris::StarRecord> stars;
   std::optional<CatalogueColumns> columns;
-  std::string line;
+  companion::CsvRecordReader records(in, std::string(label));
   std::size_t number = 0;
   auto fail = [&](const std::string& reason) {
     throw companion::Failure(std::string(label) + ", linha " + std::to_string(number) + ": " +
                              reason);
   };
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.size() > kMaxLineBytes) {
-      fail("linha longa demais");
+  while (std::optional<companion::CsvRecordReader::Record> record = records.next()) {
+    number = record->line;
+    if (!record->error.empty()) {
+      fail(record->error);
     }
-    std::string_view view = line;
-    if (number == 1 && view.substr(0, 3) == "\xEF\xBB\xBF") {
-      view.remove_prefix(3);
-    }
-    std::string_view content = trim(view);
-    if (content.empty() || content.front() == '#') {
-      continue;
+    std::vector<std::string>& fields = record->fields;
+    if (!fields.empty() && trim(fields[0]).substr(0, 1) == "#") {
+      continue;  // a comment line
     }
     if (!columns) {
       std::string error;
-      columns = parseCatalogueHeader(content, error);
+      columns = parseCatalogueHeader(fields, error);
       if (!columns) {
         fail(error);
       }
       continue;
     }
-    CatalogueLine parsed = parseCatalogueLine(content, *columns);
+    if (records.decimalCommas()) {
+      // Tables of spreadsheets set to Portuguese: decimal commas in every number.
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (static_cast<int>(i) != columns->name) {
+          fields[i] = companion::decimalPoint(std::move(fields[i]));
+        }
+      }
+    }
+    CatalogueLine parsed = parseCatalogueLine(fields, *columns);
     if (!parsed.star) {
       fail(parsed.error);
     }

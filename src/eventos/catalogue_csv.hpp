@@ -34,14 +34,21 @@ struct CatalogueLine {
 };
 
 /// The column positions from a header record, or the reason it is not one.
+/// Names as companion::headerKey compares them; the English name, ra, pmra
+/// (pm_ra), pmdec (pm_dec), parallax (plx), rv (radial_velocity) and mag
+/// (vmag) are read too.
 std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std::string& error);
+std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields, std::string& error);
 
-/// One data record by those columns.
+/// One data record by those columns. Motions no star has (see
+/// companion::impossibleStarMotion) are refused.
 CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& columns);
+CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const CatalogueColumns& columns);
 
-/// A whole catalogue: a header, then one star a line; blank lines and lines
-/// starting with '#' are skipped, a UTF-8 byte order mark and CR LF line
-/// ends accepted. Throws companion::Failure naming `label` and the line
+/// A whole catalogue: a header, then one star a record, read as
+/// companion::CsvRecordReader reads (BOM, any line end, quotes, ';' with
+/// decimal commas, records bounded to 64 KiB); blank records and records
+/// starting with '#' are skipped. Throws companion::Failure naming `label` and the line
 /// number at the first bad line: a catalogue is read whole or not at all.
 std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::string_view label);
 

@@ -18,10 +18,16 @@ namespace ocultacoes::eventos {
 
 namespace {
 
-const char* limbName(Limb limb) { return limb == Limb::Dark ? "escuro" : "brilhante"; }
-const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente" : "minguante"; }
+const char* limbName(Limb limb) {
+  return limb == Limb::Dark ? "escuro" : "brilhante";
+}
+const char* phaseName(Phase phase) {
+  return phase == Phase::Waxing ? "crescente" : "minguante";
+}
 
-bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
+bool severalSites(const ReportContext& c) {
+  return c.sites.size() > 1;
+}
 
 /// The local time of an instant at the event's site, empty when the site
 /// has no time zone.
@@ -52,10 +58,13 @@ std::string duration(double seconds) {
   return fmt::format("{:.1f}s", seconds);
 }
 
-std::string degreesText(double value) { return fmt::format("{:g}", value); }
+std::string degreesText(double value) {
+  return fmt::format("{:g}", value);
+}
 
 std::string siteText(const companion::GeoSite& s) {
-  std::string where = fmt::format("{:.5f}, {:.5f}, {:.0f} m", s.latitude, s.longitudeEast, s.heightMetres);
+  std::string where =
+      fmt::format("{:.5f}, {:.5f}, {:.0f} m", s.latitude, s.longitudeEast, s.heightMetres);
   return s.name.empty() ? where : s.name + " (" + where + ")";
 }
 
@@ -66,7 +75,8 @@ std::string spanText(const ReportContext& c) {
 }  // namespace
 
 std::string filterText(const ReportContext& c) {
-  std::string text = "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais (altura aparente)";
+  std::string text =
+      "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais (altura aparente)";
   if (c.filter.maxSunAltitude) {
     text += ", Sol a " + degreesText(*c.filter.maxSunAltitude) + "° ou menos";
   }
@@ -116,7 +126,9 @@ std::size_t columnsOf(const std::string& s) {
       s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
-const char* sideName(LimitSide side) { return side == LimitSide::Northern ? "norte" : "sul"; }
+const char* sideName(LimitSide side) {
+  return side == LimitSide::Northern ? "norte" : "sul";
+}
 
 /// "69.2 s", or "69.1 a 69.3 s" when the events' elements differ.
 std::string deltaTText(const std::vector<OccultationEvent>& events) {
@@ -146,9 +158,10 @@ std::string limitText(const EventPrediction& p) {
   if (!p.limit) {
     return "";
   }
-  return fmt::format("{}limite {} a {} km em az {:.0f}°", p.grazing ? "rasante: " : "",
-                     sideName(p.limit->side), commaDecimal(p.limit->distanceKm, 1),
-                     std::round(p.limit->azimuthDeg) == 360 ? 0.0 : std::round(p.limit->azimuthDeg));
+  return fmt::format(
+      "{}limite {} a {} km em az {:.0f}°", p.grazing ? "rasante: " : "", sideName(p.limit->side),
+      commaDecimal(p.limit->distanceKm, 1),
+      std::round(p.limit->azimuthDeg) == 360 ? 0.0 : std::round(p.limit->azimuthDeg));
 }
 
 /// Notes joined by "; " into lines of at most `width` columns, each led by
@@ -225,8 +238,12 @@ json optionalNumber(const std::optional<double>& value, int decimals) {
   return value ? json(companion::roundTo(*value, decimals)) : json(nullptr);
 }
 
-json identifier(int number) { return number > 0 ? json(number) : json(nullptr); }
-json identifier(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+json identifier(int number) {
+  return number > 0 ? json(number) : json(nullptr);
+}
+json identifier(const std::string& text) {
+  return text.empty() ? json(nullptr) : json(text);
+}
 
 json contactJson(const OccultationEvent& e, const ContactView& v, const ContactPrediction& p,
                  const ReportContext& c) {
@@ -297,15 +314,32 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
   return ev;
 }
 
-const char* const kContactFields[] = {"ut",      "hora_local", "ap",     "av",          "ac",
-                                      "ac_corno", "aa",        "libracao_l", "libracao_b", "alt_lua",
-                                      "az_lua",  "alt_estrela", "alt_estrela_verdadeira", "alt_sol",
-                                      "limbo",   "coef_a",     "coef_b", "vel_normal",  "ang_contato"};
-const char* const kStarFields[] = {"local", "estrela", "designacao", "hip",       "sao",      "hd", "hr",
-                                   "componente", "duplo", "variavel", "magnitude", "ar_j2000", "dec_j2000"};
-const char* const kEventFields[] = {"elongacao", "fracao_iluminada", "fase", "m", "maximo_ut",
-                                    "maximo_m", "duracao_s", "limite_lado", "limite_distancia_km",
-                                    "limite_azimute", "rasante", "delta_t_s"};
+const char* const kContactFields[] = {"ut",
+                                      "hora_local",
+                                      "ap",
+                                      "av",
+                                      "ac",
+                                      "ac_corno",
+                                      "aa",
+                                      "libracao_l",
+                                      "libracao_b",
+                                      "alt_lua",
+                                      "az_lua",
+                                      "alt_estrela",
+                                      "alt_estrela_verdadeira",
+                                      "alt_sol",
+                                      "limbo",
+                                      "coef_a",
+                                      "coef_b",
+                                      "vel_normal",
+                                      "ang_contato"};
+const char* const kStarFields[] = {"local",     "estrela",  "designacao", "hip",   "sao",
+                                   "hd",        "hr",       "componente", "duplo", "variavel",
+                                   "magnitude", "ar_j2000", "dec_j2000"};
+const char* const kEventFields[] = {
+    "elongacao",           "fracao_iluminada", "fase",      "m",
+    "maximo_ut",           "maximo_m",         "duracao_s", "limite_lado",
+    "limite_distancia_km", "limite_azimute",   "rasante",   "delta_t_s"};
 
 /// A JSON value as a CSV field: strings quoted when needed, true and false
 /// as sim and nao, null empty, numbers as JSON writes them.
@@ -327,9 +361,8 @@ std::string csvText(const json& v) {
 std::map<std::string, std::string> flatten(const json& ev) {
   std::map<std::string, std::string> out;
   for (const auto& [key, value] : ev.items()) {
-    std::string prefix = key == "imersao" || key == "emersao" || key == "maximo" || key == "limite"
-                             ? key + "_"
-                             : "";
+    std::string prefix =
+        key == "imersao" || key == "emersao" || key == "maximo" || key == "limite" ? key + "_" : "";
     if (value.is_object()) {
       for (const auto& [sub, v] : value.items()) {
         out[prefix + sub] = csvText(v);
@@ -341,8 +374,6 @@ std::map<std::string, std::string> flatten(const json& ev) {
   return out;
 }
 
-
-
 /// A text in lines of at most `width` columns, broken at blanks, the
 /// continuations led by two blanks; a word longer than a line stays whole.
 std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
@@ -351,7 +382,8 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
-    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string word =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string candidate = line.empty() ? (lines.empty() ? "" : "  ") + word : line + " " + word;
     if (!line.empty() && columnsOf(candidate) > width) {
       lines.push_back(line);
@@ -370,9 +402,11 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
 
 const char* const kTableLegend[] = {
     "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: fração iluminada da Lua, %, "
-    "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da Lua "
+    "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da "
+    "Lua "
     "(aparente); Az: azimute da Lua, do norte pelo leste.",
-    "AC: ângulo ao corno mais próximo (N ou S), negativo no limbo iluminado. AP: ângulo de posição, "
+    "AC: ângulo ao corno mais próximo (N ou S), negativo no limbo iluminado. AP: ângulo de "
+    "posição, "
     "do norte pelo leste. AA: AP menos o ângulo de posição do eixo da Lua. A, B: minutos por grau "
     "de longitude (leste) e de latitude (norte) do local, t' = t + A dlon + B dlat; -- num contato "
     "rasante.",
@@ -390,8 +424,8 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
     notes.push_back(e.starLabel);
   }
   std::string numbers;
-  for (const auto& [catalogue, number] :
-       {std::pair{"HIP", p.hip}, std::pair{"SAO", p.sao}, std::pair{"HD", p.hd}, std::pair{"HR", p.hr}}) {
+  for (const auto& [catalogue, number] : {std::pair{"HIP", p.hip}, std::pair{"SAO", p.sao},
+                                          std::pair{"HD", p.hd}, std::pair{"HR", p.hr}}) {
     if (number > 0) {
       numbers += (numbers.empty() ? "" : ", ") + fmt::format("{} {}", catalogue, number);
     }
@@ -445,16 +479,16 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   if (local) {
     header += fmt::format("{:<5} ", "Local");
   }
-  header += fmt::format("F {:<{}} {:>4} {:>4} {:>3} {:>3} {:>3} {:>3} {:>4} {:>5} {:>5} {:>5} {:>5}",
-                        "Estrela", kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP",
-                        "AA", "A", "B");
+  header += fmt::format(
+      "F {:<{}} {:>4} {:>4} {:>3} {:>3} {:>3} {:>3} {:>4} {:>5} {:>5} {:>5} {:>5}", "Estrela",
+      kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP", "AA", "A", "B");
   out << header << "\n";
 
   for (const OccultationEvent& e : events) {
     bool cut = false;
     std::string name = fittedName(e.star, kStarWidth, cut);
-    std::string lit = fmt::format("{:.0f}{}", 100 * e.illuminatedFraction,
-                                  e.phase == Phase::Waxing ? '+' : '-');
+    std::string lit =
+        fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? '+' : '-');
     for (const auto& [letter, v, p] : {std::tuple{'D', &e.immersion, &e.prediction.immersion},
                                        std::tuple{'R', &e.emersion, &e.prediction.emersion}}) {
       std::string ut = readable(isoUt(v->julianDayUt));
@@ -463,18 +497,19 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
         std::string l = localTime(c, e, v->julianDayUt);
         line += fmt::format("{:<5} ", l.empty() ? std::string("--") : l.substr(11, 5));
       }
-      line += fmt::format("{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
-                          "{:>5.1f} {:>5} {:>5}",
-                          letter, name, kStarWidth, e.magnitude, lit, rounded(e.prediction.elongationDeg),
-                          rounded(v->sunAltitude), rounded(p->moonAltitude),
-                          std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle,
-                          p->axisAngle, coefficientText(p->coefficientA),
-                          coefficientText(p->coefficientB));
+      line += fmt::format(
+          "{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
+          "{:>5.1f} {:>5} {:>5}",
+          letter, name, kStarWidth, e.magnitude, lit, rounded(e.prediction.elongationDeg),
+          rounded(v->sunAltitude), rounded(p->moonAltitude),
+          std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle, p->axisAngle,
+          coefficientText(p->coefficientA), coefficientText(p->coefficientB));
       out << line << "\n";
     }
     std::vector<std::string> notes = eventNotes(e, cut);
     if (severalSites(c)) {
-      notes.insert(notes.begin(), "local: " + (e.site.empty() ? std::string("sem nome") : e.site));
+      notes.insert(notes.begin(), "local: " + (e.site.empty() ? std::string("sem nome")
+                                                              : companion::printableText(e.site)));
     }
     for (const std::string& note : noteLines(notes, kWidth)) {
       out << note << "\n";
@@ -558,15 +593,8 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
       // A graze shorter than a second still needs an end after its start.
       end = icsDateTime(e.immersion.julianDayUt + 1.0 / 86400, true);
     }
-    std::string slug;
-    for (char ch : e.star) {
-      if (std::isalnum(static_cast<unsigned char>(ch))) {
-        slug += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      }
-    }
     line("BEGIN:VEVENT");
-    line(fmt::format("UID:{}-{}{}@ocultacoes-eventos", slug, start,
-                     site ? fmt::format("_{:.5f}_{:.5f}", site->latitude, site->longitudeEast) : ""));
+    line("UID:" + icsUid(e.star, start, e.siteIndex, site));
     line("DTSTAMP:" + stamp);
     line("DTSTART:" + start);
     line("DTEND:" + end);
@@ -576,8 +604,8 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
     line("SUMMARY:" + icsEscape(summary));
     std::string description;
-    for (const auto& [name, v, cp] :
-         {std::tuple{"Imersão", &e.immersion, &p.immersion}, std::tuple{"Emersão", &e.emersion, &p.emersion}}) {
+    for (const auto& [name, v, cp] : {std::tuple{"Imersão", &e.immersion, &p.immersion},
+                                      std::tuple{"Emersão", &e.emersion, &p.emersion}}) {
       description += fmt::format("{} {} TU", name, isoUt(v->julianDayUt));
       if (std::string l = localTime(c, e, v->julianDayUt); !l.empty()) {
         description += " (" + readable(l) + " local)";
@@ -589,9 +617,10 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
           cp->moonAltitude, std::fmod(rounded(cp->moonAzimuth), 360.0), v->sunAltitude,
           coefficientText(cp->coefficientA), coefficientText(cp->coefficientB));
     }
-    description += fmt::format("Lua {:.0f}% iluminada, {}, elongação {:.0f} graus; m = {:.4f}; duração {}",
-                               100 * e.illuminatedFraction, phaseName(e.phase), p.elongationDeg, e.m,
-                               duration(e.durationSeconds));
+    description +=
+        fmt::format("Lua {:.0f}% iluminada, {}, elongação {:.0f} graus; m = {:.4f}; duração {}",
+                    100 * e.illuminatedFraction, phaseName(e.phase), p.elongationDeg, e.m,
+                    duration(e.durationSeconds));
     if (p.limit) {
       description += "; " + limitText(p);
     }

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
+#include <set>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "companion/cli.hpp"
 #include "companion/event_input.hpp"
@@ -129,30 +132,62 @@ RunOutcome runSearch(const RunOptions& options,
   return outcome;
 }
 
-void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
+void checkElementFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder)) {
-    throw companion::Failure("não foi possível criar a pasta de elementos " + folder);
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) {
+    throw companion::Failure("não foi possível criar a pasta de elementos " + folder +
+                             (error ? ": " + companion::systemErrorText(error.value()) : std::string()));
   }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw companion::Failure("a pasta de elementos " + folder + " não aceita arquivos: " +
+                             companion::systemErrorText(errno));
+  }
+}
+
+void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
+  checkElementFolder(folder);
+  std::error_code error;
   std::vector<std::size_t> conjunctions = outcome.shownConjunction;
   std::sort(conjunctions.begin(), conjunctions.end());
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
-  // Every name is checked before the first file is written, so that a
-  // refusal leaves nothing behind.
+  // Every name is settled and checked before the first file is written.
+  // Two stars whose names give one file name on one day (Star A, star-a)
+  // get -2, -3, ... rather than one replacing the other.
   std::vector<std::pair<std::string, std::string>> files;
+  std::set<std::string> taken;
   for (std::size_t k : conjunctions) {
     const ConjunctionElements& c = outcome.search.conjunctions[k];
     std::string name = companion::elementsFileName(starKey(outcome.stars[c.star]),
                                                    companion::calendarDate(c.fitted.dateJd + 0.5));
+    const std::string stem = name.substr(0, name.size() - 4);  // without ".DAT"
+    for (int n = 2; taken.count(name) > 0; ++n) {
+      name = stem + "-" + std::to_string(n) + ".DAT";
+    }
+    taken.insert(name);
     std::string path = (std::filesystem::path(folder) / name).string();
-    if (!overwrite && std::filesystem::exists(path)) {
+    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
       throw companion::Failure(path + " já existe; use --sobrescrever");
     }
     files.emplace_back(path, formatElementFile(c.fitted.elements));
   }
-  for (const auto& [path, text] : files) {
-    companion::writeFileAtomically(path, text, overwrite);
+  // All or nothing: each file goes through its temporary and is published;
+  // a failure on the way (a full disk) removes the ones already published
+  // under new names (a replaced file cannot be brought back). One file is
+  // open at a time, however many there are.
+  std::vector<std::string> published;
+  try {
+    for (const auto& [path, text] : files) {
+      const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+      companion::writeFileAtomically(path, text, overwrite);
+      if (!existed) published.push_back(path);
+    }
+  } catch (...) {
+    for (const std::string& path : published) {
+      std::filesystem::remove(path, error);
+    }
+    throw;
   }
 }
 

@@ -51,8 +51,14 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 RunOutcome runSearch(const RunOptions& options,
                      const SearchProgress& progress);
 
+/// Makes the folder of --elementos if needed and checks that files can be
+/// made in it: done before the search, so that a bad folder costs nothing.
+void checkElementFolder(const std::string& folder);
+
 /// Writes into `folder` the elements file of every conjunction with a shown
-/// event, each through a temporary file and a rename.
+/// event, all or nothing: every name settled (two stars of one file name on
+/// one day get -2, -3, ...) before the first is written, and a failure on
+/// the way removes those already written.
 void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite);
 
 }  // namespace ocultacoes::eventos

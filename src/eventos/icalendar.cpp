@@ -1,11 +1,26 @@
 #include "eventos/icalendar.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <fmt/format.h>
 
 #include "companion/iso_time.hpp"
 
 namespace ocultacoes::eventos {
+
+std::string icsUid(std::string_view star, std::string_view start, int siteIndex, const companion::GeoSite* site) {
+  std::string slug;
+  for (char ch : star) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      slug += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+  }
+  std::string uid = slug + "-" + std::string(start);
+  if (site != nullptr) {
+    uid += fmt::format("_{:.5f}_{:.5f}_{}", site->latitude, site->longitudeEast, siteIndex);
+  }
+  return uid + "@ocultacoes-eventos";
+}
 
 std::string icsEscape(std::string_view text) {
   std::string out;

@@ -1,6 +1,7 @@
 // ocultacoes-eventos: the lunar occultations of catalogue stars seen from one
 // or many sites over a span of time.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -43,11 +44,8 @@ const char* const kDescription =
     "      --mag-max 3 --sol-max -6 --formato ics -o ocultacoes.ics";
 
 std::vector<companion::GeoSite> readSites(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw companion::Failure("não foi possível abrir o arquivo de locais " + path);
-  }
-  companion::SitesCsvReader reader(in);
+  std::ifstream in = companion::openInputFile(path);
+  companion::SitesCsvReader reader(in, path);
   std::vector<companion::GeoSite> sites;
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
     if (!row->site) {
@@ -86,11 +84,16 @@ double parseInstant(const std::string& text, const char* option) {
 double stampJulianDay() {
   std::time_t now = std::time(nullptr);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    // Seconds since 1970-01-01T00:00:00Z, up to the last second of 9999:
+    // the DTSTAMP of the calendar has four digits of year.
     char* end = nullptr;
+    errno = 0;
     long long value = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0') {
-      now = static_cast<std::time_t>(value);
+    if (end == epoch || *end != '\0' || errno == ERANGE || value < 0 || value > 253402300799LL) {
+      throw companion::Failure(std::string("SOURCE_DATE_EPOCH: \"") + epoch +
+                               "\" não é um instante de 1970 a 9999 em segundos desde 1970-01-01");
     }
+    now = static_cast<std::time_t>(value);
   }
   return 2440587.5 + static_cast<double>(now) / 86400;
 }
@@ -200,6 +203,9 @@ int run(int argc, const char* const* argv) {
     if (!parsed.site) {
       throw companion::Failure("--local: " + parsed.error, companion::kExitUsage);
     }
+    if (!companion::isUtf8(localName)) {
+      throw companion::Failure("--nome: o nome não é UTF-8 válido", companion::kExitUsage);
+    }
     parsed.site->name = localName;
     options.sites.push_back(*parsed.site);
   } else {
@@ -207,10 +213,7 @@ int run(int argc, const char* const* argv) {
     options.sitesSource = sitesPath;
   }
   if (!cataloguePath.empty()) {
-    std::ifstream in(cataloguePath, std::ios::binary);
-    if (!in) {
-      throw companion::Failure("não foi possível abrir o catálogo " + cataloguePath);
-    }
+    std::ifstream in = companion::openInputFile(cataloguePath);
     options.userCatalogue = readCatalogueCsv(in, cataloguePath);
     options.catalogueSource = cataloguePath;
   }
@@ -223,6 +226,9 @@ int run(int argc, const char* const* argv) {
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.
   companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
+  if (!elementsFolder.empty()) {
+    checkElementFolder(elementsFolder);
+  }
 
   companion::Progress progress("ocultacoes-eventos", !quiet);
   RunOutcome outcome = runSearch(options, [&](std::size_t done, std::size_t total, const std::string& unit) {

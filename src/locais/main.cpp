@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   auto app = companion::makeApp(
       "ocultacoes-locais",
       "Calcula as circunstâncias locais de uma ocultação para cada local de uma tabela\n"
-      "(SITES.csv: linha de cabeçalho, depois nome, latitude, longitude, altitude em metros),\n"
+      "(SITES.csv: linha de cabeçalho com nome, latitude, longitude e, opcionais, altitude em\n"
+      "metros e fuso, em qualquer ordem; ou, sem cabeçalho, nome, latitude, longitude, altitude),\n"
       "uma linha de saída por local: resultado, m, imersão, máximo e emersão (TU, AP, AV,\n"
       "altitude aparente) e a duração. Coordenadas em graus decimais ou graus minutos\n"
       "segundos com hemisfério ('23 33 0 S', '46°38'W'); longitudes positivas a LESTE.\n"
@@ -64,10 +65,7 @@ int main(int argc, char** argv) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (sitesPath != "-") {
-      file.open(sitesPath, std::ios::binary);
-      if (!file) {
-        throw companion::Failure(sitesPath + ": " + companion::systemErrorText(errno));
-      }
+      file = companion::openInputFile(sitesPath);
       in = &file;
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
     companion::Progress progress("locais", !quiet && !rowsOnTerminal);
-    companion::SitesCsvReader reader(*in);
+    companion::SitesCsvReader reader(*in, sitesPath == "-" ? "(entrada)" : sitesPath);
     writer->header();
     std::size_t bad = 0;
     std::size_t done = 0;

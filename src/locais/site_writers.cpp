@@ -204,7 +204,7 @@ class TableWriter : public SiteWriter {
       : buffer_(out), time_(std::move(time)), title_(title) {}
   void header() override {
     auto out = std::back_inserter(buffer_.text());
-    fmt::format_to(out, "{}\n", title_);
+    fmt::format_to(out, "{}\n", companion::printableText(title_));
     fmt::format_to(out,
                    "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da "
                    "altitude mínima\n\n",
@@ -218,7 +218,7 @@ class TableWriter : public SiteWriter {
   void row(const SiteResult& r) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
-    appendPadded(b, r.site->name, 24);
+    appendPadded(b, companion::printableText(r.site->name), 24);
     fmt::format_to(out, " {:<19} ", outcomeName(r.outcome));
     if (r.hasMaximum) {
       fmt::format_to(out, "{:>9.4f}", r.local.m);

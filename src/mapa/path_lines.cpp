@@ -22,6 +22,12 @@ constexpr double kCrossingToleranceDeg = 1e-7;
 constexpr double kEndToleranceDeg = 1e-6;
 // Two solutions at one longitude closer than this are one point.
 constexpr double kSamePointDeg = 1e-5;
+// A hard bound on the walk of one line, whatever the elements: a real line
+// is one or two pieces (it may turn back in longitude) crossing the grid at
+// most once each; elements with corrupted numbers can break it into
+// hundreds. Past these, no more pieces are begun or extended.
+constexpr std::size_t kMaxPieces = 16;
+constexpr int kMaxGridSweeps = 4;
 
 // A rough point of the line at instant t, to start the solver from: the
 // point of the fundamental plane at m = target beside the shadow axis,
@@ -80,10 +86,14 @@ class LineWalker {
   LineWalker(const ElementSet& e, LineKind line, const PathOptions& options)
       : e_(e), line_(line), target_(lineTargetM(line)), options_(options) {
     count_ = static_cast<int>(std::floor(360 / options.stepDeg + 1e-9)) + 1;
+    maxVertices_ = static_cast<std::size_t>(kMaxGridSweeps) * static_cast<std::size_t>(count_) + 64;
   }
 
   void walk() {
     for (double t = -kSeedSpanHours; t <= kSeedSpanHours + 1e-12; t += kSeedStepHours) {
+      if (pieces_.size() >= kMaxPieces || vertices_ >= maxVertices_) {
+        return;
+      }
       std::optional<Seed> seed = seedAt(e_, target_, t);
       if (!seed) {
         continue;
@@ -97,6 +107,7 @@ class LineWalker {
         continue;
       }
       Piece piece{k, {*v}, std::nullopt, std::nullopt};
+      ++vertices_;
       extend(piece, +1);
       extend(piece, -1);
       pieces_.push_back(std::move(piece));
@@ -181,7 +192,7 @@ class LineWalker {
     for (;;) {
       const PathVertex& last = direction > 0 ? piece.grid.back() : piece.grid.front();
       int j = direction > 0 ? piece.first + static_cast<int>(piece.grid.size()) : piece.first - 1;
-      if (j < 0 || j >= count_) {
+      if (j < 0 || j >= count_ || vertices_ >= maxVertices_) {
         return;
       }
       std::optional<PathVertex> next = solve(longitudeOf(j), last.t, last.latitude);
@@ -191,6 +202,7 @@ class LineWalker {
         return;
       }
       bool joins = onEarlierPiece(j, *next);
+      ++vertices_;
       if (direction > 0) {
         piece.grid.push_back(*next);
       } else {
@@ -280,6 +292,8 @@ class LineWalker {
   double target_;
   PathOptions options_;
   int count_;
+  std::size_t maxVertices_;
+  std::size_t vertices_ = 0;  // grid vertices of every piece so far
   std::vector<Piece> pieces_;
 };
 

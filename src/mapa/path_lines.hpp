@@ -49,6 +49,9 @@ struct PathOptions {
 /// order, sampled at the longitudes -180 + k step (degrees east) where each
 /// exists, and split where a line ends, jumps or crosses the minimum
 /// altitude (that vertex found by bisection of the longitude to 1e-7 deg).
+/// The work and the output are bounded whatever the elements: each line
+/// stops at 16 pieces or four times the grid's longitudes, which no real
+/// event comes near.
 std::vector<PathSegment> computePathLines(const ElementSet& elements, const PathOptions& options);
 
 }  // namespace ocultacoes::mapa

@@ -183,6 +183,10 @@ TEST(ParseSiteText, ReadsTheLocalOptionForms) {
     EXPECT_NEAR(parsed.site->longitudeEast, c.longitude, 1e-12);
     EXPECT_EQ(parsed.site->heightMetres, c.height);
   }
+  const SiteParse zeros = parseSiteText("-0,-0,-0");
+  ASSERT_TRUE(zeros.site);
+  EXPECT_FALSE(std::signbit(zeros.site->latitude) || std::signbit(zeros.site->longitudeEast) ||
+               std::signbit(zeros.site->heightMetres));
 }
 
 TEST(ToObserverSite, TurnsLongitudeWestPositive) {

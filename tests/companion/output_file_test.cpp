@@ -5,11 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ocultacoes::companion {
@@ -85,9 +96,6 @@ TEST_F(OutputFileTest, ANameThatAppearsBeforeCommitIsNotReplaced) {
 TEST_F(OutputFileTest, RefusesFoldersAndMissingFolders) {
   EXPECT_THROW(OutputTarget::open(folder_.string(), true), Failure);
   EXPECT_THROW(OutputTarget::open(path("nao/existe.csv"), false), Failure);
-  if (fs::exists("/dev/null")) {
-    EXPECT_THROW(OutputTarget::open("/dev/null", true), Failure);
-  }
   EXPECT_EQ(entries(), 0u);
 }
 
@@ -97,6 +105,163 @@ TEST_F(OutputFileTest, DashIsStandardOutput) {
   EXPECT_EQ(&out.stream(), &std::cout);
   EXPECT_TRUE(OutputTarget::open("", false).isStandardOutput());
   EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(OutputFileTest, DevicesPipesAndStandardOutputLinksAreWrittenInPlace) {
+  // A device, with or without --sobrescrever, is written as "-" is.
+  for (bool overwrite : {false, true}) {
+    OutputTarget out = OutputTarget::open("/dev/null", overwrite);
+    EXPECT_FALSE(out.isStandardOutput());
+    out.stream() << "descartado\n";
+    EXPECT_NO_THROW(out.commit());
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // A pipe: the reader gets the bytes; the pipe stays a pipe.
+  const std::string fifo = path("cano");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    OutputTarget out = OutputTarget::open(fifo, false);
+    out.stream() << "pelo cano";
+    out.commit();
+  }
+  char got[32] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 9);
+  ::close(reader);
+  EXPECT_EQ(std::string(got), "pelo cano");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(entries(), 1u);
+
+  // A link to what standard output writes (as /dev/stdout is) is standard
+  // output, never a file put in place of the link.
+  const std::string link = path("saida-padrao");
+  fs::create_symlink("/proc/self/fd/1", link);
+  for (const std::string& name : {link, std::string("/dev/stdout")}) {
+    if (!fs::is_symlink(name)) continue;
+    EXPECT_TRUE(OutputTarget::open(name, true).isStandardOutput()) << name;
+    EXPECT_TRUE(fs::is_symlink(name)) << name;
+  }
+}
+
+TEST_F(OutputFileTest, LinksToFilesOrToNothingAreNeitherReplacedNorFollowed) {
+  const std::string real = path("real.csv");
+  std::ofstream(real) << "original";
+  fs::create_symlink(real, path("ligacao.csv"));
+  fs::create_symlink(path("nada"), path("pendente.csv"));
+  for (const char* name : {"ligacao.csv", "pendente.csv"}) {
+    for (bool overwrite : {false, true}) {
+      try {
+        writeFileAtomically(path(name), "novo", overwrite);
+        ADD_FAILURE() << name << " written";
+      } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("ligação simbólica"), std::string::npos) << failure.what();
+      }
+    }
+    EXPECT_TRUE(fs::is_symlink(path(name)));
+  }
+  EXPECT_EQ(contents(real), "original");
+  EXPECT_FALSE(fs::exists(path("nada")));
+  EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissionsAndOwner) {
+  const std::string target = path("privado.csv");
+  std::ofstream(target) << "velho";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  writeFileAtomically(target, "novo", true);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(contents(target), "novo");
+  // A new file still gets 0666 less the umask.
+  const mode_t mask = ::umask(022);
+  writeFileAtomically(path("novo.csv"), "x", false);
+  ::umask(mask);
+  ASSERT_EQ(::stat(path("novo.csv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// Someone who can write in the output folder swaps every temporary name
+// for a link to a file outside it, as fast as the names appear: the
+// output may fail, but never lands in that file.
+TEST_F(OutputFileTest, SwappingTheTemporaryForALinkNeverRedirectsTheOutput) {
+  const fs::path outside = folder_.string() + "-vitima";
+  std::ofstream(outside) << "PRECIOSO";
+  const int watch = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder_.c_str(), IN_CREATE), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread attacker([&] {
+    alignas(inotify_event) char events[8192];
+    while (!stop) {
+      pollfd p{watch, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (char* e = events; n > 0 && e < events + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(e);
+        if (event->len > 0 && std::strstr(event->name, ".tmp-") != nullptr) {
+          const std::string name = (folder_ / event->name).string();
+          if (::unlink(name.c_str()) == 0 && ::symlink(outside.c_str(), name.c_str()) == 0) ++swaps;
+        }
+        e += sizeof(inotify_event) + event->len;
+      }
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string target = path("saida.csv");
+    try {
+      OutputTarget out = OutputTarget::open(target, i % 2 == 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      out.stream() << "SAIDA " << i << "\n";
+      out.commit();
+      EXPECT_EQ(contents(target), "SAIDA " + std::to_string(i) + "\n");
+      EXPECT_FALSE(fs::is_symlink(target));
+      ++written;
+    } catch (const Failure&) {
+    }
+    fs::remove(target);
+  }
+  stop = true;
+  attacker.join();
+  ::close(watch);
+  EXPECT_EQ(contents(outside.string()), "PRECIOSO") << swaps << " swaps, " << written << " written";
+  EXPECT_GT(swaps.load(), 0);
+  fs::remove(outside);
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a write remove the temporary
+// file and still end the program by that signal; the old file stays whole.
+TEST_F(OutputFileTest, ASignalMidWriteLeavesNoTemporaryAndTheOldFileWhole) {
+  const std::string target = path("velho.csv");
+  std::ofstream(target) << "velho";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OutputTarget out = OutputTarget::open(target, true);
+      OutputTarget other = OutputTarget::open(path("outro.csv"), false);
+      for (int i = 0; i < 100000; ++i) out.stream() << "linha nova " << i << "\n";
+      ::kill(::getpid(), signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+    EXPECT_EQ(entries(), 1u) << "signal " << signal;
+    EXPECT_EQ(contents(target), "velho");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The streaming sites table reader and the CSV field helpers.
 
+#include "companion/cli.hpp"
 #include "companion/sites_csv.hpp"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -153,6 +157,105 @@ TEST(SitesCsvReader, RefusesATenMegabyteLineAndReadsTheNextRows) {
     EXPECT_EQ(good->line, 3u);
     EXPECT_FALSE(reader.next());
   }
+}
+
+TEST(SitesCsvReader, ReadsColumnsByTheirHeaderNames) {
+  // Any order, Portuguese or English names, case, accents and units ignored;
+  // every line end, including CR alone (old spreadsheet exports).
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    const std::string text = std::string("Longitude (graus),LAT,Nome,Elevação,Fuso horário") + end +
+                             "-47.88,-15.79,Brasília,1172, America/Sao_Paulo " + end + "-46.6,-23.5,SP,760," + end;
+    const auto rows = readAll(text);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0].site) << rows[0].error;
+    EXPECT_EQ(rows[0].site->name, "Brasília");
+    EXPECT_EQ(rows[0].site->latitude, -15.79);
+    EXPECT_EQ(rows[0].site->longitudeEast, -47.88);
+    EXPECT_EQ(rows[0].site->heightMetres, 1172);
+    EXPECT_EQ(rows[0].site->timeZone, "America/Sao_Paulo");
+    EXPECT_EQ(rows[1].line, 3u);
+    ASSERT_TRUE(rows[1].site) << rows[1].error;
+    EXPECT_EQ(rows[1].site->timeZone, "");
+  }
+  const auto semicolons = readAll("nome;lon;lat;alt;fuso\r\nRio;-43,2;-22,9;10,5;-03:00\r\n");
+  ASSERT_EQ(semicolons.size(), 1u);
+  ASSERT_TRUE(semicolons[0].site) << semicolons[0].error;
+  EXPECT_EQ(semicolons[0].site->longitudeEast, -43.2);
+  EXPECT_EQ(semicolons[0].site->latitude, -22.9);
+  EXPECT_EQ(semicolons[0].site->timeZone, "-03:00");
+  // Without a header: nome, latitude, longitude, altitude, fuso; -0 is 0.
+  const auto plain = readAll("D,-0,-0,-0,+01:00\n");
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_TRUE(plain[0].site) << plain[0].error;
+  EXPECT_FALSE(std::signbit(plain[0].site->latitude));
+  EXPECT_FALSE(std::signbit(plain[0].site->longitudeEast));
+  EXPECT_FALSE(std::signbit(plain[0].site->heightMetres));
+  EXPECT_EQ(plain[0].site->timeZone, "+01:00");
+}
+
+TEST(SitesCsvReader, RefusesAHeaderItDoesNotUnderstand) {
+  for (const char* header : {"nome,x,y,altitude", "nome,latitude,latitude,longitude", "latitude,longitude,altitude",
+                             "\"nome\"x,latitude,longitude"}) {
+    SCOPED_TRACE(header);
+    std::istringstream in(std::string(header) + "\nA,1,2,3\n");
+    SitesCsvReader reader(in, "t.csv");
+    try {
+      reader.next();
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind("t.csv:1: cabeçalho não entendido", 0), 0u) << failure.what();
+    }
+  }
+}
+
+TEST(SitesCsvReader, AStrayQuoteCostsItsOwnRowOnly) {
+  std::string text = "nome,latitude,longitude\nS0,1,1\n\"Sitio com aspa,-15.79,-47.88\n";
+  for (int i = 1; i <= 2000; ++i) text += "S" + std::to_string(i) + ",1,1\n";
+  text += "\"Outra aspa,1,1\nS2001,1,1\n\"Quoted\",1,1\n\"ultima,1,1";
+  const auto rows = readAll(text);
+  std::size_t good = 0;
+  std::vector<std::size_t> bad;
+  for (const auto& row : rows) {
+    if (row.site) {
+      ++good;
+    } else {
+      bad.push_back(row.line);
+      EXPECT_EQ(row.error, "aspas não fechadas");
+    }
+  }
+  EXPECT_EQ(good, 2003u);
+  EXPECT_EQ(bad, (std::vector<std::size_t>{3, 2004, 2007}));
+  ASSERT_TRUE(rows.back().site == std::nullopt);
+  EXPECT_EQ(rows[rows.size() - 2].site->name, "Quoted");
+  EXPECT_EQ(rows[rows.size() - 2].line, 2006u);
+}
+
+/// A stream buffer that fails as a file's does on a read error: it throws
+/// from underflow after `good` bytes.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string good) : good_(std::move(good)) { setg(good_.data(), good_.data(), good_.data() + good_.size()); }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("basic_filebuf::underflow error reading the file"); }
+
+ private:
+  std::string good_;
+};
+
+TEST(SitesCsvReader, AReadErrorIsAnErrorNotTheEndOfTheTable) {
+  FailingBuffer buffer("nome,latitude,longitude\nA,1,2\nB,3,4\n");
+  std::istream in(&buffer);
+  SitesCsvReader reader(in, "s.csv");
+  std::size_t rows = 0;
+  try {
+    while (reader.next()) ++rows;
+    ADD_FAILURE() << "no error";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()).rfind("s.csv: erro de leitura", 0), 0u) << failure.what();
+  }
+  EXPECT_EQ(rows, 2u);
 }
 
 TEST(SplitCsvRecord, SplitsAndFlagsMalformedRecords) {

@@ -452,5 +452,17 @@ TEST(ClosedOutput, EndsQuietlyInTheMiddleOfALongReport) {
   EXPECT_EQ(run.errors, "");
 }
 
+// A full disk is not a closed pipe: one line on standard error says so; the
+// status stays that of an output that could not be written.
+TEST(ClosedOutput, AFullDiskIsSaidOnStandardError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string command = "cd " + examplesDir() + " && printf 'eln26jan\\n0\\nX\\n7 0 0\\n0 0 0\\n0\\nN\\n' | " +
+                              OCULTACOES_BINARY + " > /dev/full 2> " + ::testing::TempDir() + "ocultacoes-cheio.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 141);
+  EXPECT_EQ(readFile(::testing::TempDir() + "ocultacoes-cheio.txt"), "ocultacoes: erro ao escrever a saida: disco cheio\n");
+}
+
 }  // namespace
 }  // namespace ocultacoes::testing

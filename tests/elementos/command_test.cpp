@@ -136,6 +136,18 @@ TEST(Command, FindsTheEventNearestTheDateOrInstant) {
   }
 }
 
+// Near the ends of the files the half month searched runs past them: the
+// conjunction inside them is still found.
+TEST(Command, FindsConjunctionsNearTheEndsOfTheFiles) {
+  for (const auto& [typed, found] : std::vector<std::pair<std::string, std::string>>{
+           {"2399-12-31", "2399-12-19"}, {"1800-01-15", "1800-01-13"}}) {
+    ScratchDirectory dir;
+    ToolRun run = tool(dir, {"Regulus", typed, "-o", "-"});
+    ASSERT_EQ(run.status, 0) << typed << run.err;
+    EXPECT_EQ(run.out.rfind("Ocultacao de Regulus (alpha Leo) " + found, 0), 0u) << run.out;
+  }
+}
+
 TEST(Command, TakesAStarByItsCoordinates) {
   ScratchDirectory dir;
   ASSERT_EQ(tool(dir, {"Regulus", "2026-04-26"}).status, 0);
@@ -258,6 +270,21 @@ TEST(Command, ReportsBadInputAndUsage) {
        "ocultacoes-elementos: --pm-ra, --pm-dec, --paralaxe, --vr e --nome exigem --ra e --dec"},
       {{"--json", "-o", "-", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: --json e -o -"},
       {{"--desconhecida", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: opção desconhecida"},
+      {{"--ra", "10:08", "--dec", "10", "--paralaxe", "-1e6", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: dados de estrela impossíveis: paralaxe negativa"},
+      {{"--ra", "10:08", "--dec", "10", "--paralaxe", "1e9", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: dados de estrela impossíveis: paralaxe de 1e+09 mas"},
+      {{"--ra", "10:08", "--dec", "10", "--vr", "1e6", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: dados de estrela impossíveis: velocidade radial de 1e+06 km/s"},
+      {{"--ra", "10:08", "--dec", "10", "--pm-ra", "1e308", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: dados de estrela impossíveis: movimento próprio de 1e+308 mas/ano"},
+      {{"--ra", "10:08", "--dec", "10", "--nome", std::string(300, 'x'), "2026-04-26"},
+       2,
+       "ocultacoes-elementos: --nome longo demais: 300 bytes, até 230 cabem"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;

@@ -2,6 +2,8 @@
 // rotation the calculator assumes, and the bundled events.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <swephexp.h>
 
 #include <cmath>
@@ -224,6 +226,22 @@ TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
   std::string message = errorOf([&] { eph.moonKm(jdOf(2500, 1, 1, 0)); });
   EXPECT_NE(message.find("fora do intervalo"), std::string::npos) << message;
   EXPECT_NE(errorOf([&] { fitElements(eph, star("Regulus"), jdOf(1700, 1, 1, 0)); }), "");
+}
+
+// A folder with every file but the lunar one: the library would quietly
+// compute the Moon from its analytic theory; the files are refused instead.
+TEST(Ephemeris, RefusesAFolderWithoutTheLunarFile) {
+  EnvironmentPath clear(nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("ocultacoes-sem-lua-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(OCULTACOES_EPHE_DIR)) {
+    if (entry.path().filename().string().rfind("semo_", 0) != 0) {
+      std::filesystem::create_symlink(entry.path(), dir / entry.path().filename());
+    }
+  }
+  const std::string message = errorOf([&] { Ephemeris eph(dir.string()); });
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(message.find("não encontrados"), std::string::npos) << message;
 }
 
 TEST(Ephemeris, GivesTheMoonTheSunAndTheEarthsRotation) {

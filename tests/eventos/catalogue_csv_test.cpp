@@ -52,6 +52,25 @@ TEST(CatalogueCsv, ReadsSexagesimalAndDecimalPlacesInAnyColumnOrder) {
   EXPECT_DOUBLE_EQ(reordered[0].magnitude, 2.5);
 }
 
+// As the sites table is read: CR-only line ends, ';' with decimal commas,
+// English header names.
+TEST(CatalogueCsv, ReadsSpreadsheetExportsAndEnglishNames) {
+  std::vector<ephemeris::StarRecord> semicolons =
+      read("Nome;AR;Dec;Paralaxe;Magnitude\rRegulus;152,0929625;11,967;41,13;1,40\rSpica;201,3;-11,16;;0,97\r");
+  ASSERT_EQ(semicolons.size(), 2u);
+  EXPECT_DOUBLE_EQ(semicolons[0].raDeg, 152.0929625);
+  EXPECT_DOUBLE_EQ(semicolons[0].decDeg, 11.967);
+  EXPECT_DOUBLE_EQ(semicolons[0].parallaxMas, 41.13);
+  EXPECT_DOUBLE_EQ(semicolons[0].magnitude, 1.4);
+  EXPECT_EQ(semicolons[1].line, 3u);
+  EXPECT_DOUBLE_EQ(semicolons[1].magnitude, 0.97);
+  std::vector<ephemeris::StarRecord> english =
+      read("name,ra,dec,pmra,pmdec,plx,rv,vmag\nRegulus,152.09,11.97,-248.73,5.59,41.13,5.9,1.4\n");
+  ASSERT_EQ(english.size(), 1u);
+  EXPECT_DOUBLE_EQ(english[0].pmRaMasPerYear, -248.73);
+  EXPECT_DOUBLE_EQ(english[0].radialVelocityKmS, 5.9);
+}
+
 TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
   const std::string header = "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n";
   const std::string good = "Regulus,10:08:22.3,+11:58:01.9,-248.73,5.59,41.13,5.9,1.4\n";
@@ -75,7 +94,11 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
       {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv, linha 2: paralaxe negativa"},
       {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv, linha 2: valor inválido de magnitude"},
       {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: nome vazio"},
-      {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas mal fechadas"},
+      {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas não fechadas"},
+      {header + "Spica,201.3,-11,0,0,5000,0,1\n", "cat.csv, linha 2: paralaxe de 5000 mas"},
+      {header + "Spica,201.3,-11,0,0,0,-9000,1\n", "cat.csv, linha 2: velocidade radial de -9000 km/s"},
+      {header + "Spica,201.3,-11,30000,0,0,0,1\n", "cat.csv, linha 2: movimento próprio de 30000 mas/ano"},
+      {header + std::string(70000, 'x') + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: registro longo demais"},
       {header + "# a comment\n\n" + "Spica,201.3,-11,0,0,0,0,1e2\n",
        "cat.csv, linha 4: valor inválido de magnitude"},
   };

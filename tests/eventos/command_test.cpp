@@ -158,6 +158,34 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
   fs::remove_all(folder);
 }
 
+// --elementos: a folder that cannot hold files is refused before the search,
+// and two stars whose names give one file name on one day both get a file.
+TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
+  std::string folder = freshFolder("elementos-todos");
+  writeText(folder + "/cat.csv",
+            "nome,ar,dec,magnitude\nStar A,16:29:24.46,-26:25:55.2,1.0\nstar-a,16:29:24.53,-26:25:55.2,1.0\n");
+  const std::vector<std::string> search = {"--local", siteText(-21.7642, 43.3496, 680), "--de", "2027-02-28",
+                                           "--ate", "2027-03-01", "--catalogo", folder + "/cat.csv",
+                                           "--silencioso"};
+  writeText(folder + "/arquivo", "não é uma pasta\n");
+  std::vector<std::string> refused = search;
+  refused.insert(refused.end(), {"--elementos", folder + "/arquivo", "-o", folder + "/saida.csv"});
+  CommandResult r = runEventos(refused);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("não foi possível criar a pasta de elementos " + folder + "/arquivo"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(folder + "/saida.csv"));
+
+  std::vector<std::string> both = search;
+  both.insert(both.end(), {"--elementos", folder + "/el", "-o", folder + "/saida.csv"});
+  r = runEventos(both);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28.DAT"));
+  EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28-2.DAT"));
+  EXPECT_TRUE(fs::exists(folder + "/saida.csv"));
+  fs::remove_all(folder);
+}
+
 const std::vector<std::string> kTwoSites = {"--de", "2027-01-01", "--ate", "2027-07-01", "--fuso",
                                             "-03:00"};
 
@@ -301,6 +329,46 @@ std::vector<std::string> unfoldIcs(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+// Two observers at one place and a third 0.1 m away: an event, and a UID,
+// for each of them.
+TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
+  std::string folder = freshFolder("uid");
+  writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-21.7,-43.35,680\nB,-21.7,-43.35,680\n"
+                                    "C,-21.700001,-43.35,680\n");
+  CommandResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate", "2027-03-01",
+                                "--formato", "ics", "--silencioso"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> uids;
+  std::size_t events = 0;
+  for (const std::string& line : unfoldIcs(r.out)) {
+    if (line.rfind("UID:", 0) == 0) {
+      ++events;
+      uids.insert(line);
+    }
+  }
+  EXPECT_EQ(events, 3u);
+  EXPECT_EQ(uids.size(), events);
+  fs::remove_all(folder);
+}
+
+// SOURCE_DATE_EPOCH sets the DTSTAMP; one past the years the stamp can
+// write is refused, not written as garbage.
+TEST(EventosCommand, SourceDateEpochOutOfRangeIsRefused) {
+  const std::vector<std::string> args = {"--local", "-21.7,-43.35,680", "--de", "2027-02-28", "--ate", "2027-03-01",
+                                         "--formato", "ics", "--silencioso"};
+  for (const char* epoch : {"99999999999999999", "253402300800", "-1", "12x"}) {
+    ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    CommandResult r = runEventos(args);
+    EXPECT_EQ(r.status, 1) << epoch;
+    EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
+  }
+  ::setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
+  CommandResult last = runEventos(args);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_NE(last.out.find("DTSTAMP:99991231T235959Z"), std::string::npos);
 }
 
 TEST(EventosCommand, TheCalendarFileParsesBack) {
@@ -548,7 +616,8 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       {{"--locais", folder + "/locais.csv"}, 1, folder + "/locais.csv, linha 3: "},
       {{"--local", "-23.5,-46.6", "--catalogo", folder + "/cat.csv"}, 1,
        folder + "/cat.csv, linha 3: declinação inválida"},
-      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"}, 1, "não foi possível abrir"},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"}, 1, folder + "/nenhum.csv: arquivo ou pasta não existe"},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder}, 1, folder + ": é uma pasta"},
       {{"--local", "95,0"}, 2, "--local:"},
       {{"--local", "-23.5,-46.6", "--fuso", "3"}, 2, "--fuso"},
       {{"--local", "-23.5,-46.6", "--fuso", "America/Sao Paulo"}, 2, "fuso inválido \"America/Sao Paulo\""},
@@ -558,6 +627,8 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       {{"--local", "-23.5,-46.6", "--mag-max", "nan"}, 2, "--mag-max: valor nan não é um número finito"},
       {{"--local", "-23.5,-46.6", "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
       {{"--local", "-23.5,-46.6", "--sol-max", "-inf"}, 2, "--sol-max: valor -inf não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--nome", "Bad \xff\xfe", "--formato", "ics"}, 2,
+       "--nome: o nome não é UTF-8 válido"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

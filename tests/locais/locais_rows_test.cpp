@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/command_run.hpp"
 #include "support/sanitized.hpp"
@@ -36,13 +40,68 @@ TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
                        "ocultacoes-locais: " + file + ":7: longitude não é um número: \"inf\"\n" +
                        "ocultacoes-locais: " + file + ":8: aspas não fechadas\n");
   CsvTable t = parseCsv(r.out);
-  ASSERT_EQ(t.rows.size(), 2u);
+  ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0][0], "Brasília");
   EXPECT_EQ(t.rows[1][0], "nome \"com\" aspas, e vírgula");  // quoted again on the way out
+  EXPECT_EQ(t.rows[2][0], "depois");  // the stray quote cost its own row only
   // The degrees, minutes and seconds row is the same place as the decimal one.
   for (std::size_t c = 1; c < t.header.size(); ++c) {
     EXPECT_EQ(t.rows[1][c], t.rows[0][c]) << t.header[c];
   }
+}
+
+// Columns by their header names, CR-only line ends, -0 read as 0, and no
+// control character of a name reaching the terminal.
+TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
+  CommandResult lonLat = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"},
+                                    "nome,longitude,latitude,altitude\rBrasilia,-47.88,-15.79,1172\rD,-0,-0,-0\r");
+  ASSERT_EQ(lonLat.status, 0) << lonLat.err;
+  CsvTable t = parseCsv(lonLat.out);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0][t.column("latitude")], "-15.790000");
+  EXPECT_EQ(t.rows[0][t.column("longitude")], "-47.880000");
+  EXPECT_EQ(t.rows[0][t.column("resultado")], "ocultada");
+  EXPECT_EQ(lonLat.out.find("-0.000000"), std::string::npos) << lonLat.out;
+  EXPECT_EQ(lonLat.out.find(",-0,"), std::string::npos) << lonLat.out;
+
+  CommandResult unknown = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, "nome,x,y\nA,1,2\n");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("ocultacoes-locais: (entrada):1: cabeçalho não entendido: coluna desconhecida \"x\"", 0), 0u)
+      << unknown.err;
+
+  CommandResult table = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "tabela"},
+                                   std::string(kHeader) + "\"\x1b[31mVermelho\x1b]0;t\a\tX\nY\",-15.79,-47.88,0\n" +
+                                       "\x1b[2J,nan\x1b[0m,0,0\n");
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(table.out.find('\a'), std::string::npos);
+  EXPECT_EQ(table.err.find('\x1b'), std::string::npos) << table.err;
+  EXPECT_NE(table.out.find("?[31mVermelho"), std::string::npos) << table.out;
+}
+
+// Input that cannot be read is an error: status 1, a message naming it, no
+// output file.
+TEST(LocaisRows, UnreadableInputIsAnErrorAndNothingIsWritten) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("ocultacoes-locais-leitura-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string out = (folder / "saida.csv").string();
+  const std::string err = (folder / "erros.txt").string();
+  const std::string stdinFolder = std::string(OCULTACOES_LOCAIS) + " " + event("ELN26JAN") + " - -o " + out +
+                                  " --silencioso < " + folder.string() + " 2> " + err;
+  const int status = std::system(stdinFolder.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::ifstream messages(err);
+  const std::string text((std::istreambuf_iterator<char>(messages)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "ocultacoes-locais: (entrada): erro de leitura (é uma pasta)\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  CommandResult named = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), folder.string(), "-o", out});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "ocultacoes-locais: " + folder.string() + ": é uma pasta\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {

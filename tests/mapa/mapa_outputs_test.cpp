@@ -14,6 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "support/command_run.hpp"
 
@@ -284,6 +287,72 @@ TEST(MapaErrors, BadInputAndUsage) {
   EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path, "--sobrescrever"}).status, 0);
   EXPECT_EQ(nlohmann::json::parse(slurp(path))["type"], "FeatureCollection");
   std::filesystem::remove(path);
+}
+
+// Elements files are small: a large one, or one with numbers no occultation
+// has, is refused with the number and the reason before any work; a byte
+// order mark and code points XML forbids never reach the outputs.
+TEST(MapaErrors, ElementsNoEventHasAreRefused) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ocultacoes-mapa-elementos-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string original = slurp(event("ELN26JAN"));
+  const std::size_t titleEnd = original.find("\r\n");
+  // The elements with line `line` (0: the title) replaced.
+  const auto with = [&](int line, const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < original.size();) {
+      const std::size_t end = original.find("\r\n", at);
+      lines.push_back(original.substr(at, end - at));
+      at = end + 2;
+    }
+    lines[static_cast<std::size_t>(line)] = text;
+    std::string joined;
+    for (const std::string& l : lines) joined += l + "\r\n";
+    return joined;
+  };
+  const auto file = [&](const std::string& name, const std::string& contents) {
+    const std::string path = (folder / name).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  // The input on which the map's fuzz target ran out of time: d1 is 44000
+  // degrees an hour (in the corpus as path/corrupted-d1).
+  const std::string corrupted = slurp(sourcePath("fuzz/corpus/path/corrupted-d1"));
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {file("corrompido.DAT", corrupted), "d1 = 44000.8 não é de uma ocultação real"},
+      {file("nulos.DAT", std::string(1500000, '\0')), "grande demais para um arquivo de elementos"},
+      {"/dev/zero", "/dev/zero: grande demais para um arquivo de elementos"},
+      {file("titulo.DAT", with(0, std::string(300, 'T'))), "título longo demais"},
+      {file("raio.DAT", with(3, "-0.2725076")), "L0 = -0.272508 não é de uma ocultação real"},
+      {file("cone.DAT", with(4, "-1000000")), "fator do cone = -1e+06 não é de uma ocultação real"},
+      {file("fim.DAT", with(0, "Ocultacao 9999-12-31")), "o dia 9999-12-31 deixaria instantes fora dos anos 0000 a 9999"},
+      {file("inicio.DAT", with(0, "Ocultacao 0000-01-01")), "o dia 0000-01-01 deixaria instantes fora dos anos"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CommandResult r = mapa({c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  const std::string marked =
+      file("marcado.DAT", "\xEF\xBB\xBF" + with(0, original.substr(0, titleEnd) + " \xEF\xBF\xBE\xEF\xBF\xBF"));
+  for (const char* format : {"geojson", "kml", "svg"}) {
+    SCOPED_TRACE(format);
+    CommandResult r = mapa({marked, "--formato", format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\xEF\xBB\xBF"), std::string::npos);
+    EXPECT_EQ(r.out.find("\xEF\xBF\xBE"), std::string::npos);
+    EXPECT_EQ(r.out.find("\xEF\xBF\xBF"), std::string::npos);
+    EXPECT_NE(r.out.find("Ocultacao de Elnath"), std::string::npos);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(MapaHelp, SaysLongitudesArePositiveEast) {

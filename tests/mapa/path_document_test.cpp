@@ -30,6 +30,12 @@ TEST(TitleText, Latin1BecomesUtf8AndXmlIsEscaped) {
   EXPECT_EQ(utf8Text("Oculta\xe7\xe3o"), "Ocultação");              // a Latin-1 elements file
   EXPECT_EQ(utf8Text("Ocultação"), "Ocultação");                    // UTF-8 kept
   EXPECT_EQ(utf8Text("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");  // a surrogate is not UTF-8
+  // Noncharacters, which XML forbids (U+FFFE, U+FFFF) or frowns on, become U+FFFD;
+  // their neighbours stay.
+  EXPECT_EQ(utf8Text("a\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90\xf0\x9f\xbf\xbf" "b"),
+            "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "b");
+  EXPECT_EQ(utf8Text("\xef\xbf\xbd\xef\xbf\xbc\xf0\x90\xbf\xbe\xf0\x9f\x98\x80"),
+            "\xef\xbf\xbd\xef\xbf\xbc\xf0\x90\xbf\xbe\xf0\x9f\x98\x80");
   EXPECT_EQ(xmlEscape("a<b & \"c\" 'd'>\x01\te"),
             "a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\te");
 }
