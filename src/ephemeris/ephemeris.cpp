@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::ephemeris {
@@ -154,7 +155,7 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
     double year = 2000 + (jd - kJ2000) / 365.25;
     throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
                          " (ano " + std::to_string(static_cast<int>(std::floor(year))) +
-                         "; o pacote " + kPackage + " cobre 1800 a 2399)");
+                         "; o intervalo coberto é o dos arquivos instalados)");
   }
 }
 
@@ -176,8 +177,7 @@ double Ephemeris::siderealTimeDeg(double jdUt) const {
 }
 
 double Ephemeris::deltaTSeconds(double jdUt) const {
-  char error[AS_MAXCH] = "";
-  return swe_deltat_ex(jdUt, SEFLG_SWIEPH, error) * 86400;
+  return fixedDeltaT_ ? *fixedDeltaT_ : defaultDeltaTSeconds(jdUt);
 }
 
 double Ephemeris::obliquityDeg(double jdTt) const {

@@ -10,7 +10,8 @@
 //   eph.moonEarthRadii(jdTt)            the same in units of kEarthRadiusKm
 //   eph.sunKm(jdTt)                     Sun, geocentric apparent, km
 //   eph.siderealTimeDeg(jdUt)           Greenwich apparent sidereal time, degrees
-//   eph.deltaTSeconds(jdUt)             TT - UT of the library, seconds
+//   eph.deltaTSeconds(jdUt)             TT - UT, the project's default (delta_t.hpp), seconds
+//   eph.fixDeltaT(seconds)              one TT - UT for every instant instead
 //   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
 //   placeBetween(a, b, jdTt)            StarPlace interpolated between two
 //   turnAsStar(place, v)                v turned by the star's aberration rotation
@@ -27,6 +28,7 @@
 // The library keeps its state per thread and per process: use one Ephemeris
 // at a time, from one thread.
 
+#include <optional>
 #include <string>
 
 #include "ephemeris/star_catalogue.hpp"
@@ -84,8 +86,12 @@ class Ephemeris {
   Vec3 sunKm(double jdTt) const;
   /// Greenwich apparent sidereal time at that UT, degrees 0..360.
   double siderealTimeDeg(double jdUt) const;
-  /// TT - UT of the library's model at that UT, seconds.
+  /// TT - UT at that UT, seconds: the value fixed by fixDeltaT, else
+  /// defaultDeltaTSeconds (observed, then held).
   double deltaTSeconds(double jdUt) const;
+  /// One TT - UT for every instant (a --delta-t), or none for the default.
+  void fixDeltaT(std::optional<double> seconds) { fixedDeltaT_ = seconds; }
+  const std::optional<double>& fixedDeltaT() const { return fixedDeltaT_; }
   /// True obliquity of the ecliptic, degrees.
   double obliquityDeg(double jdTt) const;
   StarPlace starPlace(const StarRecord& star, double jdTt) const;
@@ -98,6 +104,7 @@ class Ephemeris {
   Matrix3 toDate(double jdTt) const;
 
   std::string path_;
+  std::optional<double> fixedDeltaT_;
 };
 
 }  // namespace ocultacoes::ephemeris
