@@ -276,7 +276,7 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   auto stringAt = [&](std::uint16_t index) -> std::string {
     if (index == kNoEntry) return {};
     if (index >= strings.size()) throw EphemerisError("catálogo embutido: texto inexistente");
-    return strings[index];
+    return std::string(trim(strings[index]));
   };
 
   StarCatalogue catalogue;

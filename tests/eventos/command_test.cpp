@@ -524,6 +524,28 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
   fs::remove_all(folder);
 }
 
+// The built-in catalogue holds stars only: the test points and the galactic
+// centre of the ephemeris package's file, which it once listed as occulted
+// from Tokyo on 2024-08-08 near 10:42 UT, are not searched; --mag-max 10.5
+// searches the whole catalogue.
+TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
+  json tokyo = runJson({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
+                        "2024-08-09", "--alt-min", "-90"});
+  for (const json& e : tokyo["eventos"]) {
+    std::string name = e["estrela"];
+    for (const char* fake : {"ZerL2000", "GCRS00", "Infrared Dragon", "Zero2000", "Galactic", "SgrA"}) {
+      EXPECT_EQ(name.find(fake), std::string::npos) << name;
+    }
+  }
+  CommandResult whole = runEventos({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
+                                    "2024-08-08T06:00", "--mag-max", "10.5", "--silencioso"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find("Estrelas: 58780 estrelas do catálogo embutido, até a magnitude 10.5, a "
+                           "até 7 graus da eclíptica\n"),
+            std::string::npos)
+      << whole.out;
+}
+
 // The whole table of a quarter at Brasilia, against the file kept beside
 // the tests (made by this command and checked by hand against the
 // calculator's report on the bundled ELN26JAN, with that file's TT - UT:
