@@ -39,6 +39,7 @@ The output (little-endian):
   aliases  uint32 star index, uint16 string: further names of a star
 """
 
+import datetime
 import math
 import statistics
 import struct
@@ -349,7 +350,8 @@ def write_readme(stars, offsets, left_out, motion_check):
         "`ocultacoes-eventos` and `ocultacoes-elementos` read it (installed as",
         f"`share/ocultacoes/{OUTPUT}`); places are ICRS at epoch J2000.0.",
         "",
-        f"- Source: the star zone files of Debian's `stellarium-data` {version}",
+        f"- Source: the star zone files of Debian's `stellarium-data` {version}, converted",
+        f"  {datetime.date.today().isoformat()}",
         "  (`usr/share/stellarium/stars/default/`: `stars_0` to `stars_3`, with `hip_pm.dat`,",
         "  `cross-id.dat`, `wds_hip_part.dat`, `gcvs_hip_part.dat`), and the bright-star file",
         "  of the ephemeris package, `sefstars.txt` (swe-basic-data, CC0).",
