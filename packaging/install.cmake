@@ -17,6 +17,14 @@ endforeach()
 file(GLOB OCULTACOES_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.DAT)
 install(FILES ${OCULTACOES_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/ocultacoes/exemplos)
 
+# The zodiacal star catalogue the search and ocultacoes-elementos read, with
+# its source, licence and the changes made (data/stars/README.md).
+install(FILES ${CMAKE_SOURCE_DIR}/data/stars/estrelas_zodiacais.bin
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ocultacoes)
+install(FILES ${CMAKE_SOURCE_DIR}/data/stars/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README.estrelas.md)
+
 # Manual pages, gzipped (CPack does not do it), one for every command built.
 set(OCULTACOES_MAN_PAGES)
 # (The packaging test fails for a command without its page.)

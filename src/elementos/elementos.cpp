@@ -18,6 +18,7 @@
 #include "companion/output_file.hpp"
 #include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
+#include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::elementos {
@@ -107,7 +108,6 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
                    std::optional<double> deltaTSeconds) {
   Event event;
   event.star = star;
-  event.fromCatalogue = star.line != 0;
   double deltaT = deltaTSeconds ? *deltaTSeconds : eph.deltaTSeconds(jdUt);
   ephemeris::ElementFitOptions options;
   options.deltaTSeconds = deltaTSeconds;
@@ -139,13 +139,14 @@ std::string summaryText(const Event& e, const std::string& fileName) {
   const ephemeris::StarPlace& place = f.conjunction.place;
   std::ostringstream out;
   out << "Estrela:           " << ephemeris::displayName(e.star);
-  if (e.fromCatalogue) out << ", linha " << e.star.line << " do catálogo";
+  std::string identifiers = ephemeris::identifiersText(e.star);
+  if (!identifiers.empty()) out << "; " << identifiers;
   out << "\n";
   out << "Lugar aparente:    AR " << hoursText(place.raDeg) << "  Dec " << degreesText(place.decDeg)
       << " (equador e equinócio da data)\n";
   out << "Conjunção:         " << ttText(e) << " = " << utText(e) << " (TU)\n";
   out << "ΔT:                " << fixed(el.deltaT, 3) << " s ("
-      << (f.deltaTFromLibrary ? "da biblioteca de efemérides" : "dado em --delta-t") << ")\n";
+      << (f.deltaTDefault ? ephemeris::kDeltaTSource : "dado em --delta-t") << ")\n";
   out << "Distância mínima:  " << fixed(f.path.D, 3)
       << " raios terrestres do eixo da sombra ao centro da Terra\n";
   out << "Faixa:             " << pathWords(f.path.path).text << "\n";
@@ -167,7 +168,16 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
                       {"titulo", ephemeris::displayName(e.star)},
                       {"ar_aparente_graus", roundTo(place.raDeg, 9)},
                       {"dec_aparente_graus", roundTo(place.decDeg, 9)}};
-  star["linha_catalogo"] = e.fromCatalogue ? nlohmann::json(e.star.line) : nlohmann::json();
+  auto known = [](int number) { return number != 0 ? nlohmann::json(number) : nlohmann::json(); };
+  star["hip"] = known(e.star.hip);
+  star["sao"] = known(e.star.sao);
+  star["hd"] = known(e.star.hd);
+  star["hr"] = known(e.star.hr);
+  star["componente"] = e.star.component.empty() ? nlohmann::json() : nlohmann::json(e.star.component);
+  star["duplo"] = e.star.doubleStar;
+  star["variavel"] =
+      e.star.variableType.empty() ? nlohmann::json() : nlohmann::json(e.star.variableType);
+  star["do_catalogo"] = e.fromCatalogue;
   return {
       {"estrela", star},
       {"conjuncao",
@@ -176,7 +186,7 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
         {"jd_tt", roundTo(f.conjunction.jdTt, 8)},
         {"horas_de_T0", roundTo(conjunctionHoursTt(e) - el.T0, 6)}}},
       {"delta_t_s", roundTo(el.deltaT, 3)},
-      {"delta_t_fonte", f.deltaTFromLibrary ? "biblioteca" : "usuario"},
+      {"delta_t_fonte", f.deltaTDefault ? "padrao" : "usuario"},
       {"distancia_minima_raios", roundTo(f.path.D, 6)},
       {"distancia_minima_exata_raios", roundTo(f.conjunction.distance, 6)},
       {"faixa", pathWords(f.path.path).key},
@@ -205,8 +215,10 @@ int run(int argc, const char* const* argv) {
       "(no máximo meio mês sideral antes ou depois).\n\n"
       "Formas: ocultacoes-elementos [opções] ESTRELA INSTANTE\n"
       "        ocultacoes-elementos [opções] --ra AR --dec DEC [--pm-ra ...] INSTANTE\n\n"
-      "ESTRELA: nome do catálogo (sefstars.txt) ou forma de Bayer, sem distinção de\n"
-      "maiúsculas (\"Regulus\", \"alf Leo\", \"alpha Leo\").\n"
+      "ESTRELA: uma estrela do catálogo embutido (a até 7 graus da eclíptica, até a\n"
+      "magnitude 10.5) por nome, forma de Bayer ou Flamsteed, número HIP, SAO, HD ou HR\n"
+      "ou nome J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\",\n"
+      "\"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\").\n"
       "INSTANTE: data ou data e hora TU em ISO 8601 (2026-11-03, 2026-11-03T08:40);\n"
       "uma data sem hora vale pelo meio-dia TU desse dia.\n"
       "Ângulos em graus decimais ou g:m:s; longitudes positivas a LESTE nas\n"
@@ -225,10 +237,10 @@ int run(int argc, const char* const* argv) {
       ->option_text(" ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
   app.add_flag("--json", json, "Resumo em JSON na saída padrão");
-  app.add_option("--delta-t", deltaT, "TT - TU em segundos (padrão: o da biblioteca de efemérides)")
+  app.add_option("--delta-t", deltaT, "TT - TU em segundos (padrão: a tabela do IERS, mantida em 69.20 s após 2022)")
       ->option_text(" SEGUNDOS");
   app.add_option("--efemerides", directory,
-                 "Pasta dos arquivos de efemérides e do catálogo; vale mais que SE_EPHE_PATH\n"
+                 "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH\n"
                  "(padrão: SE_EPHE_PATH, senão " OCULTACOES_EPHE_DIR ")")
       ->option_text(" PASTA");
   const struct {
@@ -318,7 +330,7 @@ int run(int argc, const char* const* argv) {
         if (c == '\r' || c == '\n' || c == '"' || c == '\x1a') c = ' ';
       }
     } else {
-      ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
+      const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
       const StarRecord* found = catalogue.find(positional.front());
       if (found == nullptr) {
         std::string list;
@@ -332,6 +344,7 @@ int run(int argc, const char* const* argv) {
     }
 
     Event event = computeEvent(eph, star, *jdUt, givenDeltaT);
+    event.fromCatalogue = !byCoordinates;
     std::string fileName = output.empty() ? defaultFileName(star, event.fit.day) : output;
     companion::OutputTarget target = companion::OutputTarget::open(fileName, overwrite);
     target.stream() << event.fileText;

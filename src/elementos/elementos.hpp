@@ -30,7 +30,7 @@ struct Event {
 };
 
 /// The event of `star` nearest to `jdUt` (UT), its file and its check.
-/// `deltaTSeconds` replaces the library's TT - UT.
+/// `deltaTSeconds` replaces the default TT - UT (ephemeris::defaultDeltaTSeconds).
 Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double jdUt,
                    std::optional<double> deltaTSeconds);
 

@@ -211,7 +211,7 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   ElementSet& e = fit.elements;
   e.title = options.title.empty() ? defaultTitle(star, fit.day) : options.title;
   e.T0 = T0;
-  fit.deltaTFromLibrary = !options.deltaTSeconds.has_value();
+  fit.deltaTDefault = !options.deltaTSeconds.has_value() && !eph.fixedDeltaT().has_value();
   // The library's TT - UT is a prediction good to a tenth of a second or
   // so: kept to the millisecond.
   e.deltaT = options.deltaTSeconds

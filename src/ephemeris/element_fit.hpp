@@ -92,7 +92,7 @@ struct Residuals {
 };
 
 struct ElementFitOptions {
-  std::optional<double> deltaTSeconds;  // otherwise the library's at the conjunction, to 1 ms
+  std::optional<double> deltaTSeconds;  // otherwise the default at the conjunction, to 1 ms
   std::string title;                    // otherwise defaultTitle
   double stepHours = 0.05;              // sampling of the fit
   double halfSpanHours = 3;             // samples within T0 +- this
@@ -105,7 +105,7 @@ struct ElementFit {
   Conjunction conjunction;
   companion::CalendarDate day{};  // the day whose 0 h TT T0 counts from
   double jdDay = 0;  // JD of that 0 h
-  bool deltaTFromLibrary = true;
+  bool deltaTDefault = true;  // TT - UT from defaultDeltaTSeconds, not given
   double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0
   int samples = 0;
   Residuals residuals;        // of the elements as computed (in doubles); fitElements only

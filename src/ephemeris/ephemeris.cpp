@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "companion/iso_time.hpp"
+#include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::ephemeris {
@@ -165,8 +166,8 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
   }
   if (!fromFiles(used, error)) {
     throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ + " (" +
-                         companion::formatIsoDate(companion::calendarDate(jd)) + "; o pacote " + kPackage +
-                         " cobre 1800 a 2399)");
+                         companion::formatIsoDate(companion::calendarDate(jd)) +
+                         "; o intervalo coberto é o dos arquivos instalados)");
   }
 }
 
@@ -188,8 +189,7 @@ double Ephemeris::siderealTimeDeg(double jdUt) const {
 }
 
 double Ephemeris::deltaTSeconds(double jdUt) const {
-  char error[AS_MAXCH] = "";
-  return swe_deltat_ex(jdUt, SEFLG_SWIEPH, error) * 86400;
+  return fixedDeltaT_ ? *fixedDeltaT_ : defaultDeltaTSeconds(jdUt);
 }
 
 namespace {

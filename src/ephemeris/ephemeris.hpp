@@ -10,7 +10,8 @@
 //   eph.moonEarthRadii(jdTt)            the same in units of kEarthRadiusKm
 //   eph.sunKm(jdTt)                     Sun, geocentric apparent, km
 //   eph.siderealTimeDeg(jdUt)           Greenwich apparent sidereal time, degrees
-//   eph.deltaTSeconds(jdUt)             TT - UT of the library, seconds
+//   eph.deltaTSeconds(jdUt)             TT - UT, the project's default (delta_t.hpp), seconds
+//   eph.fixDeltaT(seconds)              one TT - UT for every instant instead
 //   eph.obliquityDeg(jdTt)              true obliquity of the ecliptic, degrees
 //   eph.nutationLongitudeDeg(jdTt)      nutation in longitude, degrees
 //   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
@@ -29,6 +30,7 @@
 // The library keeps its state per thread and per process: use one Ephemeris
 // at a time, from one thread.
 
+#include <optional>
 #include <string>
 
 #include "ephemeris/star_catalogue.hpp"
@@ -86,8 +88,12 @@ class Ephemeris {
   Vec3 sunKm(double jdTt) const;
   /// Greenwich apparent sidereal time at that UT, degrees 0..360.
   double siderealTimeDeg(double jdUt) const;
-  /// TT - UT of the library's model at that UT, seconds.
+  /// TT - UT at that UT, seconds: the value fixed by fixDeltaT, else
+  /// defaultDeltaTSeconds (observed, then held).
   double deltaTSeconds(double jdUt) const;
+  /// One TT - UT for every instant (a --delta-t), or none for the default.
+  void fixDeltaT(std::optional<double> seconds) { fixedDeltaT_ = seconds; }
+  const std::optional<double>& fixedDeltaT() const { return fixedDeltaT_; }
   /// True obliquity of the ecliptic, degrees.
   double obliquityDeg(double jdTt) const;
   /// Nutation in longitude, degrees (true minus mean equinox of date).
@@ -102,6 +108,7 @@ class Ephemeris {
   Matrix3 toDate(double jdTt) const;
 
   std::string path_;
+  std::optional<double> fixedDeltaT_;
 };
 
 }  // namespace ocultacoes::ephemeris

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -100,7 +104,245 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// A designation made up for a star that has none of its own: its
+// Hipparcos number (and component), else its J2000 name.
+bool madeUpDesignation(std::string_view d) {
+  return d.rfind("HIP ", 0) == 0 ||
+         (d.size() > 1 && d[0] == 'J' && std::isdigit(static_cast<unsigned char>(d[1])));
+}
+
+// "HIP 80763", "hip80763 b", "SAO 184415", "HD 148478", "HR 6134": the
+// catalogue, the number and the component letter (empty when none).
+struct TypedNumber {
+  std::string catalogue;  // "hip", "sao", "hd", "hr"
+  int number = 0;
+  std::string component;  // upper case
+};
+
+std::optional<TypedNumber> typedNumber(std::string_view typed) {
+  std::string key = nameKey(typed);
+  for (const char* prefix : {"hip", "sao", "hd", "hr"}) {
+    std::string_view p(prefix);
+    if (key.size() <= p.size() || key.compare(0, p.size(), p) != 0) continue;
+    std::string_view rest = std::string_view(key).substr(p.size());
+    int number = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (ec != std::errc() || end == rest.data() || number <= 0) return std::nullopt;
+    std::string_view tail(end, static_cast<std::size_t>(rest.data() + rest.size() - end));
+    if (tail.size() > 1 || (tail.size() == 1 && !std::isalpha(static_cast<unsigned char>(tail[0])))) {
+      return std::nullopt;
+    }
+    std::string component;
+    if (!tail.empty()) component = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
+    return TypedNumber{std::string(p), number, component};
+  }
+  return std::nullopt;
+}
+
+int numberIn(const StarRecord& star, const std::string& catalogue) {
+  if (catalogue == "hip") return star.hip;
+  if (catalogue == "sao") return star.sao;
+  if (catalogue == "hd") return star.hd;
+  return star.hr;
+}
+
+// Little-endian fields of the built-in catalogue's binary form.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t unsignedField(std::size_t size) {
+    if (bytes_.size() - position_ < size) {
+      throw EphemerisError("catálogo embutido truncado");
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[position_ + i])) << (8 * i);
+    }
+    position_ += size;
+    return value;
+  }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(unsignedField(4)); }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(unsignedField(2)); }
+  std::uint8_t u8() { return static_cast<std::uint8_t>(unsignedField(1)); }
+  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+  std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+  double f64() { return std::bit_cast<double>(unsignedField(8)); }
+  std::string_view text(std::size_t size) {
+    if (bytes_.size() - position_ < size) {
+      throw EphemerisError("catálogo embutido truncado");
+    }
+    std::string_view out = bytes_.substr(position_, size);
+    position_ += size;
+    return out;
+  }
+  bool atEnd() const { return position_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::uint16_t kNoEntry = 0xFFFF;
+constexpr std::string_view kMagic = "OCULTEST";
+constexpr const char* kBuiltInFile = "estrelas_zodiacais.bin";
+
 }  // namespace
+
+std::string j2000Name(const StarRecord& star) {
+  // Hundredths of a second of time and tenths of a second of arc, truncated.
+  auto ra = static_cast<long long>(std::floor(star.raDeg / 15 * 360000 + 1e-7));
+  ra = std::clamp(ra, 0LL, 24LL * 360000 - 1);
+  auto dec = static_cast<long long>(std::floor(std::fabs(star.decDeg) * 36000 + 1e-7));
+  dec = std::clamp(dec, 0LL, 90LL * 36000);
+  // Written digit by digit: the catalogue names tens of thousands of stars so.
+  std::string text = "J000000.00+000000.0";
+  auto put = [&text](std::size_t at, long long value) {
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  put(1, ra / 360000);
+  put(3, ra / 6000 % 60);
+  put(5, ra / 100 % 60);
+  put(8, ra % 100);
+  text[10] = star.decDeg < 0 ? '-' : '+';
+  put(11, dec / 36000);
+  put(13, dec / 600 % 60);
+  put(15, dec / 10 % 60);
+  text[18] = static_cast<char>('0' + dec % 10);
+  return text;
+}
+
+std::string builtInCataloguePath() {
+  std::vector<std::filesystem::path> places;
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    places.push_back(program.parent_path().parent_path() / "share" / "ocultacoes" / kBuiltInFile);
+  }
+  places.push_back(std::filesystem::path(OCULTACOES_INSTALLED_DATA_DIR) / kBuiltInFile);
+  places.push_back(std::filesystem::path(OCULTACOES_SOURCE_STARS_DIR) / kBuiltInFile);
+  for (const std::filesystem::path& place : places) {
+    if (std::filesystem::is_regular_file(place, error)) return place.string();
+  }
+  return {};
+}
+
+StarCatalogue StarCatalogue::decode(std::string_view bytes) {
+  ByteReader in(bytes);
+  if (in.text(kMagic.size()) != kMagic || in.u32() != 1) {
+    throw EphemerisError("catálogo embutido: formato desconhecido");
+  }
+  std::uint32_t starCount = in.u32();
+  std::uint32_t extraCount = in.u32();
+  std::uint32_t stringCount = in.u32();
+  std::uint32_t aliasCount = in.u32();
+  // Each star takes 32 bytes, each extra 24, each string at least 1, each alias 6.
+  std::size_t least = kMagic.size() + 24 + std::size_t{starCount} * 32 + std::size_t{extraCount} * 24 +
+                      stringCount + std::size_t{aliasCount} * 6;
+  if (least > bytes.size()) {
+    throw EphemerisError("catálogo embutido truncado");
+  }
+  struct Core {
+    double ra, dec, pmRa, pmDec, parallax, magnitude;
+    std::uint16_t extra;
+  };
+  std::vector<Core> cores(starCount);
+  for (Core& c : cores) {
+    c.ra = in.f64();
+    c.dec = in.f64();
+    if (!(c.ra >= 0 && c.ra < 360 && std::fabs(c.dec) <= 90)) {
+      throw EphemerisError("catálogo embutido: coordenadas fora dos limites");
+    }
+    c.pmRa = in.i32() / 1000.0;
+    c.pmDec = in.i32() / 1000.0;
+    c.parallax = in.i32() / 1000.0;
+    c.magnitude = in.i16() / 1000.0;
+    c.extra = in.u16();
+  }
+  struct Extra {
+    std::uint32_t hip, sao, hd;
+    std::uint16_t hr;
+    std::int16_t radialVelocity;
+    std::uint8_t component, flags;
+    std::uint16_t variable, name, designation;
+  };
+  std::vector<Extra> extras(extraCount);
+  for (Extra& x : extras) {
+    x = {in.u32(), in.u32(), in.u32(), in.u16(), in.i16(), in.u8(), in.u8(), in.u16(), in.u16(), in.u16()};
+  }
+  std::vector<std::string> strings;
+  strings.reserve(stringCount);
+  for (std::uint32_t i = 0; i < stringCount; ++i) strings.emplace_back(in.text(in.u8()));
+  auto stringAt = [&](std::uint16_t index) -> std::string {
+    if (index == kNoEntry) return {};
+    if (index >= strings.size()) throw EphemerisError("catálogo embutido: texto inexistente");
+    return std::string(trim(strings[index]));
+  };
+
+  StarCatalogue catalogue;
+  catalogue.stars_.reserve(starCount);
+  for (const Core& c : cores) {
+    StarRecord star;
+    star.raDeg = c.ra;
+    star.decDeg = c.dec;
+    star.pmRaMasPerYear = c.pmRa;
+    star.pmDecMasPerYear = c.pmDec;
+    star.parallaxMas = c.parallax;
+    star.magnitude = c.magnitude;
+    if (c.extra != kNoEntry) {
+      if (c.extra >= extras.size()) throw EphemerisError("catálogo embutido: registro inexistente");
+      const Extra& x = extras[c.extra];
+      star.hip = static_cast<int>(x.hip);
+      star.sao = static_cast<int>(x.sao);
+      star.hd = static_cast<int>(x.hd);
+      star.hr = x.hr;
+      star.radialVelocityKmS = x.radialVelocity / 10.0;
+      if (std::isupper(x.component)) star.component = std::string(1, static_cast<char>(x.component));
+      star.doubleStar = (x.flags & 1) != 0;
+      star.variableType = stringAt(x.variable);
+      star.name = stringAt(x.name);
+      star.designation = stringAt(x.designation);
+    }
+    if (star.name.empty() && star.designation.empty()) {
+      star.designation = star.hip != 0 ? "HIP " + std::to_string(star.hip) +
+                                             (star.component.empty() ? "" : " " + star.component)
+                                       : j2000Name(star);
+    }
+    catalogue.stars_.push_back(std::move(star));
+  }
+  for (std::uint32_t i = 0; i < aliasCount; ++i) {
+    std::uint32_t index = in.u32();
+    std::string alias = stringAt(in.u16());
+    if (index >= catalogue.stars_.size()) throw EphemerisError("catálogo embutido: registro inexistente");
+    catalogue.aliases_.emplace_back(index, std::move(alias));
+  }
+  if (!in.atEnd()) throw EphemerisError("catálogo embutido: bytes a mais no fim");
+  return catalogue;
+}
+
+const StarCatalogue& StarCatalogue::builtIn() {
+  static std::once_flag once;
+  static StarCatalogue catalogue;
+  std::call_once(once, [] {
+    std::string path = builtInCataloguePath();
+    if (path.empty()) {
+      throw EphemerisError(std::string("catálogo de estrelas ") + kBuiltInFile +
+                           " não encontrado (share/ocultacoes da instalação)");
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+      throw EphemerisError("catálogo de estrelas " + path + " ilegível");
+    }
+    try {
+      catalogue = decode(bytes);
+    } catch (const EphemerisError& e) {
+      throw EphemerisError(path + ": " + e.what());
+    }
+  });
+  return catalogue;
+}
 
 LineParse parseCatalogueLine(std::string_view line) {
   LineParse result;
@@ -202,6 +444,23 @@ const StarRecord* StarCatalogue::find(std::string_view typed) const {
   for (const StarRecord& star : stars_) {
     if (nameKey(star.name) == name) return &star;
   }
+  for (const auto& [index, alias] : aliases_) {
+    if (nameKey(alias) == name) return &stars_[index];
+  }
+  if (std::optional<TypedNumber> number = typedNumber(typed)) {
+    const StarRecord* first = nullptr;
+    for (const StarRecord& star : stars_) {
+      if (numberIn(star, number->catalogue) != number->number) continue;
+      if (star.component == number->component) return &star;
+      if (number->component.empty() && first == nullptr) first = &star;
+    }
+    if (first != nullptr) return first;
+  }
+  if (name.size() > 1 && name[0] == 'j' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    for (const StarRecord& star : stars_) {
+      if (nameKey(j2000Name(star)) == name) return &star;
+    }
+  }
   for (const StarRecord& star : stars_) {
     if (star.designation.empty()) continue;
     std::string key = nameKey(star.designation);
@@ -215,8 +474,16 @@ std::vector<std::string> StarCatalogue::closestNames(std::string_view typed,
   std::string key = lower(typed);
   std::set<std::pair<std::size_t, std::string>> ranked;
   std::set<std::string> seen;
+  std::vector<std::string> candidates;
   for (const StarRecord& star : stars_) {
-    for (const std::string& candidate : {star.name, bayerText(star.designation)}) {
+    if (!star.name.empty()) candidates.push_back(star.name);
+    if (!star.designation.empty() && !madeUpDesignation(star.designation)) {
+      candidates.push_back(bayerText(star.designation));
+    }
+  }
+  for (const auto& entry : aliases_) candidates.push_back(entry.second);
+  {
+    for (const std::string& candidate : candidates) {
       if (candidate.empty() || !seen.insert(candidate).second) continue;
       std::string c = lower(candidate);
       // A typed prefix of a long name counts as close.
@@ -256,6 +523,19 @@ std::string bayerText(std::string_view designation) {
     return std::string(designation);  // not a Greek letter followed by a constellation
   }
   return out + rest.substr(0, i) + " " + rest.substr(i);
+}
+
+std::string identifiersText(const StarRecord& star) {
+  std::string out;
+  auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+  for (const auto& [label, number] :
+       {std::pair{"HIP ", star.hip}, {"SAO ", star.sao}, {"HD ", star.hd}, {"HR ", star.hr}}) {
+    if (number != 0) add(label + std::to_string(number));
+  }
+  if (!star.component.empty()) add("componente " + star.component);
+  if (star.doubleStar) add("dupla");
+  if (!star.variableType.empty()) add("variável " + star.variableType);
+  return out;
 }
 
 std::string displayName(const StarRecord& star) {

@@ -12,7 +12,12 @@
 //   parseCatalogueLine(l)    one line -> Star, Blank (comment/empty) or Bad with a reason
 //   StarCatalogue::read(in)  whole catalogue, bad lines kept with their numbers
 //   StarCatalogue::readFile(path)     throws EphemerisError when unreadable
-//   catalogue.find("alf Leo")         case-insensitive: names and Bayer forms
+//   StarCatalogue::builtIn()          the zodiacal catalogue shipped with the commands
+//   StarCatalogue::decode(bytes)      that catalogue's binary form (estrelas_zodiacais.bin)
+//   catalogue.find("alf Leo")         case-insensitive: names, Bayer forms, aliases,
+//                                     "HIP 80763", "SAO 184415", "HD 148478", "HR 6134",
+//                                     "J162924.45-262555.2"
+//   j2000Name(star) == "J100822.31+115801.9"
 //   catalogue.closestNames("Regulsu") the nearest names, for an error message
 //   bayerText("alLeo") == "alpha Leo";  displayName(star) == "Regulus (alpha Leo)"
 
@@ -20,6 +25,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ocultacoes::ephemeris {
@@ -67,18 +73,40 @@ struct BadLine {
   std::string error;  // Portuguese reason
 };
 
+/// The name of a star by its J2000 place: "J", right ascension hhmmss.ss,
+/// declination ±ddmmss.s, both truncated (not rounded) as is usual.
+std::string j2000Name(const StarRecord& star);
+
+/// Where the built-in catalogue is read from: share/ocultacoes beside the
+/// running program's bin folder (an installed copy), else the folder this
+/// build was configured with, else the source tree's copy. Empty when none
+/// holds the file.
+std::string builtInCataloguePath();
+
 class StarCatalogue {
  public:
+  StarCatalogue() = default;
+  explicit StarCatalogue(std::vector<StarRecord> stars) : stars_(std::move(stars)) {}
+
   static StarCatalogue read(std::istream& in);
+  /// The zodiacal catalogue (every star within 7 degrees of the ecliptic to
+  /// V 10.5), read once per process from builtInCataloguePath(); throws
+  /// EphemerisError when it is missing or damaged.
+  static const StarCatalogue& builtIn();
+  /// The catalogue from its binary form; throws EphemerisError on a
+  /// truncated or inconsistent file (the layout is in data/stars/convert.py).
+  static StarCatalogue decode(std::string_view bytes);
   /// Throws EphemerisError (naming the package) when the file cannot be read.
   static StarCatalogue readFile(const std::string& path);
 
   const std::vector<StarRecord>& stars() const { return stars_; }
   const std::vector<BadLine>& badLines() const { return bad_; }
 
-  /// The first star whose name or designation matches, ignoring case,
-  /// blanks and the form of the Greek letter ("alf Leo", "alpha Leo",
-  /// "alLeo", "al Leo" all find alLeo); nullptr when none does.
+  /// The first star whose name, alias or designation matches, ignoring
+  /// case, blanks and the form of the Greek letter ("alf Leo", "alpha Leo",
+  /// "alLeo", "al Leo" all find alLeo), or whose catalogue number
+  /// ("HIP 80763", "hip80763 B", "SAO 184415", "HD 148478", "HR 6134") or
+  /// J2000 name matches; nullptr when none does.
   const StarRecord* find(std::string_view typed) const;
   /// Up to `count` distinct names (proper names and Bayer forms) closest to
   /// `typed` by edit distance, nearest first.
@@ -87,11 +115,17 @@ class StarCatalogue {
  private:
   std::vector<StarRecord> stars_;
   std::vector<BadLine> bad_;
+  std::vector<std::pair<std::size_t, std::string>> aliases_;  // star index, further name
 };
 
 /// "alLeo" -> "alpha Leo", "ga-2Vel" -> "gamma-2 Vel", "omiCet" -> "omicron Cet";
 /// a designation that does not start with a Greek letter comes back as it is.
 std::string bayerText(std::string_view designation);
+
+/// The catalogue identifiers known for a star, in Portuguese:
+/// "HIP 80763, SAO 184415, HD 148478, HR 6134, componente A, dupla, variável LC";
+/// empty when none is known.
+std::string identifiersText(const StarRecord& star);
 
 /// "Elnath (beta Tau)", "Regulus (alpha Leo)", "HIP 49669"; the name alone
 /// when the designation is no Bayer form or repeats the name.

@@ -170,7 +170,8 @@ std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::s
   std::vector<std::string> lines;
   std::string line;
   for (const std::string& note : notes) {
-    if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) > width) {
+    // One column kept for the ";" that ends a line when the next note goes below.
+    if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) + 1 > width) {
       lines.push_back(line + ";");
       line.clear();
     }

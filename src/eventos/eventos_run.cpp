@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fmt/format.h>
 #include <set>
 #include <stdexcept>
@@ -41,12 +42,18 @@ std::string starKey(const ephemeris::StarRecord& star) {
   return star.name.empty() ? ephemeris::bayerText(star.designation) : star.name;
 }
 
-std::string starsDescription(const RunOptions& options, std::size_t count) {
+std::string starsDescription(const RunOptions& options, std::size_t count, std::size_t fainter) {
   std::string source = options.userCatalogue ? "do catálogo " + options.catalogueSource
                                              : std::string("do catálogo embutido");
-  return fmt::format("{} {} {}, até a magnitude {:g}, a até {:g} graus da eclíptica", count,
-                     count == 1 ? "estrela" : "estrelas", source, options.magnitudeLimit,
-                     ephemeris::kReachableLatitudeDeg);
+  double limit = effectiveMagnitudeLimit(options);
+  std::string text = fmt::format("{} {} {}", count, count == 1 ? "estrela" : "estrelas", source);
+  if (std::isfinite(limit)) text += fmt::format(", até a magnitude {:g}", limit);
+  text += fmt::format(", a até {:g} graus da eclíptica", ephemeris::kReachableLatitudeDeg);
+  if (fainter > 0) {
+    text += fmt::format(" ({} mais {} que a magnitude {:g} {} de fora)", fainter,
+                        fainter == 1 ? "fraca" : "fracas", limit, fainter == 1 ? "deixada" : "deixadas");
+  }
+  return text;
 }
 
 /// A catalogue entry that is a cluster's centre rather than a star: a
@@ -59,6 +66,18 @@ bool clusterEntry(const ephemeris::StarRecord& s) {
 }
 
 }  // namespace
+
+double effectiveMagnitudeLimit(const RunOptions& options) {
+  if (options.magnitudeLimit) return *options.magnitudeLimit;
+  return options.userCatalogue ? std::numeric_limits<double>::infinity() : kBuiltInMagnitudeLimit;
+}
+
+std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, double magnitudeLimit) {
+  return static_cast<std::size_t>(std::count_if(catalogue.begin(), catalogue.end(), [&](const auto& s) {
+    return s.magnitude > magnitudeLimit && !clusterEntry(s) &&
+           std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) <= ephemeris::kReachableLatitudeDeg;
+  }));
+}
 
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit) {
@@ -81,14 +100,15 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
 RunOutcome runSearch(const RunOptions& options,
                      const SearchProgress& progress) {
   RunOutcome outcome;
+  std::size_t fainter = 0;
   try {
     ephemeris::Ephemeris eph(options.ephemerisFolder);
-    if (options.userCatalogue) {
-      outcome.stars = candidateStars(*options.userCatalogue, options.magnitudeLimit);
-    } else {
-      ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
-      outcome.stars = candidateStars(catalogue.stars(), options.magnitudeLimit);
-    }
+    eph.fixDeltaT(options.deltaTSeconds);
+    const std::vector<ephemeris::StarRecord>& catalogue =
+        options.userCatalogue ? *options.userCatalogue : ephemeris::StarCatalogue::builtIn().stars();
+    double limit = effectiveMagnitudeLimit(options);
+    outcome.stars = candidateStars(catalogue, limit);
+    fainter = countFainter(catalogue, limit);
     // The whole span, and the day either side that the tracks reach, must
     // lie in the ephemeris files.
     for (double jd : {options.fromJdUt - 1, options.toJdUt + 1}) {
@@ -123,7 +143,7 @@ RunOutcome runSearch(const RunOptions& options,
   context.toJdUt = options.toJdUt;
   context.sites = options.sites;
   context.sitesSource = options.sitesSource;
-  context.starsDescription = starsDescription(options, outcome.stars.size());
+  context.starsDescription = starsDescription(options, outcome.stars.size(), fainter);
   context.zones = companion::SiteZones(options.sites, options.timeZone);
   context.filter = options.filter;
   context.unsolved = outcome.search.unsolved;

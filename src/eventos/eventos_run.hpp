@@ -20,12 +20,13 @@ struct RunOptions {
   std::string sitesSource;                          // the sites file, empty for --local
   double fromJdUt = 0;                              // span, Julian days (UT), end excluded
   double toJdUt = 0;                                //
-  double magnitudeLimit = 4.5;                      // --mag-max
+  std::optional<double> magnitudeLimit;             // --mag-max; see effectiveMagnitudeLimit
   std::optional<std::vector<ephemeris::StarRecord>> userCatalogue;  // --catalogo
   std::string catalogueSource;                      //
   EventFilter filter{0, std::nullopt};              // --alt-min, --sol-max
   std::optional<companion::TimeZone> timeZone;      // --fuso (a site's own zone wins)
   std::string ephemerisFolder;                      // --efemerides
+  std::optional<double> deltaTSeconds;              // --delta-t; else the default table
   double stampJdUt = 0;                             // when the run is made
   std::optional<int> alarmMinutes;                  // --alarme
 };
@@ -38,6 +39,19 @@ struct RunOutcome {
   std::vector<std::size_t> shownConjunction;  // for each shown event, its conjunction
   ReportContext context;                  //
 };
+
+/// The default --mag-max of the built-in catalogue (the naked-eye and
+/// binocular stars; 10.5 takes it whole).
+inline constexpr double kBuiltInMagnitudeLimit = 4.5;
+
+/// The magnitude limit a run applies: the one given, else
+/// kBuiltInMagnitudeLimit for the built-in catalogue and none (infinity) for
+/// a user catalogue.
+double effectiveMagnitudeLimit(const RunOptions& options);
+
+/// How many stars of `catalogue` within reach of the Moon are fainter than
+/// `magnitudeLimit` (left out by the limit alone).
+std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, double magnitudeLimit);
 
 /// The candidate stars of a catalogue: within `ephemeris::kReachableLatitudeDeg` of the
 /// ecliptic, no fainter than `magnitudeLimit`, no cluster (a Messier

@@ -105,7 +105,7 @@ int run(int argc, const char* const* argv) {
   std::string sitesPath;
   std::string fromText;
   std::string toText;
-  double magMax = 4.5;
+  std::optional<double> magMax;
   std::string cataloguePath;
   double altMin = 0;
   std::optional<double> sunMax;
@@ -115,6 +115,7 @@ int run(int argc, const char* const* argv) {
   bool overwrite = false;
   std::string elementsFolder;
   std::string ephemerisFolder;
+  std::optional<double> deltaT;
   bool quiet = false;
 
   auto* local = app.add_option("--local", localText,
@@ -133,7 +134,8 @@ int run(int argc, const char* const* argv) {
       ->type_name("DATA")
       ->required();
   app.add_option("--ate", toText, "Fim do intervalo (excluído), TU")->type_name("DATA")->required();
-  app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão 4.5)")
+  app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão: 4.5 no catálogo embutido, que vai até 10.5; "
+                 "sem limite num catálogo do usuário)")
       ->check(companion::finiteNumber());
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
@@ -170,6 +172,11 @@ int run(int argc, const char* const* argv) {
   app.add_option("--efemerides", ephemerisFolder,
                  "Pasta dos arquivos de efemérides (vence SE_EPHE_PATH; padrão: a do pacote)")
       ->type_name("PASTA");
+  app.add_option("--delta-t", deltaT,
+                 "TT - TU em segundos para todo o intervalo (padrão: a tabela do IERS, mantida "
+                 "em 69.20 s após 2022)")
+      ->check(companion::finiteRange(-86400.0, 86400.0))
+      ->type_name("SEGUNDOS");
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
@@ -220,6 +227,7 @@ int run(int argc, const char* const* argv) {
   options.magnitudeLimit = magMax;
   options.filter = {altMin, sunMax};
   options.ephemerisFolder = ephemerisFolder;
+  options.deltaTSeconds = deltaT;
   options.stampJdUt = stampJulianDay();
   options.alarmMinutes = alarm;
 

@@ -9,6 +9,7 @@
 
 #include "elementos/elementos.hpp"
 #include "elements/element_file.hpp"
+#include "support/run_program.hpp"
 #include "support/tool_run.hpp"
 
 namespace ocultacoes::elementos::testing {
@@ -47,10 +48,12 @@ TEST(Command, WritesTheElementsFileAndTheSummary) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            "Estrela:           Regulus (alpha Leo), linha 7 do catálogo\n"
+            "Estrela:           Regulus (alpha Leo); HIP 49669, SAO 98967, HD 87901, HR 3982, "
+            "dupla\n"
             "Lugar aparente:    AR 10h09m47.28s  Dec +11°50'14.3\" (equador e equinócio da data)\n"
-            "Conjunção:         2026-04-26T01:29:03.5 TT = 2026-04-26T01:27:54.6Z (TU)\n"
-            "ΔT:                68.863 s (da biblioteca de efemérides)\n"
+            "Conjunção:         2026-04-26T01:29:03.5 TT = 2026-04-26T01:27:54.3Z (TU)\n"
+            "ΔT:                69.200 s (padrão: IERS EOP C04 observado até 2022-11-29, mantido "
+            "depois)\n"
             "Distância mínima:  0.180 raios terrestres do eixo da sombra ao centro da Terra\n"
             "Faixa:             existem ambos os limites da faixa\n"
             "Ajuste:            T0 = 1 h TT de 2026-04-26; de -1.85 h a 2.80 h, 94 pontos a cada "
@@ -63,7 +66,7 @@ TEST(Command, WritesTheElementsFileAndTheSummary) {
   ElementSet e = readBack(dir.file("REGULUS-2026-04-26.DAT"));
   EXPECT_EQ(e.title, "Ocultacao de Regulus (alpha Leo) 2026-04-26");
   EXPECT_EQ(e.T0, 1);
-  EXPECT_EQ(e.deltaT, 68.863);
+  EXPECT_EQ(e.deltaT, 69.2);
   EXPECT_EQ(e.L0, 0.2725076);
   EXPECT_EQ(e.cone, 0);
   // The bundled file of this event, made independently: the same elements
@@ -84,7 +87,12 @@ TEST(Command, GivesTheSameInJson) {
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["estrela"]["nome"], "Elnath");
   EXPECT_EQ(j["estrela"]["designacao"], "beTau");
-  EXPECT_EQ(j["estrela"]["linha_catalogo"], 1366);
+  EXPECT_EQ(j["estrela"]["hip"], 25428);
+  EXPECT_EQ(j["estrela"]["sao"], 77168);
+  EXPECT_EQ(j["estrela"]["hd"], 35497);
+  EXPECT_EQ(j["estrela"]["hr"], 1791);
+  EXPECT_EQ(j["estrela"]["componente"], nullptr);
+  EXPECT_EQ(j["estrela"]["do_catalogo"], true);
   EXPECT_EQ(j["faixa"], "so_limite_norte");
   EXPECT_EQ(j["delta_t_s"], 69.5);
   EXPECT_EQ(j["delta_t_fonte"], "usuario");
@@ -231,6 +239,9 @@ TEST(Command, StopsWhenTheEphemerisFilesAreMissing) {
 }
 
 TEST(Command, ReportsBadInputAndUsage) {
+  // Only the files for 1800 to 2399, whatever else is installed.
+  std::string basic = ocultacoes::testing::folderWithOnly(
+      OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}, "elementos-efemerides-1800-2399");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -243,10 +254,8 @@ TEST(Command, ReportsBadInputAndUsage) {
        "Regulus,"},
       {{"Regulus", "2026-13-01"}, 1, "ocultacoes-elementos: instante inválido: \"2026-13-01\""},
       {{"Regulus", "ontem"}, 1, "ocultacoes-elementos: instante inválido: \"ontem\""},
-      {{"Sirius", "2026-04-26"},
-       1,
-       "ocultacoes-elementos: a estrela está a -39.6 graus da eclíptica"},
-      {{"Regulus", "2600-01-01"}, 1, "ocultacoes-elementos: instante fora do intervalo"},
+      {{"Sirius", "2026-04-26"}, 1, "ocultacoes-elementos: estrela desconhecida no catálogo"},
+      {{"Regulus", "2600-01-01", "--efemerides", basic}, 1, "ocultacoes-elementos: instante fora do intervalo"},
       {{"Regulus", "2026-04-26", "--delta-t", "muito"},
        2,
        "ocultacoes-elementos: valor inválido para --delta-t: muito"},

@@ -150,8 +150,14 @@ class GeneratedEvent : public ::testing::TestWithParam<Event> {};
 TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   const Event& event = GetParam();
   ScratchDirectory dir;
-  ToolRun tool = runTool(OCULTACOES_ELEMENTOS_BINARY, {event.star, event.date}, dir.path(),
-                         {{"SE_EPHE_PATH", ""}});
+  // The references hold for the bundled file's TT - UT: give the tool that one.
+  std::ifstream bundled(ocultacoes::testing::sourceDir() + "/examples/" + event.file + ".DAT");
+  std::string line, deltaT;
+  for (int i = 0; i < 3 && std::getline(bundled, line); ++i) deltaT = line;
+  while (!deltaT.empty() && (deltaT.back() == '\r' || deltaT.back() == ' ')) deltaT.pop_back();
+  ASSERT_FALSE(deltaT.empty()) << event.file;
+  ToolRun tool = runTool(OCULTACOES_ELEMENTOS_BINARY, {event.star, event.date, "--delta-t", deltaT},
+                         dir.path(), {{"SE_EPHE_PATH", ""}});
   ASSERT_EQ(tool.status, 0) << tool.err;
   ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.written) + ".DAT")))
       << "the tool chose another name:\n"

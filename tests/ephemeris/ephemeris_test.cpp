@@ -65,6 +65,19 @@ std::string emptyDirectory() {
   return dir.string();
 }
 
+/// A folder holding only the package's files for 1800 to 2399 (links to
+/// them), so that a date outside them is refused whatever else is installed.
+std::string onlyTheBasicFiles() {
+  auto dir = std::filesystem::temp_directory_path() / "ocultacoes-efemerides-1800-2399";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"semo_18.se1", "sepl_18.se1"}) {
+    std::error_code ignored;
+    std::filesystem::create_symlink(std::filesystem::path(OCULTACOES_EPHE_DIR) / name, dir / name,
+                                    ignored);
+  }
+  return dir.string();
+}
+
 std::string errorOf(const std::function<void()>& f) {
   try {
     f();
@@ -166,8 +179,11 @@ TEST(ElementFit, FindsTheBundledEventsFromAnyDateNearThem) {
       EXPECT_EQ(fit.day.day, ev.day) << offsetDays;
       if (offsetDays != 0) continue;
       EXPECT_LT(std::fabs(fit.conjunction.jdTt - jdT0) * 24, 0.5);
-      EXPECT_NEAR(fit.elements.deltaT, ev.deltaT, 0.0005);
-      EXPECT_TRUE(fit.deltaTFromLibrary);
+      // The bundled files carry the library's extrapolated TT - UT; the
+      // default now holds the last observed value.
+      EXPECT_NEAR(ev.deltaT, 68.85, 0.06);
+      EXPECT_EQ(fit.elements.deltaT, 69.2);
+      EXPECT_TRUE(fit.deltaTDefault);
       EXPECT_EQ(fit.path.path, ev.path);
       EXPECT_NEAR(std::fabs(fit.path.D), fit.conjunction.distance, 2e-3);
       EXPECT_EQ(fit.elements.L0, kMoonRadius);
@@ -222,7 +238,7 @@ TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
     EXPECT_EQ(eph.cataloguePath(), OCULTACOES_EPHE_DIR "/sefstars.txt");
   }
   EnvironmentPath clear(nullptr);
-  Ephemeris eph;
+  Ephemeris eph(onlyTheBasicFiles());
   std::string message = errorOf([&] { eph.moonKm(jdOf(2500, 1, 1, 0)); });
   EXPECT_NE(message.find("fora do intervalo"), std::string::npos) << message;
   EXPECT_NE(errorOf([&] { fitElements(eph, star("Regulus"), jdOf(1700, 1, 1, 0)); }), "");
@@ -255,7 +271,7 @@ TEST(Ephemeris, GivesTheMoonTheSunAndTheEarthsRotation) {
   EXPECT_NEAR(norm(eph.sunKm(jd)) / kAstronomicalUnitKm, 0.983, 0.001);  // near perihelion
   // Sidereal time at 0 h UT of 2026-01-02: 6 h 46 min 35.5 s.
   EXPECT_NEAR(eph.siderealTimeDeg(jdOf(2026, 1, 2, 0)) / 15, 6 + 46 / 60.0 + 35.5 / 3600, 1e-4);
-  EXPECT_NEAR(eph.deltaTSeconds(jd), 68.9, 0.05);
+  EXPECT_EQ(eph.deltaTSeconds(jd), 69.2);
   EXPECT_NEAR(eph.obliquityDeg(jd), 23.44, 0.01);
 }
 

@@ -18,6 +18,7 @@
 #include "elements/element_file.hpp"
 #include "eventos/command_runner.hpp"
 #include "limits/limit_solver.hpp"
+#include "support/run_program.hpp"
 
 namespace ocultacoes::eventos::testing {
 namespace {
@@ -96,15 +97,19 @@ TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContac
   for (const BundledCase& c : kBundled) {
     SCOPED_TRACE(c.file);
     std::string folder = freshFolder("elements");
+    // The program's contacts hold for the bundled file's TT - UT.
+    std::string bundled = std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT";
+    std::optional<ElementSet> elements = parseElements(readText(bundled));
+    ASSERT_TRUE(elements.has_value());
     json result = runJson({"--local", siteText(c.latitude, c.longitudeWest, c.height), "--de",
                            std::to_string(c.year) + "-01-01", "--ate",
-                           std::to_string(c.year + 1) + "-01-01", "--elementos", folder});
+                           std::to_string(c.year + 1) + "-01-01", "--elementos", folder,
+                           "--delta-t", std::to_string(elements->deltaT)});
     const json* event = eventOf(result, c.star, c.day);
     ASSERT_NE(event, nullptr) << result.dump(1);
     const json& in = (*event)["imersao"];
     const json& out = (*event)["emersao"];
 
-    std::string bundled = std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT";
     std::vector<ProgramContact> reference =
         programContacts(bundled, c.latitude, c.longitudeWest, c.height);
     ASSERT_EQ(reference.size(), 2u);
@@ -602,6 +607,9 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
             "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
             "Spica,13:25:11.6,xx,0,0,0,0,1\n");
   const std::vector<std::string> span = {"--de", "2027-01-01", "--ate", "2027-02-01"};
+  // Only the files for 1800 to 2399, whatever else is installed.
+  std::string basic = ocultacoes::testing::folderWithOnly(
+      OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}, "eventos-efemerides-1800-2399");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -609,10 +617,10 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   } cases[] = {
       {{"--local", "-23.5,-46.6", "--de", "2027-02-01", "--ate", "2027-01-01"}, 1,
        "o intervalo está invertido ou vazio"},
-      {{"--local", "-23.5,-46.6", "--de", "2450-01-01", "--ate", "2451-01-01"}, 1,
-       "sai dos arquivos de efemérides"},
-      {{"--local", "-23.5,-46.6", "--de", "1700-01-01", "--ate", "1700-02-01"}, 1,
-       "sai dos arquivos de efemérides"},
+      {{"--local", "-23.5,-46.6", "--de", "2450-01-01", "--ate", "2451-01-01", "--efemerides", basic},
+       1, "sai dos arquivos de efemérides"},
+      {{"--local", "-23.5,-46.6", "--de", "1700-01-01", "--ate", "1700-02-01", "--efemerides", basic},
+       1, "sai dos arquivos de efemérides"},
       {{"--locais", folder + "/locais.csv"}, 1, folder + "/locais.csv, linha 3: "},
       {{"--local", "-23.5,-46.6", "--catalogo", folder + "/cat.csv"}, 1,
        folder + "/cat.csv, linha 3: declinação inválida"},
@@ -662,7 +670,8 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
 // A user catalogue: Regulus under another name, its ICRS place in decimal
 // degrees and the built-in catalogue's space motion, gives the built-in
 // Regulus's events to the tenth of a second; a faint star is left out by
-// --mag-max and a star far from the ecliptic is never searched.
+// --mag-max (and counted as left out), kept without it, and a star far from
+// the ecliptic is never searched.
 TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
   std::string folder = freshFolder("catalogue");
   writeText(folder + "/meu.csv",
@@ -673,7 +682,7 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
   std::vector<std::string> span = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
                                    "2027-01-01", "--alt-min", "-90"};
   std::vector<std::string> mine = span;
-  mine.insert(mine.end(), {"--catalogo", folder + "/meu.csv"});
+  mine.insert(mine.end(), {"--catalogo", folder + "/meu.csv", "--mag-max", "4.5"});
   json user = runJson(mine);
   json builtIn = runJson(span);
   std::vector<const json*> regulus;
@@ -693,21 +702,56 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
       EXPECT_NEAR(u[c]["ap"].get<double>(), (*regulus[i])[c]["ap"].get<double>(), 0.0101);
     }
   }
-  CommandResult table = runEventos({"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
-                                    "2026-02-01", "--catalogo", folder + "/meu.csv"});
-  EXPECT_NE(table.out.find("Estrelas: 1 estrela do catálogo " + folder + "/meu.csv"),
+  const std::vector<std::string> month = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01",
+                                         "--ate", "2026-02-01", "--catalogo", folder + "/meu.csv"};
+  CommandResult whole = runEventos(month);
+  EXPECT_NE(whole.out.find("Estrelas: 2 estrelas do catálogo " + folder +
+                           "/meu.csv, a até 7 graus da eclíptica\n"),
+            std::string::npos)
+      << whole.out;
+  std::vector<std::string> bright = month;
+  bright.insert(bright.end(), {"--mag-max", "5"});
+  CommandResult table = runEventos(bright);
+  // The heading's lines are wrapped at 100 columns: read them joined.
+  table.out = std::regex_replace(table.out, std::regex("\n  "), " ");
+  EXPECT_NE(table.out.find("Estrelas: 1 estrela do catálogo " + folder +
+                           "/meu.csv, até a magnitude 5, a até 7 graus da eclíptica (1 mais fraca "
+                           "que a magnitude 5 deixada de fora)\n"),
             std::string::npos)
       << table.out;
   fs::remove_all(folder);
 }
 
+// The built-in catalogue holds stars only: the test points and the galactic
+// centre of the ephemeris package's file, which it once listed as occulted
+// from Tokyo on 2024-08-08 near 10:42 UT, are not searched; --mag-max 10.5
+// searches the whole catalogue.
+TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
+  json tokyo = runJson({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
+                        "2024-08-09", "--alt-min", "-90"});
+  for (const json& e : tokyo["eventos"]) {
+    std::string name = e["estrela"];
+    for (const char* fake : {"ZerL2000", "GCRS00", "Infrared Dragon", "Zero2000", "Galactic", "SgrA"}) {
+      EXPECT_EQ(name.find(fake), std::string::npos) << name;
+    }
+  }
+  CommandResult whole = runEventos({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
+                                    "2024-08-08T06:00", "--mag-max", "10.5", "--silencioso"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find("Estrelas: 58780 estrelas do catálogo embutido, até a magnitude 10.5, a "
+                           "até 7 graus da eclíptica\n"),
+            std::string::npos)
+      << whole.out;
+}
+
 // The whole table of a quarter at Brasilia, against the file kept beside
 // the tests (made by this command and checked by hand against the
-// calculator's report on the bundled ELN26JAN: 01:38:48.4 and 01:56:59.5).
+// calculator's report on the bundled ELN26JAN, with that file's TT - UT:
+// 01:38:48.4 and 01:56:59.5).
 TEST(EventosCommand, TheTableOfAQuarter) {
   CommandResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
                                 "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00",
-                                "--alt-min", "10", "--silencioso"});
+                                "--alt-min", "10", "--delta-t", "68.899", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected =
       readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "companion/iso_time.hpp"
+#include "elements/element_file.hpp"
 #include "eventos/eventos_run.hpp"
 #include "eventos/occultation_search.hpp"
 #include "support/reference_table.hpp"
@@ -45,13 +49,19 @@ const EventCase kEvents[] = {
 
 TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
   ephemeris::Ephemeris eph;
-  ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::readFile(eph.cataloguePath());
+  const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
   double worstTime = 0;
   double worstAngle = 0;
   int compared = 0;
   for (const EventCase& c : kEvents) {
     SCOPED_TRACE(c.file);
     std::vector<ReferenceSite> reference = readReference(c.file);
+    // The references hold for the bundled file's TT - UT.
+    std::ifstream bundled(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT");
+    std::string text((std::istreambuf_iterator<char>(bundled)), std::istreambuf_iterator<char>());
+    std::optional<ElementSet> elements = parseElements(text);
+    ASSERT_TRUE(elements.has_value());
+    eph.fixDeltaT(elements->deltaT);
     SearchRequest request;
     request.stars = candidateStars(catalogue.stars(), 4.5);
     for (const ReferenceSite& r : reference) {

@@ -22,6 +22,14 @@ for command in ocultacoes ocultacoes-elementos ocultacoes-eventos ocultacoes-map
   [ -f "$prefix/share/man/man1/$command.1.gz" ] || fail "no manual page for $command"
 done
 
+# The star catalogue the search and the elements generator read, found from
+# bin/../share/ocultacoes.
+cmp -s "$prefix/share/ocultacoes/estrelas_zodiacais.bin" "$source/data/stars/estrelas_zodiacais.bin" ||
+  fail "the star catalogue is not installed in share/ocultacoes"
+"$bin/ocultacoes-elementos" "HIP 80763" 2027-02-28 -o "$work/ANT.DAT" >"$work/antares.txt" ||
+  fail "ocultacoes-elementos HIP 80763"
+grep -q 'Antares' "$work/antares.txt" || fail "HIP 80763 is not Antares"
+
 # The interactive program on a bundled event, answers piped.
 out=$(cd "$examples" && printf 'eln26jan\n0\nManaus\n-3 7 8.4\n60 1 18.12\n90\nN\n' | "$bin/ocultacoes")
 grep -q '^Imersao ' <<<"$out" || fail "ocultacoes: no immersion line"

@@ -17,6 +17,17 @@
 
 namespace ocultacoes::testing {
 
+std::string folderWithOnly(const std::string& directory, const std::vector<std::string>& files,
+                           const std::string& tag) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ocultacoes-" + tag);
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : files) {
+    std::error_code ignored;  // already there from another test
+    std::filesystem::create_symlink(std::filesystem::path(directory) / name, folder / name, ignored);
+  }
+  return folder.string();
+}
+
 std::string sourceDir() {
   return OCULTACOES_SOURCE_DIR;
 }

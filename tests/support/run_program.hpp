@@ -34,6 +34,12 @@ std::vector<std::string> foldersHolding(const std::string& directory, const std:
 /// letter or digit becomes '_'.
 std::string testNameFor(std::string name);
 
+/// A scratch folder (under the temporary directory, named by `tag`) holding
+/// links to only the `files` of `directory`: the ephemeris files a test
+/// names, whatever else is installed beside them.
+std::string folderWithOnly(const std::string& directory, const std::vector<std::string>& files,
+                           const std::string& tag);
+
 /// The folder of the sources, and the built program.
 std::string sourceDir();
 std::string readFile(const std::string& path);

@@ -1,0 +1,421 @@
+#!/usr/bin/python3
+"""Turns the star zone files of Debian's stellarium-data, and the bright-star
+file of the ephemeris package, into the zodiacal catalogue that the companion
+commands read (estrelas_zodiacais.bin), and writes this folder's README.md
+with the figures of the conversion.
+
+Run once, from this folder, with the package unpacked somewhere:
+
+    apt-get download stellarium-data && dpkg-deb -x stellarium-data_*.deb ROOT
+    /usr/bin/python3 convert.py ROOT/usr/share/stellarium/stars/default \\
+        /usr/share/libswe/ephe/sefstars.txt
+
+Kept: every star within KEEP_LATITUDE degrees of the ecliptic of J2000.0 and
+no fainter than KEEP_MAGNITUDE. Places are ICRS at epoch J2000.0.
+
+The zone files: a header of 8 little-endian int32 (magic, record type,
+version major and minor, grid level L, magnitude minimum, range and steps),
+then the star count of each of the 20*4^L zones, then the records zone after
+zone. The zones are the triangles of an icosahedron split L times; a star's
+place is the zone's centre moved by (x0, x1) along the zone's east and north
+axes. Type 0 records (28 bytes, levels 0-2) carry the Hipparcos number and
+component, 32-bit offsets, B-V, magnitude, spectral index, motions and
+parallax; type 1 records (80 bits, level 3) carry 20-bit offsets, 14-bit
+motions, B-V and magnitude.
+
+The output (little-endian):
+  header   8 bytes "OCULTEST", uint32 version, star count, extra count,
+           string count, alias count
+  stars    32 bytes each, sorted by right ascension:
+           float64 RA and Dec (degrees; the bright-star file's places exactly),
+           int32 proper motion in RA times cos Dec and in Dec (microarcsec/yr),
+           int32 parallax (microarcsec), int16 V (millimag),
+           uint16 index of the star's extra record (0xFFFF: none)
+  extras   24 bytes each: uint32 HIP, SAO, HD, uint16 HR,
+           int16 radial velocity (0.1 km/s), uint8 component letter (0: none),
+           uint8 flags (1: double star), uint16 variability type, name and
+           designation (indexes into the strings, 0xFFFF: none)
+  strings  each a uint8 length and its UTF-8 bytes
+  aliases  uint32 star index, uint16 string: further names of a star
+"""
+
+import datetime
+import math
+import statistics
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+KEEP_LATITUDE = 7.0
+KEEP_MAGNITUDE = 10.5
+OBLIQUITY_J2000 = 23.4392911  # degrees
+OUTPUT = "estrelas_zodiacais.bin"
+MAGIC = 0x835F040A
+ZONE_RADIUS_TAN = math.tan(math.radians(37.3773681))
+NONE16 = 0xFFFF
+# A bright-star entry and a zone star are the same star when this close (the
+# Hipparcos places of a few fast-moving or orbiting stars differ from the
+# bright-star file's by up to 3.3").
+MATCH_ARCSEC = 5.0
+MATCH_MAGNITUDE = 1.0
+
+
+def normalise(v):
+    n = math.sqrt(v[0] ** 2 + v[1] ** 2 + v[2] ** 2)
+    return (v[0] / n, v[1] / n, v[2] / n)
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def add(a, b):
+    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+
+
+def scale(k, a):
+    return (k * a[0], k * a[1], k * a[2])
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+PHI = (1 + math.sqrt(5)) / 2
+VERTICES = []
+for s1 in (1, -1):
+    for s2 in (1, -1):
+        VERTICES += [normalise((0, s1 * PHI, s2)), normalise((s1 * PHI, s2, 0)),
+                     normalise((s2, 0, s1 * PHI))]
+FACES = [(1, 4, 8), (4, 1, 2), (4, 2, 6), (2, 5, 6), (4, 9, 8), (6, 9, 4), (9, 6, 10), (6, 5, 10),
+         (11, 8, 9), (9, 10, 11), (10, 7, 11), (7, 10, 5), (8, 11, 3), (7, 3, 11), (0, 3, 7),
+         (7, 5, 0), (3, 1, 8), (3, 0, 1), (0, 2, 1), (5, 2, 0)]
+
+
+def zone_triangles(level):
+    triangles = [tuple(VERTICES[i] for i in face) for face in FACES]
+    for _ in range(level):
+        finer = []
+        for v0, v1, v2 in triangles:
+            e0 = normalise(add(v1, v2))
+            e1 = normalise(add(v2, v0))
+            e2 = normalise(add(v0, v1))
+            finer += [(v0, e2, e1), (e2, v1, e0), (e1, e0, v2), (e0, e1, e2)]
+        triangles = finer
+    return triangles
+
+
+def zone_axes(triangle):
+    c = normalise(add(add(triangle[0], triangle[1]), triangle[2]))
+    east = normalise(cross((0, 0, 1), c))
+    north = cross(c, east)
+    return c, east, north
+
+
+def radec(u):
+    ra = math.degrees(math.atan2(u[1], u[0])) % 360
+    dec = math.degrees(math.asin(max(-1.0, min(1.0, u[2]))))
+    return ra, dec
+
+
+def ecliptic_latitude(ra, dec):
+    e, a, d = map(math.radians, (OBLIQUITY_J2000, ra, dec))
+    s = math.sin(d) * math.cos(e) - math.cos(d) * math.sin(e) * math.sin(a)
+    return math.degrees(math.asin(max(-1.0, min(1.0, s))))
+
+
+def signed(value, bits):
+    return value - (1 << bits) if value & (1 << (bits - 1)) else value
+
+
+def read_zones(path, components):
+    """Yields dicts (ra, dec, pm_ra, pm_dec, parallax, mag, hip, component)."""
+    data = Path(path).read_bytes()
+    magic, kind, _, _, level, mag_min, mag_range, mag_steps = struct.unpack_from("<8i", data)
+    if magic & 0xFFFFFFFF != MAGIC:
+        sys.exit(f"{path}: not a zone file")
+    zones = 20 * 4 ** level
+    counts = struct.unpack_from(f"<{zones}i", data, 32)
+    offset = 32 + 4 * zones
+    triangles = zone_triangles(level)
+    step = ZONE_RADIUS_TAN / 2 ** 31 / 2 ** level
+    if kind == 1:
+        step *= 2 ** 12
+    for zone, count in enumerate(counts):
+        c, east, north = zone_axes(triangles[zone])
+        for _ in range(count):
+            if kind == 0:
+                (word, x0, x1, _bv, mag_index, _sp, dx0, dx1,
+                 plx) = struct.unpack_from("<IiiBBHiii", data, offset)
+                offset += 28
+                hip, component, parallax = word & 0xFFFFFF, components[word >> 24], plx * 10
+            else:
+                word = int.from_bytes(data[offset:offset + 10], "little")
+                offset += 10
+                x0, x1 = signed(word & 0xFFFFF, 20), signed((word >> 20) & 0xFFFFF, 20)
+                dx0, dx1 = signed((word >> 40) & 0x3FFF, 14), signed((word >> 54) & 0x3FFF, 14)
+                mag_index = (word >> 75) & 0x1F
+                hip, component, parallax = 0, "", 0
+            mag = (mag_min + mag_range * mag_index / mag_steps) / 1000
+            u = normalise(add(c, scale(step, add(scale(x0, east), scale(x1, north)))))
+            ra, dec = radec(u)
+            # The motion along the star's own east and north, shortened by
+            # the square of the cosine of its distance from the zone centre.
+            cos2 = dot(u, c) ** 2
+            yield {"ra": ra, "dec": dec, "pm_ra": dx0 * 0.1 * cos2, "pm_dec": dx1 * 0.1 * cos2,
+                   "parallax": parallax, "mag": mag, "hip": hip, "component": component,
+                   "rv": 0.0}
+
+
+def read_table(path, width):
+    rows = []
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        rows.append(fields + [""] * (width - len(fields)))
+    return rows
+
+
+def read_bright(path):
+    stars = []
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0]
+        if not line.strip():
+            continue
+        f = [x.strip() for x in line.split(",")]
+        if len(f) < 14 or f[2] not in ("ICRS", "2000"):
+            continue
+        ra = (float(f[3]) + float(f[4]) / 60 + float(f[5]) / 3600) * 15
+        dec = abs(float(f[6])) + float(f[7]) / 60 + float(f[8]) / 3600
+        if f[6].startswith("-"):
+            dec = -dec
+        stars.append({"name": f[0], "designation": f[1], "ra": ra, "dec": dec,
+                      "pm_ra": float(f[9]), "pm_dec": float(f[10]), "rv": float(f[11]),
+                      "parallax": float(f[12]), "mag": float(f[13])})
+    return stars
+
+
+def unit(ra, dec):
+    a, d = math.radians(ra), math.radians(dec)
+    return (math.cos(d) * math.cos(a), math.cos(d) * math.sin(a), math.sin(d))
+
+
+def separation_arcsec(a, b):
+    ua, ub = unit(a["ra"], a["dec"]), unit(b["ra"], b["dec"])
+    chord = math.sqrt(sum((x - y) ** 2 for x, y in zip(ua, ub)))
+    return math.degrees(2 * math.asin(chord / 2)) * 3600
+
+
+def cell(ra, dec):
+    return (int(ra * 4), int((dec + 90) * 4))
+
+
+def package_version():
+    try:
+        out = subprocess.run(["apt-cache", "policy", "stellarium-data"], capture_output=True,
+                             text=True, check=False).stdout
+        for line in out.splitlines():
+            if "Candidate:" in line or "Installed:" in line:
+                version = line.split(":", 1)[1].strip()
+                if version and version != "(none)":
+                    return version
+    except OSError:
+        pass
+    return "0.22.2-1"
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    source, bright_path = Path(sys.argv[1]), sys.argv[2]
+    components = [""] + (source / "stars_hip_cids_0v0_0.cat").read_text().split("\n")[1:]
+    components += [""] * (256 - len(components))
+    hip_pm = {int(r[0]): (float(r[1]), float(r[2])) for r in read_table(source / "hip_pm.dat", 3)}
+    cross_id = {}
+    for hip, comp, sao, hd, hr in (r[:5] for r in read_table(source / "cross-id.dat", 5)):
+        cross_id.setdefault((int(hip), comp), (int(sao or 0), int(hd or 0), int(hr or 0)))
+    doubles = {int(r[0]) for r in read_table(source / "wds_hip_part.dat", 2)}
+    variables = {}
+    for r in read_table(source / "gcvs_hip_part.dat", 3):
+        variables.setdefault(int(r[0]), r[2].strip())
+
+    stars = []
+    motion_check = []
+    for name in ("stars_0_0v0_8.cat", "stars_1_0v0_8.cat", "stars_2_0v0_8.cat", "stars_3_1v0_4.cat"):
+        for s in read_zones(source / name, components):
+            if s["mag"] > KEEP_MAGNITUDE + 1e-9 or abs(ecliptic_latitude(s["ra"], s["dec"])) > KEEP_LATITUDE:
+                continue
+            if s["hip"] and s["hip"] in hip_pm:
+                motion_check.append(math.hypot(s["pm_ra"] - hip_pm[s["hip"]][0],
+                                               s["pm_dec"] - hip_pm[s["hip"]][1]))
+                s["pm_ra"], s["pm_dec"] = hip_pm[s["hip"]]
+            stars.append(s)
+
+    # The bright-star file: its names, designations and places win.
+    grid = {}
+    for i, s in enumerate(stars):
+        grid.setdefault(cell(s["ra"], s["dec"]), []).append(i)
+    matched = {}
+    offsets = []
+    left_out = []
+    for b in read_bright(bright_path):
+        if abs(ecliptic_latitude(b["ra"], b["dec"])) > KEEP_LATITUDE + 0.01:
+            continue
+        best = None
+        ci, cj = cell(b["ra"], b["dec"])
+        for di in (-1, 0, 1):
+            for dj in (-1, 0, 1):
+                for i in grid.get(((ci + di) % 1440, cj + dj), []):
+                    d = separation_arcsec(b, stars[i])
+                    if d < MATCH_ARCSEC and abs(b["mag"] - stars[i]["mag"]) < MATCH_MAGNITUDE:
+                        if best is None or d < best[0]:
+                            best = (d, i)
+        if best is None:
+            left_out.append(b)
+            continue
+        d, i = best
+        if i in matched:
+            aliases = matched[i]["aliases"]
+            for alias in (b["name"], b["designation"]):
+                if alias and alias not in aliases and alias not in (stars[i]["name"], stars[i]["designation"]):
+                    aliases.append(alias)
+            continue
+        s = stars[i]
+        if s["hip"]:
+            offsets.append((d, s["hip"], b["name"], b["designation"]))
+        matched[i] = {"aliases": []}
+        for key in ("ra", "dec", "pm_ra", "pm_dec", "rv", "parallax", "mag", "name", "designation"):
+            s[key] = b[key]
+        s["aliases"] = matched[i]["aliases"]
+
+    for s in stars:
+        sao, hd, hr = cross_id.get((s["hip"], s["component"]),
+                                   cross_id.get((s["hip"], ""), (0, 0, 0))) if s["hip"] else (0, 0, 0)
+        s.update(sao=sao, hd=hd, hr=hr, double=s["hip"] in doubles and s["hip"] != 0,
+                 variable=variables.get(s["hip"], "") if s["hip"] else "")
+    stars.sort(key=lambda s: (s["ra"], s["dec"]))
+    write_binary(stars)
+    write_readme(stars, offsets, left_out, motion_check)
+
+
+def write_binary(stars):
+    strings, index = [], {}
+
+    def string(text):
+        if not text:
+            return NONE16
+        if text not in index:
+            index[text] = len(strings)
+            strings.append(text)
+        return index[text]
+
+    core, extra, aliases = bytearray(), bytearray(), bytearray()
+    extras = 0
+    for n, s in enumerate(stars):
+        ext = NONE16
+        if s["hip"] or s.get("name") or s.get("designation") or s["variable"] or s["double"]:
+            ext = extras
+            extras += 1
+            extra += struct.pack("<IIIHhBBHHH", s["hip"], s["sao"], s["hd"], s["hr"],
+                                 round(s["rv"] * 10), ord(s["component"]) if s["component"] else 0,
+                                 1 if s["double"] else 0, string(s["variable"]),
+                                 string(s.get("name", "")), string(s.get("designation", "")))
+        core += struct.pack("<ddiiihH", s["ra"], s["dec"], round(s["pm_ra"] * 1000), round(s["pm_dec"] * 1000),
+                            round(s["parallax"] * 1000), round(s["mag"] * 1000), ext)
+        for alias in s.get("aliases", []):
+            aliases += struct.pack("<IH", n, string(alias))
+    assert extras < NONE16 and len(strings) < NONE16
+    table = b"".join(bytes([len(t.encode())]) + t.encode() for t in strings)
+    header = b"OCULTEST" + struct.pack("<5I", 1, len(stars), extras, len(strings), len(aliases) // 6)
+    Path(OUTPUT).write_bytes(header + bytes(core) + bytes(extra) + table + bytes(aliases))
+
+
+def write_readme(stars, offsets, left_out, motion_check):
+    by_mag = {}
+    for s in stars:
+        band = min(10, max(-2, math.floor(s["mag"])))
+        by_mag[band] = by_mag.get(band, 0) + 1
+    count = lambda key: sum(1 for s in stars if s[key])
+    worst = max(offsets)
+    median = statistics.median(d for d, *_ in offsets)
+    size = Path(OUTPUT).stat().st_size
+    version = package_version()
+    lines = [
+        "# The zodiacal star catalogue",
+        "",
+        f"`{OUTPUT}` holds every star within {KEEP_LATITUDE:g}° of the ecliptic of J2000.0 and no",
+        f"fainter than V {KEEP_MAGNITUDE:g}: {len(stars):,} stars, {size:,} bytes. The search of",
+        "`ocultacoes-eventos` and `ocultacoes-elementos` read it (installed as",
+        f"`share/ocultacoes/{OUTPUT}`); places are ICRS at epoch J2000.0.",
+        "",
+        f"- Source: the star zone files of Debian's `stellarium-data` {version}, converted",
+        f"  {datetime.date.today().isoformat()}",
+        "  (`usr/share/stellarium/stars/default/`: `stars_0` to `stars_3`, with `hip_pm.dat`,",
+        "  `cross-id.dat`, `wds_hip_part.dat`, `gcvs_hip_part.dat`), and the bright-star file",
+        "  of the ephemeris package, `sefstars.txt` (swe-basic-data, CC0).",
+        "- Licence: the zone files are distributed under the **GPL-2+**; this extract stays",
+        "  under that licence (the project is GPL-3.0-or-later).",
+        "- Credit: the data come from the **Hipparcos** and **Tycho-2** catalogues (ESA) and",
+        "  from **NOMAD** (Zacharias et al., US Naval Observatory); SAO, HD and HR numbers,",
+        "  the Washington Double Star catalogue and the General Catalogue of Variable Stars",
+        "  through the package's side tables.",
+        "",
+        "Changes made to the source:",
+        "",
+        f"- kept only the stars with |β₂₀₀₀| ≤ {KEEP_LATITUDE:g}° and V ≤ {KEEP_MAGNITUDE:g};",
+        "- places decoded from the zone offsets to right ascension and declination; proper",
+        "  motions of Hipparcos stars taken from `hip_pm.dat`, those of the others read from",
+        "  the zone records (0.1 mas/yr times cos² of the distance from the zone centre;",
+        f"  against `hip_pm.dat` that reading is off by {statistics.median(motion_check):.2f} mas/yr",
+        "  at the median for the Hipparcos stars of the zone files);",
+        f"- the {len(offsets)} stars also in the bright-star file take its name, Bayer or",
+        "  Flamsteed designation, place, motion, parallax, radial velocity and magnitude;",
+        "  further names and designations it gives the same star are kept as aliases;",
+        f"- entries of the bright-star file that match no star of the zone files within",
+        f"  {MATCH_ARCSEC:g}″ and 1 magnitude are left out ({len(left_out)} within the band:",
+        "  " + ", ".join(sorted({b['name'] or b['designation'] for b in left_out})) + ");",
+        "- SAO, HD and HR numbers, the component letter, a double-star mark (WDS) and the",
+        "  GCVS variability type attached by Hipparcos number; stars without a number are",
+        "  named by their J2000 place (J192007.48-242238.8);",
+        "- magnitudes rounded to 0.001, motions and parallaxes to 1 µas.",
+        "",
+        "Place check (Hipparcos stars of the zone files against the bright-star file, J2000.0):",
+        f"{len(offsets)} stars, median difference {median:.3f}″, worst {worst[0]:.3f}″",
+        f"({worst[2] or worst[3]}, HIP {worst[1]}); {sum(1 for d, *_ in offsets if d > 0.1)} differ by more",
+        "than 0.1″: " + ", ".join(f"{n or d} {o:.2f}″" for o, _, n, d in sorted(offsets, reverse=True)
+                                  if o > 0.1) + ".",
+        "",
+        "| V | stars |",
+        "|---|---|",
+    ]
+    for band in sorted(by_mag):
+        label = f"< {band + 1}" if band == -2 else f"{band} to {band + 1}"
+        if band == 10:
+            label = "10 to 10.5"
+        lines.append(f"| {label} | {by_mag[band]:,} |")
+    lines += [
+        "",
+        "| identifier | stars |",
+        "|---|---|",
+        f"| HIP | {count('hip'):,} |",
+        f"| SAO | {count('sao'):,} |",
+        f"| HD | {count('hd'):,} |",
+        f"| HR | {count('hr'):,} |",
+        f"| component letter | {count('component'):,} |",
+        f"| double (WDS) | {count('double'):,} |",
+        f"| variable (GCVS) | {count('variable'):,} |",
+        f"| name from the bright-star file | {sum(1 for s in stars if s.get('name')):,} |",
+        "",
+        "To regenerate, as the header of `convert.py` says:",
+        "`/usr/bin/python3 convert.py ROOT/usr/share/stellarium/stars/default "
+        "/usr/share/libswe/ephe/sefstars.txt`",
+        "",
+    ]
+    Path("README.md").write_text("\n".join(lines), encoding="utf-8")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
