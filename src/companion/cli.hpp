@@ -50,6 +50,13 @@ CLI::Validator finiteRange(double min, double max);
 /// and "inf", which CLI11 reads as numbers; adds nothing to the help.
 CLI::Validator finiteNumber();
 
+/// The processors of this machine, at least 1: the default of --tarefas.
+int processorCount();
+
+/// --tarefas N: how many threads share a command's work (1 to 256; default
+/// `processorCount()`). Whatever the number, the output is the same.
+CLI::Option* addTasksOption(CLI::App& app, int& tasks);
+
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 

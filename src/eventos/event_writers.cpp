@@ -20,6 +20,11 @@ const char* phaseName(Phase phase) { return phase == Phase::Waxing ? "crescente"
 
 bool severalSites(const ReportContext& c) { return c.sites.size() > 1; }
 
+const std::string& siteName(const OccultationEvent& e) {
+  static const std::string none;
+  return e.site ? e.site->name : none;
+}
+
 std::string localTime(double julianDayUt, int offsetMinutes) {
   return companion::formatIsoLocal(julianDayUt, offsetMinutes, 0);
 }
@@ -125,7 +130,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   std::size_t siteWidth = 5;
   std::size_t starWidth = 7;
   for (const OccultationEvent& e : events) {
-    siteWidth = std::max(siteWidth, e.site.size());
+    siteWidth = std::max(siteWidth, siteName(e).size());
     starWidth = std::max(starWidth, e.starLabel.size());
   }
   siteWidth = std::min<std::size_t>(siteWidth, 24);
@@ -150,7 +155,7 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
   for (const OccultationEvent& e : events) {
     std::string line;
     if (severalSites(c)) {
-      line += fmt::format("{:<{}.{}}  ", e.site, siteWidth, siteWidth);
+      line += fmt::format("{:<{}.{}}  ", siteName(e), siteWidth, siteWidth);
     }
     line += fmt::format("{:<{}.{}}  {:>5.2f}  ", e.starLabel, starWidth, starWidth, e.magnitude);
     for (const ContactView* v : {&e.immersion, &e.emersion}) {
@@ -201,7 +206,7 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
   for (const OccultationEvent& e : events) {
     std::vector<std::string> f;
     if (severalSites(c)) {
-      f.push_back(companion::csvField(e.site));
+      f.push_back(companion::csvField(siteName(e)));
     }
     f.push_back(companion::csvField(e.star));
     f.push_back(companion::csvField(e.designation));
@@ -239,7 +244,7 @@ void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
   for (const OccultationEvent& e : events) {
     json ev;
     if (severalSites(c)) {
-      ev["local"] = e.site;
+      ev["local"] = siteName(e);
     }
     ev["estrela"] = e.star;
     ev["designacao"] = e.designation;
@@ -285,10 +290,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
   line("METHOD:PUBLISH");
   std::string stamp = icsDateTime(c.stampJdUt);
   for (const OccultationEvent& e : events) {
-    const companion::GeoSite* site =
-        e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()
-            ? &c.sites[static_cast<std::size_t>(e.siteIndex)]
-            : nullptr;
+    const companion::GeoSite* site = e.site;
     std::string start = icsDateTime(e.immersion.julianDayUt);
     std::string end = icsDateTime(e.emersion.julianDayUt, true);
     if (end <= start) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "companion/cli.hpp"
 #include "companion/iso_time.hpp"
@@ -72,15 +73,21 @@ bool clusterEntry(const ephemeris::StarRecord& s) {
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit) {
   std::vector<ephemeris::StarRecord> out;
+  // The places already taken, hashed: a catalogue of any size is checked in
+  // one pass.
+  struct PlaceHash {
+    std::size_t operator()(const std::pair<double, double>& p) const {
+      return std::hash<double>()(p.first) ^ (std::hash<double>()(p.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_set<std::pair<double, double>, PlaceHash> places;
   for (const ephemeris::StarRecord& s : catalogue) {
     if (!(s.magnitude <= magnitudeLimit) || clusterEntry(s) ||
         std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {
       continue;
     }
-    bool seen = std::any_of(out.begin(), out.end(), [&](const ephemeris::StarRecord& k) {
-      return k.raDeg == s.raDeg && k.decDeg == s.decDeg;
-    });
-    if (!seen) {
+    // +0.0 folds -0 onto 0, which compare equal.
+    if (places.emplace(s.raDeg + 0.0, s.decDeg + 0.0).second) {
       out.push_back(s);
     }
   }
@@ -109,21 +116,27 @@ RunOutcome runSearch(const RunOptions& options,
                                  e.what());
       }
     }
-    SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
-    outcome.search = searchOccultations(eph, request, progress);
+    outcome.context.sites = options.sites;
+    SearchRequest request{outcome.stars, outcome.context.sites, options.fromJdUt, options.toJdUt,
+                          options.tasks};
+    FilterSummary& counts = outcome.context.summary;
+    counts = {};
+    outcome.search = searchOccultations(
+        eph, request,
+        [&](OccultationEvent&& event) {
+          if (countEvent(event, options.filter, counts)) {
+            outcome.shown.push_back(std::move(event));
+          }
+        },
+        progress);
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }
 
   ReportContext& context = outcome.context;
-  for (std::size_t i : applyFilter(outcome.search.events, options.filter, context.summary)) {
-    outcome.shown.push_back(outcome.search.events[i]);
-    outcome.shownConjunction.push_back(outcome.search.conjunctionOfEvent[i]);
-  }
   context.version = OCULTACOES_VERSION;
   context.fromJdUt = options.fromJdUt;
   context.toJdUt = options.toJdUt;
-  context.sites = options.sites;
   context.sitesSource = options.sitesSource;
   context.starsDescription = starsDescription(options, outcome.stars.size());
   context.utcOffsetMinutes = options.utcOffsetMinutes;
@@ -139,14 +152,24 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   if (!std::filesystem::is_directory(folder)) {
     throw companion::Failure("não foi possível criar a pasta de elementos " + folder);
   }
-  std::vector<std::size_t> conjunctions = outcome.shownConjunction;
-  std::sort(conjunctions.begin(), conjunctions.end());
+  // The conjunctions of the shown events, each once, in time order.
+  std::vector<const ConjunctionElements*> conjunctions;
+  for (const OccultationEvent& e : outcome.shown) {
+    conjunctions.push_back(e.conjunction.get());
+  }
+  auto instant = [](const ConjunctionElements* c) {
+    return c->fitted.dateJd + c->fitted.elements.T0 / 24;
+  };
+  std::sort(conjunctions.begin(), conjunctions.end(), [&](const auto* a, const auto* b) {
+    return instant(a) != instant(b) ? instant(a) < instant(b)
+                                    : a->star != b->star ? a->star < b->star : a < b;
+  });
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
   // Every name is checked before the first file is written, so that a
   // refusal leaves nothing behind.
   std::vector<std::pair<std::string, std::string>> files;
-  for (std::size_t k : conjunctions) {
-    const ConjunctionElements& c = outcome.search.conjunctions[k];
+  for (const ConjunctionElements* k : conjunctions) {
+    const ConjunctionElements& c = *k;
     std::string name = upperAlnum(starKey(outcome.stars[c.star])) + "-" + eventDate(c.fitted) + ".DAT";
     std::string path = (std::filesystem::path(folder) / name).string();
     if (!overwrite && std::filesystem::exists(path)) {

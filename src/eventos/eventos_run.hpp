@@ -25,16 +25,17 @@ struct RunOptions {
   EventFilter filter{0, std::nullopt};              // --alt-min, --sol-max
   std::optional<int> utcOffsetMinutes;              // --fuso
   std::string ephemerisFolder;                      // --efemerides
+  int tasks = 1;                                    // --tarefas
   double stampJdUt = 0;                             // when the run is made
 };
 
-/// What the run found, ready for the writers.
+/// What the run found, ready for the writers. The events point into
+/// `context.sites`; the outcome may be moved, not copied.
 struct RunOutcome {
-  SearchResult search;                    // everything found
-  std::vector<ephemeris::StarRecord> stars;       // the candidates searched
-  std::vector<OccultationEvent> shown;    // after the filters
-  std::vector<std::size_t> shownConjunction;  // for each shown event, its conjunction
-  ReportContext context;                  //
+  SearchSummary search;                       // what the search did
+  std::vector<ephemeris::StarRecord> stars;   // the candidates searched
+  std::vector<OccultationEvent> shown;        // after the filters, in the search's order
+  ReportContext context;                      //
 };
 
 /// The candidate stars of a catalogue: within `ephemeris::kReachableLatitudeDeg` of the
@@ -44,7 +45,8 @@ struct RunOutcome {
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit);
 
-/// Searches, filters and fills the report context. Throws companion::Failure
+/// Searches, filters each event as it is found (only the shown ones are
+/// kept) and fills the report context. Throws companion::Failure
 /// for a span outside the ephemeris files or a missing ephemeris.
 RunOutcome runSearch(const RunOptions& options,
                      const std::function<void(double, const std::string&)>& progress);

@@ -103,6 +103,7 @@ int run(int argc, const char* const* argv) {
   std::string elementsFolder;
   std::string ephemerisFolder;
   bool quiet = false;
+  int tasks = 1;
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
@@ -145,6 +146,7 @@ int run(int argc, const char* const* argv) {
   app.add_option("--efemerides", ephemerisFolder,
                  "Pasta dos arquivos de efemérides (vence SE_EPHE_PATH; padrão: a do pacote)")
       ->type_name("PASTA");
+  companion::addTasksOption(app, tasks);
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
   int status = companion::parseArguments(app, argc, argv);
@@ -206,6 +208,7 @@ int run(int argc, const char* const* argv) {
   options.filter = {altMin, sunMax};
   options.ephemerisFolder = ephemerisFolder;
   options.stampJdUt = stampJulianDay();
+  options.tasks = tasks;
 
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.

@@ -15,7 +15,7 @@ PlaneState evaluatePlane(const ElementSet& e, const ObserverSite& site, double t
   p.d = quadraticAt(e.d0, e.d1, 0, t) * DR;
   p.cosD = std::cos(p.d);
   p.sinD = std::sin(p.d);
-  p.H = ((quadraticAt(e.mu0, e.mu1, 0, t) - site.longitude) - e.deltaT / 239.345) * DR;
+  p.H = hourAngleDegrees(e, site, t) * DR;
   p.cosH = std::cos(p.H);
   p.sinH = std::sin(p.H);
 

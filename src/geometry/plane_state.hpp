@@ -33,6 +33,15 @@ struct PlaneState {
   bool altitudeDefined;  // false: the altitude has no value here (see Note 2)
 };
 
+/// The local hour angle of the shadow axis at t (hours from T0), degrees,
+/// not reduced: (mu - lambda) - deltaT/239.345, the elements' Greenwich
+/// hour angle at the UT numerically equal to T0 + t brought to the true UT
+/// (239.345 seconds of time per degree of the Earth's turning) and to the
+/// site's west longitude.
+inline double hourAngleDegrees(const ElementSet& e, const ObserverSite& site, double t) {
+  return (quadraticAt(e.mu0, e.mu1, 0, t) - site.longitude) - e.deltaT / 239.345;
+}
+
 /// Evaluates the fundamental plane at t (hours from T0) for a site.
 ///
 /// Steps, in this order: d and the hour angle H = (mu - lambda - deltaT/239.345)
