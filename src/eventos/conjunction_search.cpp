@@ -11,7 +11,10 @@ namespace ocultacoes::eventos {
 
 namespace {
 
-constexpr double kGoldenToleranceDays = 1e-7;
+/// Bracket, days, below which the least distance is found by parabolas
+/// (about 14 minutes), and how much closer the second parabola's points lie.
+constexpr double kParabolaDays = 0.01;
+constexpr double kParabolaShrink = 0.01;
 constexpr double kPi = 3.141592653589793238462643383279502884;
 /// Obliquity of the ecliptic at J2000.0: the stars are indexed by their
 /// longitude about this fixed pole (any fixed pole would do; this one keeps
@@ -27,6 +30,48 @@ const Vec3 kEquinox{1, 0, 0};
 const Vec3 kSolstice{0, std::cos(kObliquityRad), std::sin(kObliquityRad)};
 
 double longitudeOf(Vec3 v) { return std::atan2(dot(v, kSolstice), dot(v, kEquinox)); }
+
+/// The least of `distance` over [lo, hi] (one minimum there), and where it
+/// falls: golden section down to kParabolaDays, then the vertex of the
+/// parabola through the squared distance at three points, twice, each
+/// time closer. Over minutes the Moon's path is straight and its speed
+/// even to a few parts in a million, so the squared distance is a
+/// parabola in time and its vertex the minimum to far below a
+/// millisecond.
+template <typename Distance>
+std::pair<double, double> leastDistance(const Distance& distance, double lo, double hi) {
+  const double ratio = (std::sqrt(5.0) - 1) / 2;
+  double x1 = hi - ratio * (hi - lo);
+  double x2 = lo + ratio * (hi - lo);
+  double f1 = distance(x1);
+  double f2 = distance(x2);
+  while (hi - lo > kParabolaDays) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1;
+      x1 = hi - ratio * (hi - lo);
+      f1 = distance(x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2;
+      x2 = lo + ratio * (hi - lo);
+      f2 = distance(x2);
+    }
+  }
+  double t = f1 < f2 ? x1 : x2;
+  double half = (hi - lo) / 2;
+  for (int pass = 0; pass < 2; ++pass) {
+    double a = distance(t - half);
+    double b = distance(t);
+    double c = distance(t + half);
+    a *= a, b *= b, c *= c;
+    double curvature = a - 2 * b + c;
+    if (curvature > 0) {
+      double shift = half * (a - c) / (2 * curvature);
+      t += std::clamp(shift, -half, half);
+    }
+    half *= kParabolaShrink;
+  }
+  return {t, distance(t)};
+}
 
 }  // namespace
 
@@ -219,11 +264,26 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
     while (end < candidates.size() && candidates[end].first == star) {
       ++end;
     }
+    // The distance at a sample, formed once for the star.
+    struct Known {
+      std::size_t sample;
+      double distance;
+      bool front;
+    };
+    std::vector<Known> known;
     auto distanceAt = [&](std::size_t k, bool& front) {
+      for (const Known& e : known) {
+        if (e.sample == k) {
+          front = e.front;
+          return e.distance;
+        }
+      }
       Vec3 s = starDirection(star, sampleJd(k));
       const Vec3& m = samples[first_ + k];
       front = dot(m, s) > 0;
-      return axisDistance(m, s);
+      double d = axisDistance(m, s);
+      known.push_back({k, d, front});
+      return d;
     };
     auto mayReach = [&](std::size_t k) {
       bool frontA = false;
@@ -252,27 +312,7 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
         if (start < k0) {
           continue;  // the previous piece's run
         }
-        // The least distance of the run, by golden section.
-        double lo = sampleJd(start);
-        double hi = sampleJd(stop + 1);
-        const double ratio = (std::sqrt(5.0) - 1) / 2;
-        double x1 = hi - ratio * (hi - lo);
-        double x2 = lo + ratio * (hi - lo);
-        double f1 = distance(x1);
-        double f2 = distance(x2);
-        while (hi - lo > kGoldenToleranceDays) {
-          if (f1 < f2) {
-            hi = x2, x2 = x1, f2 = f1;
-            x1 = hi - ratio * (hi - lo);
-            f1 = distance(x1);
-          } else {
-            lo = x1, x1 = x2, f1 = f2;
-            x2 = lo + ratio * (hi - lo);
-            f2 = distance(x2);
-          }
-        }
-        double t = (lo + hi) / 2;
-        double d = distance(t);
+        auto [t, d] = leastDistance(distance, sampleJd(start), sampleJd(stop + 1));
         if (d <= reach_ && t >= fromJdTt_ && t < toJdTt_) {
           found.push_back({star, t, d});
         }

@@ -19,6 +19,7 @@
 #include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "eventos/sampled_track.hpp"
+#include "geometry/altitude.hpp"
 #include "geometry/plane_state.hpp"
 #include "local/local_circumstances.hpp"
 
@@ -46,16 +47,30 @@ constexpr double kReachMargin = 0.005;
 /// side (the Moon's path departs from it by 2e-4 Earth radii within three
 /// hours, 2e-3 within six)...
 constexpr double kTrackNodeHours = 1.5;
-/// ...sampled this often, hours...
+/// ...sampled this often, hours, and an interval where the site may come
+/// near sampled again this many times as often...
 constexpr double kSiteStepHours = 0.2;
+constexpr int kFineSteps = 5;
 /// ...and a site that comes within the shadow's radius and this much of it
 /// may see the occultation, Earth radii (64 km): room for the parabola, the
 /// unaberrated plane (20 arcseconds of turn, 1e-4), the altitude scale
 /// (3e-4), the star's interpolated direction (1e-3) and the fit (1e-4).
 constexpr double kSiteMargin = 0.01;
-/// The Earth's turning, radians per hour (15.0411 degrees), rounded up: a
-/// site moves on the plane no faster than this times rho cos(phi').
-constexpr double kEarthTurnRadPerHour = 0.2626;
+/// Below the horizon the core's altitude scale f grows (to 1.18 at the
+/// nadir) and moves the site outward on the plane by (f - 1) rho cos(h):
+/// at most 0.0406 rho, at h = -62 degrees. Where the star may be below
+/// the horizon within an interval (the sine of its altitude under this at
+/// an end: the altitude changes by 3 degrees at the most in an interval)
+/// the coarse test allows that much more; the fine test the scale's own
+/// push at each sample.
+constexpr double kFarPush = 0.0406;
+constexpr double kLowSine = 0.06;
+/// How fast a site, scaled as the core scales it, can move on the plane,
+/// Earth radii per hour per unit of rho: the Earth's turning (0.2626
+/// radians per hour) times the largest scale (1.177), and the scale's own
+/// change as the altitude changes (|df/dh| cos(h) <= 0.0014 per degree,
+/// 15.04 degrees per hour), rounded up.
+constexpr double kSiteSpeedPerRho = 0.331;
 /// Sidereal degrees per TT hour.
 constexpr double kSiderealDegPerHour = 360.98564736629 / 24;
 /// No contact lies farther than this from its geocentric conjunction, days
@@ -116,6 +131,8 @@ struct Pending {
 struct SiteTerms {
   double rhoCosPhi, rhoSinPhi;
   double cosLongitude, sinLongitude;  // of the west longitude
+  double sinLatitude, cosLatitude;    // geodetic
+  double rho;
 };
 
 /// The sites of `sites` that may see the conjunction (see searchOccultations).
@@ -146,7 +163,7 @@ std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& mo
     y = y0 + tau * (y1 + tau * y2);
   };
 
-  const double speed = kMaxAxisSpeed / 24 + kEarthTurnRadPerHour * largestRho;
+  const double speed = kMaxAxisSpeed / 24 + kSiteSpeedPerRho * largestRho;
   const double between = speed * kSiteStepHours / 2;
   const double threshold = ephemeris::kMoonRadius + kSiteMargin + between;
   // The samples where the axis is near enough the Earth for any site, and
@@ -169,29 +186,84 @@ std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& mo
   int kLast = outermost(+1);
   std::size_t count = static_cast<std::size_t>(kLast - kFirst + 1);
   std::vector<double> px(count), py(count), cosA(count), sinA(count);
+  // The Greenwich hour angle of the star, turning evenly: its cosine and
+  // sine by repeated rotation.
+  double angle0 = (p.siderealDeg + kSiderealDegPerHour * kFirst * kSiteStepHours) * kDegToRad - a;
+  double turn = kSiderealDegPerHour * kSiteStepHours * kDegToRad;
+  double c = std::cos(angle0), sn = std::sin(angle0);
+  const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
+  // Across the track: the axis stays in a band of this normal, and a site
+  // in a band of its own whatever the hour; bands apart by more than the
+  // threshold never meet.
+  double across = std::hypot(x1, y1);
+  double nx = across > 0 ? -y1 / across : 0;
+  double ny = across > 0 ? x1 / across : 1;
+  double axisLow = 1e300, axisHigh = -1e300;
   for (std::size_t i = 0; i < count; ++i) {
     double tau = (kFirst + static_cast<int>(i)) * kSiteStepHours;
     axisAt(tau, px[i], py[i]);
-    // Hour angle of the star at Greenwich, radians.
-    double angle = (p.siderealDeg + kSiderealDegPerHour * tau) * kDegToRad - a;
-    cosA[i] = std::cos(angle);
-    sinA[i] = std::sin(angle);
+    double normal = nx * px[i] + ny * py[i];
+    axisLow = std::min(axisLow, normal);
+    axisHigh = std::max(axisHigh, normal);
+    cosA[i] = c;
+    sinA[i] = sn;
+    double nextC = c * cosTurn - sn * sinTurn;
+    sn = sn * cosTurn + c * sinTurn;
+    c = nextC;
   }
+  const double sway = std::sqrt(nx * nx + ny * ny * sinD * sinD);
+  const double fineStep = kSiteStepHours / kFineSteps;
+  const double fineThreshold = ephemeris::kMoonRadius + kSiteMargin + speed * fineStep / 2;
+  // The site's distance from the axis at hours tau from the conjunction,
+  // less the altitude scale's push outward there.
+  auto distanceAt = [&](const SiteTerms& site, double tau) {
+    double x = 0, y = 0;
+    axisAt(tau, x, y);
+    double h = (p.siderealDeg + kSiderealDegPerHour * tau) * kDegToRad - a;
+    double cosH = std::cos(h) * site.cosLongitude + std::sin(h) * site.sinLongitude;
+    double sinH = std::sin(h) * site.cosLongitude - std::cos(h) * site.sinLongitude;
+    double xi = site.rhoCosPhi * sinH;
+    double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
+    double sine = std::clamp(site.sinLatitude * sinD + site.cosLatitude * cosD * cosH, -1.0, 1.0);
+    double push = (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho *
+                  std::sqrt(1 - sine * sine);
+    return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
+  };
   std::vector<std::uint32_t> reached;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const SiteTerms& site = sites[k];
+    double middle = ny * site.rhoSinPhi * cosD;
+    double swing = site.rhoCosPhi * sway;
+    if (middle - swing > axisHigh + threshold + kFarPush * site.rho ||
+        middle + swing < axisLow - threshold - kFarPush * site.rho) {
+      continue;
+    }
     double previous = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    bool previousLow = false;
+    bool near = false;
+    for (std::size_t i = 0; i < count && !near; ++i) {
       double cosH = cosA[i] * site.cosLongitude + sinA[i] * site.sinLongitude;
       double sinH = sinA[i] * site.cosLongitude - cosA[i] * site.sinLongitude;
       double xi = site.rhoCosPhi * sinH;
       double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
-      double q = std::hypot(px[i] - xi, py[i] - eta);
-      if (i > 0 && (previous + q) / 2 <= threshold) {
-        reached.push_back(static_cast<std::uint32_t>(k));
-        break;
+      double q = std::sqrt((px[i] - xi) * (px[i] - xi) + (py[i] - eta) * (py[i] - eta));
+      bool low = site.sinLatitude * sinD + site.cosLatitude * cosD * cosH < kLowSine;
+      double push = low || previousLow ? kFarPush * site.rho : 0;
+      if (i > 0 && (previous + q) / 2 - push <= threshold) {
+        // A closer look at this interval.
+        double tau0 = (kFirst + static_cast<int>(i) - 1) * kSiteStepHours;
+        double before = distanceAt(site, tau0);
+        for (int f = 1; f <= kFineSteps && !near; ++f) {
+          double after = distanceAt(site, tau0 + f * fineStep);
+          near = (before + after) / 2 <= fineThreshold;
+          before = after;
+        }
       }
       previous = q;
+      previousLow = low;
+    }
+    if (near) {
+      reached.push_back(static_cast<std::uint32_t>(k));
     }
   }
   return reached;
@@ -252,25 +324,35 @@ bool later(const Ordered& a, const Ordered& b) {
   return a.sequence > b.sequence;
 }
 
-/// Values of the library at exact instants, kept while the search is near them.
+/// Values of the library at instants of a grid (whole hours, the Moon's
+/// samples), each got once while the search is near it. Nearby conjunctions
+/// share them: the fits of one hour ask for the same instants.
 template <typename Value>
 class InstantCache {
  public:
+  /// The value made at the first instant asked for with this key.
   template <typename Make>
-  const Value& get(double jd, const Make& make) {
-    auto found = values_.find(jd);
+  const Value& get(long long key, double jd, const Make& make) {
+    auto found = values_.find(key);
     if (found == values_.end()) {
-      found = values_.emplace(jd, make(jd)).first;
+      found = values_.emplace(key, Entry{jd, make(jd)}).first;
     }
-    return found->second;
+    return found->second.value;
   }
   void dropBefore(double jd) {
-    std::erase_if(values_, [&](const auto& entry) { return entry.first < jd; });
+    std::erase_if(values_, [&](const auto& entry) { return entry.second.jd < jd; });
   }
 
  private:
-  std::unordered_map<double, Value> values_;
+  struct Entry {
+    double jd;
+    Value value;
+  };
+  std::unordered_map<long long, Entry> values_;
 };
+
+/// The whole hour of an instant (JD) that lies on one, as a key.
+long long hourKey(double jd) { return std::llround(jd * 24); }
 
 }  // namespace
 
@@ -291,7 +373,8 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
     const ObserverSite& o = sites.back();
     largestRho = std::max(largestRho, std::hypot(o.rhoCosPhi, o.rhoSinPhi));
     double west = o.longitude * kDegToRad;
-    terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west)});
+    terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west), std::sin(o.latRad),
+                     std::cos(o.latRad), std::hypot(o.rhoCosPhi, o.rhoSinPhi)});
   }
   double reach = kLargestScale * largestRho + ephemeris::kMoonRadius + kReachMargin;
 
@@ -325,7 +408,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
     double u = (jdTt - moon.origin()) / moon.stepDays();
     double cell = std::floor(u);
     auto value = [&](double k) {
-      return siderealAtSample.get(moon.origin() + moon.stepDays() * k, [&](double jd) {
+      return siderealAtSample.get(std::llround(k), moon.origin() + moon.stepDays() * k, [&](double jd) {
         return eph.siderealTimeDeg(jd - eph.deltaTSeconds(jd) / 86400);
       });
     };
@@ -337,7 +420,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   };
 
   InstantCache<ephemeris::PlaceFrame> frames;
-  InstantCache<double> sidereal;
+  InstantCache<std::pair<double, double>> sidereal;
   InstantCache<double> obliquity;
   std::vector<Ordered> held;  // a heap, earliest on top
   bool emitted = false;
@@ -395,6 +478,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
       struct Inputs {
         const ephemeris::PlaceFrame* first = nullptr;
         const ephemeris::PlaceFrame* last = nullptr;
+        double firstJd = 0, lastJd = 0;  // the instants the places are for
         double firstSidereal = 0, lastSidereal = 0, deltaT = 0, obliquity = 0;
       };
       std::vector<Inputs> inputs(count);
@@ -405,14 +489,24 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         const Conjunction& c = pending[begin + i].conjunction;
         FitSpan span = fitSpanOf(c);
         auto frame = [&](double jd) { return eph.placeFrame(jd); };
-        auto turn = [&](double jd) { return eph.siderealTimeDeg(jd); };
+        // The sidereal time of an hour, carried to the instant asked for
+        // (they differ in the last bits at most).
+        auto turn = [&](double jd) {
+          const auto& [at, value] = sidereal.get(hourKey(jd), jd, [&](double j) {
+            return std::pair{j, eph.siderealTimeDeg(j)};
+          });
+          return value + kSiderealDegPerHour * 24 * (jd - at);
+        };
         ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
-        inputs[i] = {&frames.get(span.firstJd, frame),
-                     &frames.get(span.lastJd, frame),
-                     sidereal.get(span.firstJd, turn),
-                     sidereal.get(span.lastJd, turn),
+        double t0Jd = epoch.jdDay + epoch.T0 / 24;
+        inputs[i] = {&frames.get(hourKey(span.firstJd), span.firstJd, frame),
+                     &frames.get(hourKey(span.lastJd), span.lastJd, frame),
+                     span.firstJd,
+                     span.lastJd,
+                     turn(span.firstJd),
+                     turn(span.lastJd),
                      elementsDeltaT(eph, c.julianDayTt),
-                     obliquity.get(epoch.jdDay + epoch.T0 / 24,
+                     obliquity.get(hourKey(t0Jd), t0Jd,
                                    [&](double jd) { return eph.obliquityDeg(jd); })};
         ++summary.fitted;
       }
@@ -429,6 +523,8 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         FitInputs fitInputs{ephemeris::starPlace(star, *inputs[i].first),
                             ephemeris::starPlace(star, *inputs[i].last), inputs[i].firstSidereal,
                             inputs[i].lastSidereal, inputs[i].deltaT};
+        fitInputs.firstPlace.jdTt = inputs[i].firstJd;
+        fitInputs.lastPlace.jdTt = inputs[i].lastJd;
         auto elements = std::make_shared<const ConjunctionElements>(
             ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs)});
         const TrackElements& fit = elements->fitted;

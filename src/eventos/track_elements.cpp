@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ephemeris/element_fit.hpp"
+#include "eventos/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -50,10 +51,33 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
   turned += 360 * std::round((expected - turned) / 360);
   double rate = turned / (span.lastJd - span.firstJd);
 
+  // The axis as ephemeris::axisFor forms it from ephemeris::placeBetween,
+  // with the fundamental plane's east and north taken from the apparent
+  // direction itself rather than from its right ascension and declination
+  // (the same vectors, without their sines and cosines).
+  const double span0 = firstPlace.jdTt;
+  const double spanLength = lastPlace.jdTt - firstPlace.jdTt;
   ephemeris::AxisSampler fromTrack = [&](double jdTt) {
-    return ephemeris::axisFor(ephemeris::placeBetween(firstPlace, lastPlace, jdTt),
-                              (1 / ephemeris::kEarthRadiusKm) * moon.at(jdTt), jdTt,
-                              firstSidereal + rate * (jdTt - span.firstJd));
+    double f = (jdTt - span0) / spanLength;
+    ephemeris::StarPlace place;
+    place.unaberrated = unit(firstPlace.unaberrated + f * (lastPlace.unaberrated - firstPlace.unaberrated));
+    ephemeris::Vec3 p = unit(firstPlace.apparent + f * (lastPlace.apparent - firstPlace.apparent));
+    place.apparent = p;
+    ephemeris::Vec3 moonTurned =
+        ephemeris::turnAsStar(place, (1 / ephemeris::kEarthRadiusKm) * moon.at(jdTt));
+    double rho = std::sqrt(p.x * p.x + p.y * p.y);
+    ephemeris::Vec3 east{-p.y / rho, p.x / rho, 0};
+    ephemeris::Vec3 north{-p.z * p.x / rho, -p.z * p.y / rho, rho};
+    double raDeg = std::atan2(p.y, p.x) * kRadToDeg;
+    ephemeris::AxisPoint axis;
+    axis.jdTt = jdTt;
+    axis.x = dot(moonTurned, east);
+    axis.y = dot(moonTurned, north);
+    axis.dDeg = std::asin(p.z) * kRadToDeg;
+    double mu = firstSidereal + rate * (jdTt - span.firstJd) - (raDeg < 0 ? raDeg + 360 : raDeg);
+    axis.muDeg = mu - 360 * std::floor(mu / 360);
+    axis.moonDistance = norm(moonTurned);
+    return axis;
   };
   ephemeris::ElementFit fit = ephemeris::fitElementsFrom(
       fromTrack, eph, star,
