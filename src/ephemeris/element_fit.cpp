@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -259,11 +260,14 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   // text of a double has up to 17 digits and sometimes leading zeros
   // ("0.008337101319604962" has 19). 1e-13 of the shadow's place is far
   // below the ephemeris' own accuracy.
+  // (to_chars and from_chars: the digits of %.13g and strtod's reading of
+  // them, correctly rounded both ways, without the locale's cost.)
   for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
                     &e.d0, &e.d1, &e.mu0, &e.mu1}) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.13g", *v);
-    *v = std::strtod(text, nullptr);
+    std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, *v, std::chars_format::general, 13);
+    std::from_chars(text, written.ptr, *v);
   }
   return fit;
 }

@@ -20,6 +20,11 @@ constexpr double kPi = 3.141592653589793238462643383279502884;
 /// longitude about this fixed pole (any fixed pole would do; this one keeps
 /// the Moon and the stars near its equator, where the index is sharpest).
 constexpr double kObliquityRad = 23.4392911 * kPi / 180;
+/// How far the Moon strays from the chord between two samples 6 hours
+/// apart, Earth radii: a h^2/8 with its largest acceleration a (the Earth's
+/// pull at perigee, 3.14e-6 km/s^2, and the Sun's tide, 3e-8), 187 km,
+/// with room for the star's turning in that time (0.03 arcseconds).
+constexpr double kSagitta = 0.0295;
 /// Room, radians, for the rounding of the angles that bound the index.
 constexpr double kAngleRoom = 1e-9;
 
@@ -311,6 +316,21 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
         covered = stop + 1;
         if (start < k0) {
           continue;  // the previous piece's run
+        }
+        // A run that cannot come within reach needs no search: between two
+        // samples the Moon stays within kSagitta of the chord joining them.
+        double bound = 1e300;
+        for (std::size_t k = start; k <= stop && bound > reach_; ++k) {
+          Vec3 s = starDirection(star, (sampleJd(k) + sampleJd(k + 1)) / 2);
+          Vec3 a = samples[first_ + k] - dot(samples[first_ + k], s) * s;
+          Vec3 b = samples[first_ + k + 1] - dot(samples[first_ + k + 1], s) * s;
+          Vec3 ab = b - a;
+          double length = dot(ab, ab);
+          double along = length > 0 ? std::clamp(-dot(a, ab) / length, 0.0, 1.0) : 0.0;
+          bound = std::min(bound, norm(a + along * ab) / ephemeris::kEarthRadiusKm - kSagitta);
+        }
+        if (bound > reach_) {
+          continue;
         }
         auto [t, d] = leastDistance(distance, sampleJd(start), sampleJd(stop + 1));
         if (d <= reach_ && t >= fromJdTt_ && t < toJdTt_) {
