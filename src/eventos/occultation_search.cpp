@@ -314,7 +314,16 @@ struct Ordered {
   OccultationEvent event;
 };
 
-bool later(const Ordered& a, const Ordered& b) {
+/// Its place in the order, and where it is kept meanwhile.
+struct Turn {
+  double immersion;
+  std::size_t site;
+  std::size_t sequence;
+  std::size_t slot;
+};
+
+template <typename A, typename B>
+bool later(const A& a, const B& b) {
   if (a.immersion != b.immersion) {
     return a.immersion > b.immersion;
   }
@@ -422,22 +431,41 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   InstantCache<ephemeris::PlaceFrame> frames;
   InstantCache<std::pair<double, double>> sidereal;
   InstantCache<double> obliquity;
-  std::vector<Ordered> held;  // a heap, earliest on top
+  // The events not yet delivered: kept in slots, their turns in a heap
+  // (earliest on top), so that the heap moves only the small turns.
+  std::vector<OccultationEvent> kept;
+  std::vector<std::size_t> freeSlots;
+  std::vector<Turn> turns;
+  auto later = [](const Turn& a, const Turn& b) { return ocultacoes::eventos::later(a, b); };
   bool emitted = false;
-  Ordered last{0, 0, 0, {}};
+  Turn last{0, 0, 0, 0};
   auto emitBefore = [&](double jdUt) {
-    while (!held.empty() && held.front().immersion < jdUt) {
-      std::pop_heap(held.begin(), held.end(), later);
-      Ordered next = std::move(held.back());
-      held.pop_back();
+    while (!turns.empty() && turns.front().immersion < jdUt) {
+      std::pop_heap(turns.begin(), turns.end(), later);
+      Turn next = turns.back();
+      turns.pop_back();
       if (emitted && later(last, next)) {
         throw std::logic_error("occultation found after a later one was delivered");
       }
-      last = {next.immersion, next.site, next.sequence, {}};
+      last = next;
       emitted = true;
       ++summary.events;
-      sink(std::move(next.event));
+      sink(std::move(kept[next.slot]));
+      kept[next.slot] = {};
+      freeSlots.push_back(next.slot);
     }
+  };
+  auto hold = [&](Ordered&& o) {
+    std::size_t slot = kept.size();
+    if (freeSlots.empty()) {
+      kept.push_back(std::move(o.event));
+    } else {
+      slot = freeSlots.back();
+      freeSlots.pop_back();
+      kept[slot] = std::move(o.event);
+    }
+    turns.push_back({o.immersion, o.site, o.sequence, slot});
+    std::push_heap(turns.begin(), turns.end(), later);
   };
 
   std::vector<Pending> pending;  // sorted by instant, then star
@@ -571,8 +599,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
       for (std::size_t i = 0; i < count; ++i) {
         summary.unsolved += unsolved[i];
         for (Ordered& o : events[i]) {
-          held.push_back(std::move(o));
-          std::push_heap(held.begin(), held.end(), later);
+          hold(std::move(o));
         }
       }
       // Every later conjunction comes at or after this instant.
