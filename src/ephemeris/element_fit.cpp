@@ -211,6 +211,8 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   const double reach = 1 + kMoonRadius + options.marginRadii;
   std::vector<AxisPoint> all;
   std::vector<double> times;
+  all.reserve(static_cast<std::size_t>(2 * half + 1));
+  times.reserve(all.capacity());
   for (int i = -half; i <= half; ++i) {
     double t = i * options.stepHours;
     double jd = fit.jdDay + (T0 + t) / 24;
@@ -230,6 +232,9 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
     }
   }
   std::vector<double> t, x, y, d, mu;
+  for (std::vector<double>* v : {&t, &x, &y, &d, &mu}) {
+    v->reserve(first <= last ? last + 1 - first : 0);
+  }
   double previousMu = 0;
   for (std::size_t i = first; i <= last; ++i) {
     t.push_back(times[i]);

@@ -12,8 +12,8 @@ namespace ocultacoes::eventos {
 namespace {
 
 /// Bracket, days, below which the least distance is found by parabolas
-/// (about 14 minutes), and how much closer the second parabola's points lie.
-constexpr double kParabolaDays = 0.01;
+/// (72 minutes), and how much closer the second parabola's points lie.
+constexpr double kParabolaDays = 0.05;
 constexpr double kParabolaShrink = 0.01;
 constexpr double kPi = 3.141592653589793238462643383279502884;
 /// Obliquity of the ecliptic at J2000.0: the stars are indexed by their
