@@ -45,6 +45,8 @@ double longitudeOf(Vec3 v) { return std::atan2(dot(v, kSolstice), dot(v, kEquino
 /// millisecond.
 template <typename Distance>
 std::pair<double, double> leastDistance(const Distance& distance, double lo, double hi) {
+  const double from = lo;
+  const double to = hi;
   const double ratio = (std::sqrt(5.0) - 1) / 2;
   double x1 = hi - ratio * (hi - lo);
   double x2 = lo + ratio * (hi - lo);
@@ -73,6 +75,8 @@ std::pair<double, double> leastDistance(const Distance& distance, double lo, dou
       double shift = half * (a - c) / (2 * curvature);
       t += std::clamp(shift, -half, half);
     }
+    // A minimum at an end of the run stays there (as at the ends of the span).
+    t = std::clamp(t, from, to);
     half *= kParabolaShrink;
   }
   return {t, distance(t)};
