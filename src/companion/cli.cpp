@@ -228,8 +228,7 @@ CLI::Option* addTasksOption(CLI::App& app, int& tasks) {
   return app
       .add_option("--tarefas", tasks,
                   "Número de linhas de execução que dividem o trabalho (padrão: o número de "
-                  "processadores, " +
-                      std::to_string(tasks) + "); o resultado é o mesmo com qualquer número")
+                  "processadores); o resultado é o mesmo com qualquer número")
       ->type_name("N")
       ->check(CLI::Range(1, 256));
 }
