@@ -57,10 +57,12 @@ inline constexpr double kSunStepDays = 1;
 /// highest site are found from the Moon's track (`ConjunctionScreen`). Each
 /// site is then tested against the conjunction's track: the axis on the
 /// fundamental plane (a parabola through three points of the track) and the
-/// site turning with the Earth, sampled every 12 minutes with the largest
-/// speed of the one relative to the other bounding what lies between the
-/// samples. A site that no sample lets come within the shadow's radius and a
-/// margin of the axis cannot see the occultation; only a conjunction that
+/// site turning with the Earth, sampled every 12 minutes, and every 2.4
+/// minutes where it comes near, with the largest speed of the one relative
+/// to the other bounding what lies between the samples and the core's
+/// altitude scale (which moves a site below the horizon outward) counted. A
+/// site that no sample lets come within the shadow's radius and a margin of
+/// the axis cannot see the occultation; only a conjunction that
 /// some site may see gets its elements (`elementsFromTrack`), and only those
 /// sites cost the core's local circumstances: closest approach first, then
 /// the contacts. Whether a site sees an occultation is the core's answer
