@@ -167,7 +167,7 @@ TEST(ConjunctionSearch, NothingADenseScanFindsIsMissedAndNothingIsAdded) {
 // site by site: every occultation the tool's own elements give a site
 // (clear of a limit line and of the span's ends) must be delivered, with the
 // same contacts, and nothing else; the events come in order of immersion,
-// then site. Faint stars over a month, sites over the whole Earth.
+// then site, as they are found. Faint stars over a month, sites over the whole Earth.
 TEST(ConjunctionSearch, TheParallelSearchMissesNothingTheElementsToolFindsAtASite) {
   const double from = companion::julianDay({2027, 3, 1});
   const double to = from + 31;
@@ -180,7 +180,20 @@ TEST(ConjunctionSearch, TheParallelSearchMissesNothingTheElementsToolFindsAtASit
   }
   SearchRequest request{stars, sites, from, to, 4};
   std::vector<OccultationEvent> events;
-  searchOccultations(eph(), request, [&](OccultationEvent&& e) { events.push_back(std::move(e)); });
+  // Delivered as found, not held to the end: the first comes early on.
+  double done = 0;
+  double doneAtFirst = -1;
+  searchOccultations(
+      eph(), request,
+      [&](OccultationEvent&& e) {
+        if (events.empty()) {
+          doneAtFirst = done;
+        }
+        events.push_back(std::move(e));
+      },
+      [&](double fraction, const std::string&) { done = fraction; });
+  EXPECT_GE(doneAtFirst, 0);
+  EXPECT_LT(doneAtFirst, 0.3);
   for (std::size_t i = 1; i < events.size(); ++i) {
     const OccultationEvent& a = events[i - 1];
     const OccultationEvent& b = events[i];
