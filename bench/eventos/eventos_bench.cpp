@@ -20,38 +20,40 @@ namespace {
 using namespace ocultacoes;
 using namespace ocultacoes::eventos;
 
-SearchRequest yearRequest(const ephemeris::Ephemeris& eph, std::size_t siteCount) {
-  SearchRequest request;
-  request.stars =
-      candidateStars(ephemeris::StarCatalogue::readFile(eph.cataloguePath()).stars(), 99);
-  request.fromJdUt = companion::julianDay({2027, 1, 1});
-  request.toJdUt = companion::julianDay({2028, 1, 1});
+std::vector<companion::GeoSite> yearSites(std::size_t siteCount) {
+  std::vector<companion::GeoSite> sites;
   if (siteCount == 1) {
-    request.sites = {{"Sao Paulo", -23.55, -46.63, 760}};
+    sites = {{"Sao Paulo", -23.55, -46.63, 760}};
   } else {
     // Sites spread over the inhabited latitudes and every longitude.
     for (std::size_t i = 0; i < siteCount; ++i) {
       double u = (static_cast<double>(i) + 0.5) / static_cast<double>(siteCount);
       double latitude = -55 + 125 * u;
       double longitude = std::fmod(137.50776405 * static_cast<double>(i), 360.0) - 180;
-      request.sites.push_back({"", latitude, longitude, 500});
+      sites.push_back({"", latitude, longitude, 500});
     }
   }
-  return request;
+  return sites;
 }
 
 void searchYear(benchmark::State& state, std::size_t siteCount) {
   ephemeris::Ephemeris eph;
-  SearchRequest request = yearRequest(eph, siteCount);
+  std::vector<ephemeris::StarRecord> stars =
+      candidateStars(ephemeris::StarCatalogue::readFile(eph.cataloguePath()).stars(), 99);
+  std::vector<companion::GeoSite> sites = yearSites(siteCount);
+  SearchRequest request{stars, sites, companion::julianDay({2027, 1, 1}),
+                        companion::julianDay({2028, 1, 1})};
   std::size_t events = 0;
   std::size_t conjunctions = 0;
   for (auto _ : state) {
-    SearchResult result = searchOccultations(eph, request);
-    events = result.events.size();
-    conjunctions = result.conjunctions.size();
-    benchmark::DoNotOptimize(result);
+    std::size_t count = 0;
+    SearchSummary summary =
+        searchOccultations(eph, request, [&](OccultationEvent&&) { ++count; });
+    events = count;
+    conjunctions = summary.conjunctions;
+    benchmark::DoNotOptimize(count);
   }
-  state.counters["estrelas"] = static_cast<double>(request.stars.size());
+  state.counters["estrelas"] = static_cast<double>(stars.size());
   state.counters["conjuncoes"] = static_cast<double>(conjunctions);
   state.counters["ocultacoes"] = static_cast<double>(events);
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -233,6 +234,21 @@ CLI::Validator finiteRange(double min, double max) {
 
 CLI::Validator finiteNumber() {
   return CLI::Validator([](std::string& text) { return notFinite(text); }, "");
+}
+
+int processorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : static_cast<int>(std::min(count, 256U));
+}
+
+CLI::Option* addTasksOption(CLI::App& app, int& tasks) {
+  tasks = processorCount();
+  return app
+      .add_option("--tarefas", tasks,
+                  "Número de linhas de execução que dividem o trabalho (padrão: o número de "
+                  "processadores); o resultado é o mesmo com qualquer número")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256));
 }
 
 CommandApp makeApp(const std::string& command, const std::string& description) {

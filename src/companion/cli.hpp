@@ -56,6 +56,13 @@ CLI::Validator finiteNumber();
 /// "nan", "inf", text that is no number and anything left over.
 std::optional<double> parseFiniteNumber(std::string_view text);
 
+/// The processors of this machine, at least 1: the default of --tarefas.
+int processorCount();
+
+/// --tarefas N: how many threads share a command's work (1 to 256; default
+/// `processorCount()`). Whatever the number, the output is the same.
+CLI::Option* addTasksOption(CLI::App& app, int& tasks);
+
 /// A CommandApp; also remembers `command` for runCommand.
 CommandApp makeApp(const std::string& command, const std::string& description);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,8 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   const double reach = 1 + kMoonRadius + options.marginRadii;
   std::vector<AxisPoint> all;
   std::vector<double> times;
+  all.reserve(static_cast<std::size_t>(2 * half + 1));
+  times.reserve(all.capacity());
   for (int i = -half; i <= half; ++i) {
     double t = i * options.stepHours;
     double jd = fit.jdDay + (T0 + t) / 24;
@@ -244,6 +247,9 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
     }
   }
   std::vector<double> t, x, y, d, mu;
+  for (std::vector<double>* v : {&t, &x, &y, &d, &mu}) {
+    v->reserve(first <= last ? last + 1 - first : 0);
+  }
   double previousMu = 0;
   for (std::size_t i = first; i <= last; ++i) {
     t.push_back(times[i]);
@@ -274,11 +280,14 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   // text of a double has up to 17 digits and sometimes leading zeros
   // ("0.008337101319604962" has 19). 1e-13 of the shadow's place is far
   // below the ephemeris' own accuracy.
+  // (to_chars and from_chars: the digits of %.13g and strtod's reading of
+  // them, correctly rounded both ways, without the locale's cost.)
   for (double* v : {&e.T0, &e.deltaT, &e.L0, &e.cone, &e.x0, &e.x1, &e.x2, &e.y0, &e.y1, &e.y2,
                     &e.d0, &e.d1, &e.mu0, &e.mu1}) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.13g", *v);
-    *v = std::strtod(text, nullptr);
+    std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, *v, std::chars_format::general, 13);
+    std::from_chars(text, written.ptr, *v);
   }
   return fit;
 }

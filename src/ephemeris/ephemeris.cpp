@@ -241,14 +241,29 @@ Matrix3 Ephemeris::toDate(double jdTt) const {
   return rotationBetween(a1, a2, fromArray(sunDate), fromArray(moonDate));
 }
 
-StarPlace Ephemeris::starPlace(const StarRecord& star, double jdTt) const {
+PlaceFrame Ephemeris::placeFrame(double jdTt) const {
   // Barycentric Earth (position au, velocity au/day) and Sun, ICRS.
   constexpr int kBarycentric = kGeometric | SEFLG_TRUEPOS | kIcrs | SEFLG_BARYCTR | SEFLG_SPEED;
   double earth[6], sun[6];
   compute(jdTt, SE_EARTH, kBarycentric, earth);
   compute(jdTt, SE_SUN, kBarycentric, sun);
-  Vec3 earthPos = fromArray(earth);
-  Vec3 earthVel{earth[3], earth[4], earth[5]};
+  PlaceFrame frame;
+  frame.jdTt = jdTt;
+  frame.earth = fromArray(earth);
+  frame.earthVel = {earth[3], earth[4], earth[5]};
+  frame.sun = fromArray(sun);
+  frame.toDate = toDate(jdTt);
+  return frame;
+}
+
+StarPlace Ephemeris::starPlace(const StarRecord& star, double jdTt) const {
+  return ephemeris::starPlace(star, placeFrame(jdTt));
+}
+
+StarPlace starPlace(const StarRecord& star, const PlaceFrame& frame) {
+  double jdTt = frame.jdTt;
+  Vec3 earthPos = frame.earth;
+  Vec3 earthVel = frame.earthVel;
 
   // Space motion from J2000.0 and parallax: the direction from the Earth.
   double ra = star.raDeg * kDegree;
@@ -264,7 +279,7 @@ StarPlace Ephemeris::starPlace(const StarRecord& star, double jdTt) const {
   Vec3 q = unit(p + years * motion - parallax * earthPos);
 
   // Light deflection by the Sun.
-  Vec3 sunToEarth = earthPos - fromArray(sun);
+  Vec3 sunToEarth = earthPos - frame.sun;
   double em = norm(sunToEarth);
   Vec3 e = (1 / em) * sunToEarth;
   double limit = 1e-6 / std::max(em * em, 1.0);
@@ -279,7 +294,7 @@ StarPlace Ephemeris::starPlace(const StarRecord& star, double jdTt) const {
   double w2 = kSunSchwarzschildAu / em;
   Vec3 aberrated = unit(bm1 * deflected + w1 * v + w2 * (v - pdv * deflected));
 
-  Matrix3 m = toDate(jdTt);
+  const Matrix3& m = frame.toDate;
   StarPlace place;
   place.jdTt = jdTt;
   place.unaberrated = unit(m * deflected);

@@ -15,6 +15,8 @@
 //   eph.obliquityDeg(jdTt)              true obliquity of the ecliptic, degrees
 //   eph.nutationLongitudeDeg(jdTt)      nutation in longitude, degrees
 //   eph.starPlace(star, jdTt)           StarPlace: apparent and unaberrated direction
+//   eph.placeFrame(jdTt)                what every star's place at one instant shares
+//   starPlace(star, frame)              the place from that shared part alone
 //   placeBetween(a, b, jdTt)            StarPlace interpolated between two
 //   turnAsStar(place, v)                v turned by the star's aberration rotation
 //   eph.cataloguePath()                 sefstars.txt beside the files in use
@@ -60,6 +62,22 @@ struct StarPlace {
 /// and of the 14-day nutation term).
 StarPlace placeBetween(const StarPlace& a, const StarPlace& b, double jdTt);
 
+/// What the places of all stars at one instant share: the Earth's and the
+/// Sun's barycentric state and the rotation to the equator of date. A
+/// search over many stars gets it once per instant (`Ephemeris::placeFrame`)
+/// and each star's place from it by arithmetic alone (`starPlace`), the same
+/// bits as `Ephemeris::starPlace`; no library call, so any thread may do it.
+struct PlaceFrame {
+  double jdTt = 0;  // the instant, JD (TT)
+  Vec3 earth;       // barycentric Earth, ICRS, au
+  Vec3 earthVel;    // its velocity, au/day
+  Vec3 sun;         // barycentric Sun, ICRS, au
+  Matrix3 toDate;   // ICRS to the true equator and equinox of date
+};
+
+/// The place of `star` at the frame's instant.
+StarPlace starPlace(const StarRecord& star, const PlaceFrame& frame);
+
 /// `v` turned by the rotation that takes the star's unaberrated direction
 /// into its apparent one ("aberration as for the star"): applied to the
 /// Moon's light-time position, it gives the Moon as the shadow geometry of
@@ -99,6 +117,8 @@ class Ephemeris {
   /// Nutation in longitude, degrees (true minus mean equinox of date).
   double nutationLongitudeDeg(double jdTt) const;
   StarPlace starPlace(const StarRecord& star, double jdTt) const;
+  /// What every star's place at `jdTt` shares (see PlaceFrame).
+  PlaceFrame placeFrame(double jdTt) const;
 
  private:
   /// One call of the library with the file ephemeris; throws on an error or

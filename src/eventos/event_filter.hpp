@@ -25,6 +25,11 @@ struct FilterSummary {
 /// enough at that same instant.
 bool contactObservable(const ContactView& contact, const EventFilter& filter);
 
+/// Whether the event is shown (at least one observable contact), counting
+/// it in `summary` by the first reason that holds: shown, the star too low at
+/// both contacts, otherwise the Sun.
+bool countEvent(const OccultationEvent& event, const EventFilter& filter, FilterSummary& summary);
+
 /// The positions of the events with at least one observable contact (a
 /// star that sets during the occultation is still seen at the immersion);
 /// the others are counted by reason: the star too low at both contacts,

@@ -32,7 +32,7 @@ bool severalSites(const ReportContext& c) {
 /// The local time of an instant at the event's site, empty when the site
 /// has no time zone.
 std::string localTime(const ReportContext& c, const OccultationEvent& e, double julianDayUt) {
-  return c.zones.localTime(e.siteIndex, julianDayUt);
+  return c.zones.localTime(siteIndex(c, e), julianDayUt);
 }
 
 /// "2027-03-01 21:14:05" from the ISO form, for the table.
@@ -81,6 +81,20 @@ std::string filterText(const ReportContext& c) {
     text += ", Sol a " + degreesText(*c.filter.maxSunAltitude) + "° ou menos";
   }
   return text + ", num dos contatos";
+}
+
+const std::string& siteName(const OccultationEvent& e) {
+  static const std::string none;
+  return e.site ? e.site->name : none;
+}
+
+/// The order of the event's site in the run's list of sites, -1 when none.
+int siteIndex(const ReportContext& c, const OccultationEvent& e) {
+  if (e.site == nullptr || c.sites.empty() || e.site < c.sites.data() ||
+      e.site >= c.sites.data() + c.sites.size()) {
+    return -1;
+  }
+  return static_cast<int>(e.site - c.sites.data());
 }
 
 std::string isoUt(double julianDayUt) {
@@ -281,7 +295,7 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
   const EventPrediction& p = e.prediction;
   json ev;
   if (severalSites(c)) {
-    ev["local"] = e.site;
+    ev["local"] = siteName(e);
   }
   ev["estrela"] = e.star;
   ev["designacao"] = e.designation;
@@ -509,8 +523,8 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
     std::vector<std::string> notes = eventNotes(e, cut);
     if (severalSites(c)) {
-      notes.insert(notes.begin(), "local: " + (e.site.empty() ? std::string("sem nome")
-                                                              : companion::printableText(e.site)));
+      notes.insert(notes.begin(), "local: " + (siteName(e).empty() ? std::string("sem nome")
+                                                                    : companion::printableText(siteName(e))));
     }
     for (const std::string& note : noteLines(notes, kWidth)) {
       out << note << "\n";
@@ -584,10 +598,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
   std::string stamp = icsDateTime(c.stampJdUt);
   for (const OccultationEvent& e : events) {
     const EventPrediction& p = e.prediction;
-    const companion::GeoSite* site =
-        e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()
-            ? &c.sites[static_cast<std::size_t>(e.siteIndex)]
-            : nullptr;
+    const companion::GeoSite* site = e.site;
     std::string start = icsDateTime(e.immersion.julianDayUt);
     std::string end = icsDateTime(e.emersion.julianDayUt, true);
     if (end <= start) {
@@ -595,7 +606,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
       end = icsDateTime(e.immersion.julianDayUt + 1.0 / 86400, true);
     }
     line("BEGIN:VEVENT");
-    line("UID:" + icsUid(e.star, start, e.siteIndex, site));
+    line("UID:" + icsUid(e.star, start, siteIndex(c, e), site));
     line("DTSTAMP:" + stamp);
     line("DTSTART:" + start);
     line("DTEND:" + end);

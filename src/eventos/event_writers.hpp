@@ -77,6 +77,12 @@ std::string filterText(const ReportContext& context);
 /// numbers, component, double, variable, and the nearest limit line.
 std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut);
 
+/// The name of the event's site, empty for an unnamed one.
+const std::string& siteName(const OccultationEvent& e);
+
+/// The order of the event's site in the run's list of sites, -1 when none.
+int siteIndex(const ReportContext& c, const OccultationEvent& e);
+
 /// "2027-03-01T21:14:05.3Z" of a Julian day (UT).
 std::string isoUt(double julianDayUt);
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -82,15 +83,21 @@ std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, do
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit) {
   std::vector<ephemeris::StarRecord> out;
+  // The places already taken, hashed: a catalogue of any size is checked in
+  // one pass.
+  struct PlaceHash {
+    std::size_t operator()(const std::pair<double, double>& p) const {
+      return std::hash<double>()(p.first) ^ (std::hash<double>()(p.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_set<std::pair<double, double>, PlaceHash> places;
   for (const ephemeris::StarRecord& s : catalogue) {
     if (!(s.magnitude <= magnitudeLimit) || clusterEntry(s) ||
         std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {
       continue;
     }
-    bool seen = std::any_of(out.begin(), out.end(), [&](const ephemeris::StarRecord& k) {
-      return k.raDeg == s.raDeg && k.decDeg == s.decDeg;
-    });
-    if (!seen) {
+    // +0.0 folds -0 onto 0, which compare equal.
+    if (places.emplace(s.raDeg + 0.0, s.decDeg + 0.0).second) {
       out.push_back(s);
     }
   }
@@ -120,19 +127,24 @@ RunOutcome runSearch(const RunOptions& options,
                                  e.what());
       }
     }
-    SearchRequest request{outcome.stars, options.sites, options.fromJdUt, options.toJdUt};
-    outcome.search = searchOccultations(eph, request, progress);
+    outcome.context.sites = options.sites;
+    SearchRequest request{outcome.stars, outcome.context.sites, options.fromJdUt, options.toJdUt,
+                          options.tasks};
+    FilterSummary& counts = outcome.context.summary;
+    counts = {};
+    outcome.search = searchOccultations(
+        eph, request,
+        [&](OccultationEvent&& event) {
+          if (countEvent(event, options.filter, counts)) {
+            outcome.shown.push_back(std::move(event));
+            // The prediction of each event shown, once, for every writer.
+            OccultationEvent& shown = outcome.shown.back();
+            shown.prediction = predictEvent(eph, shown.conjunction->fitted,
+                                            outcome.stars[shown.conjunction->star], *shown.site);
+          }
+        },
+        progress);
     outcome.context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
-    // The prediction of each event shown, once, for every writer.
-    for (std::size_t i : applyFilter(outcome.search.events, options.filter, outcome.context.summary)) {
-      OccultationEvent event = outcome.search.events[i];
-      std::size_t k = outcome.search.conjunctionOfEvent[i];
-      const ConjunctionElements& c = outcome.search.conjunctions[k];
-      event.prediction = predictEvent(eph, c.fitted, outcome.stars[c.star],
-                                      options.sites[static_cast<std::size_t>(event.siteIndex)]);
-      outcome.shown.push_back(std::move(event));
-      outcome.shownConjunction.push_back(k);
-    }
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }
@@ -141,7 +153,6 @@ RunOutcome runSearch(const RunOptions& options,
   context.version = OCULTACOES_VERSION;
   context.fromJdUt = options.fromJdUt;
   context.toJdUt = options.toJdUt;
-  context.sites = options.sites;
   context.sitesSource = options.sitesSource;
   context.starsDescription = starsDescription(options, outcome.stars.size(), fainter);
   context.zones = companion::SiteZones(options.sites, options.timeZone);
@@ -169,16 +180,26 @@ void checkElementFolder(const std::string& folder) {
 void writeElementFiles(const RunOutcome& outcome, const std::string& folder, bool overwrite) {
   checkElementFolder(folder);
   std::error_code error;
-  std::vector<std::size_t> conjunctions = outcome.shownConjunction;
-  std::sort(conjunctions.begin(), conjunctions.end());
+  // The conjunctions of the shown events, each once, in time order.
+  std::vector<const ConjunctionElements*> conjunctions;
+  for (const OccultationEvent& e : outcome.shown) {
+    conjunctions.push_back(e.conjunction.get());
+  }
+  auto instant = [](const ConjunctionElements* c) {
+    return c->fitted.dateJd + c->fitted.elements.T0 / 24;
+  };
+  std::sort(conjunctions.begin(), conjunctions.end(), [&](const auto* a, const auto* b) {
+    return instant(a) != instant(b) ? instant(a) < instant(b)
+                                    : a->star != b->star ? a->star < b->star : a < b;
+  });
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
   // Every name is settled and checked before the first file is written.
   // Two stars whose names give one file name on one day (Star A, star-a)
   // get -2, -3, ... rather than one replacing the other.
   std::vector<std::pair<std::string, std::string>> files;
   std::set<std::string> taken;
-  for (std::size_t k : conjunctions) {
-    const ConjunctionElements& c = outcome.search.conjunctions[k];
+  for (const ConjunctionElements* k : conjunctions) {
+    const ConjunctionElements& c = *k;
     std::string name = companion::elementsFileName(starKey(outcome.stars[c.star]),
                                                    companion::calendarDate(c.fitted.dateJd + 0.5));
     const std::string stem = name.substr(0, name.size() - 4);  // without ".DAT"

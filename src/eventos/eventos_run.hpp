@@ -27,17 +27,18 @@ struct RunOptions {
   std::optional<companion::TimeZone> timeZone;      // --fuso (a site's own zone wins)
   std::string ephemerisFolder;                      // --efemerides
   std::optional<double> deltaTSeconds;              // --delta-t; else the default table
+  int tasks = 1;                                    // --tarefas
   double stampJdUt = 0;                             // when the run is made
   std::optional<int> alarmMinutes;                  // --alarme
 };
 
-/// What the run found, ready for the writers.
+/// What the run found, ready for the writers. The events point into
+/// `context.sites`; the outcome may be moved, not copied.
 struct RunOutcome {
-  SearchResult search;                    // everything found
-  std::vector<ephemeris::StarRecord> stars;       // the candidates searched
-  std::vector<OccultationEvent> shown;    // after the filters, each with its prediction
-  std::vector<std::size_t> shownConjunction;  // for each shown event, its conjunction
-  ReportContext context;                  //
+  SearchSummary search;                       // what the search did
+  std::vector<ephemeris::StarRecord> stars;   // the candidates searched
+  std::vector<OccultationEvent> shown;        // after the filters, in the search's order
+  ReportContext context;                      //
 };
 
 /// The default --mag-max of the built-in catalogue (the naked-eye and
@@ -60,7 +61,8 @@ std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, do
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit);
 
-/// Searches, filters and fills the report context. Throws companion::Failure
+/// Searches, filters each event as it is found (only the shown ones are
+/// kept) and fills the report context. Throws companion::Failure
 /// for a span outside the ephemeris files or a missing ephemeris.
 RunOutcome runSearch(const RunOptions& options,
                      const SearchProgress& progress);

@@ -107,7 +107,7 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
 
   for (const OccultationEvent& e : events) {
     EventView v{};
-    v.site = e.site;
+    v.site = siteName(e);
     v.star = e.star;
     v.identifiers = e.designation;
     v.elongation = e.prediction.elongationDeg;
@@ -116,14 +116,14 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     v.phase = e.phase;
     v.m = e.m;
     v.durationSeconds = e.durationSeconds;
-    const std::optional<companion::TimeZone>& zone = c.zones.zone(e.siteIndex);
+    const std::optional<companion::TimeZone>& zone = c.zones.zone(siteIndex(c, e));
     v.immersion = contactRow('D', e.immersion, e.prediction.immersion, zone);
     v.emersion = contactRow('R', e.emersion, e.prediction.emersion, zone);
     double clockHours = 0;
     if (zone) {
       clockHours = zone->offsetSecondsAt(e.immersion.julianDayUt) / 3600.0;
-    } else if (e.siteIndex >= 0 && static_cast<std::size_t>(e.siteIndex) < c.sites.size()) {
-      clockHours = c.sites[static_cast<std::size_t>(e.siteIndex)].longitudeEast / 15;
+    } else if (e.site != nullptr) {
+      clockHours = e.site->longitudeEast / 15;
     }
     v.night = nightOf(e.immersion.julianDayUt, clockHours);
 

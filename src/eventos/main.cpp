@@ -117,6 +117,7 @@ int run(int argc, const char* const* argv) {
   std::string ephemerisFolder;
   std::optional<double> deltaT;
   bool quiet = false;
+  int tasks = 1;
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
@@ -177,6 +178,7 @@ int run(int argc, const char* const* argv) {
                  "em 69.20 s após 2022)")
       ->check(companion::finiteRange(-86400.0, 86400.0))
       ->type_name("SEGUNDOS");
+  companion::addTasksOption(app, tasks);
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
@@ -230,6 +232,7 @@ int run(int argc, const char* const* argv) {
   options.deltaTSeconds = deltaT;
   options.stampJdUt = stampJulianDay();
   options.alarmMinutes = alarm;
+  options.tasks = tasks;
 
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "companion/coordinates.hpp"
 #include "eventos/prediction_record.hpp"
 #include "eventos/sky_geometry.hpp"
 
@@ -17,14 +19,16 @@ struct ContactView {
   double trueStarAltitude;  // true (geometric) altitude of the star, degrees
 };
 
+struct ConjunctionElements;
+
 /// One occultation of one star seen from one site.
 struct OccultationEvent {
   std::string star;           // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
   std::string designation;    // Bayer designation ("alpha Leo"), empty when none or the same as `star`
   std::string starLabel;      // both together for reading ("Regulus (alpha Leo)")
   double magnitude;           // visual magnitude
-  std::string site;           // site name (empty for an unnamed --local site)
-  int siteIndex;              // order of the site in the input, from 0
+  const companion::GeoSite* site;  // the site, in the search's list of sites
+  std::shared_ptr<const ConjunctionElements> conjunction;  // its star's conjunction and elements
   ContactView immersion;      //
   ContactView emersion;       //
   double illuminatedFraction; // of the Moon's disc at the closest approach, 0..1

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "companion/coordinates.hpp"
 #include "ephemeris/ephemeris.hpp"
@@ -13,12 +13,14 @@
 
 namespace ocultacoes::eventos {
 
-/// What to search: stars, sites and a span of time.
+/// What to search: stars, sites and a span of time. The lists stay the
+/// caller's: the events point into `sites`.
 struct SearchRequest {
-  std::vector<ephemeris::StarRecord> stars;
-  std::vector<companion::GeoSite> sites;
+  std::span<const ephemeris::StarRecord> stars;
+  std::span<const companion::GeoSite> sites;
   double fromJdUt;  // first instant, Julian day (UT)
   double toJdUt;    // end of the span (excluded), Julian day (UT)
+  int tasks = 1;    // threads that share the work; the events are the same for any number
 };
 
 /// The elements made for one conjunction.
@@ -27,13 +29,17 @@ struct ConjunctionElements {
   TrackElements fitted;   //
 };
 
-/// Everything the search found.
-struct SearchResult {
-  std::vector<OccultationEvent> events;          // every site, sorted by immersion, then site
-  std::vector<std::size_t> conjunctionOfEvent;   // for each event, its index in `conjunctions`
-  std::vector<ConjunctionElements> conjunctions; // in time order
-  int unsolved = 0;                              // site cases the core could not solve
+/// What the search did besides the events it delivered.
+struct SearchSummary {
+  std::size_t conjunctions = 0;  // geocentric conjunctions within reach of the highest site
+  std::size_t fitted = 0;        // of them, those a site could reach, whose elements were made
+  std::size_t events = 0;        // occultations delivered
+  int unsolved = 0;              // site cases the core could not solve
 };
+
+/// Receives each occultation found, in the final order: by immersion, then
+/// by the site's place in SearchRequest::sites.
+using EventSink = std::function<void(OccultationEvent&& event)>;
 
 /// Progress of a search: the fraction done, 0..1, and what is being done.
 using SearchProgress = std::function<void(std::size_t done, std::size_t total, const std::string& unit)>;
@@ -43,16 +49,30 @@ inline constexpr double kMoonStepDays = 0.25;
 inline constexpr double kSunStepDays = 1;
 
 /// Every occultation of the stars seen from the sites whose immersion falls
-/// in the span.
+/// in the span, handed to `sink` as soon as no later find can come before
+/// it: the search holds only the events of the last hours, never the span's.
 ///
 /// The Moon and the Sun are sampled once for the whole span and shared by
-/// every star and site. Each star's conjunctions whose shadow can reach the
-/// highest site are found from the Moon's track (`findConjunctions`), their
-/// elements made once (`elementsFromTrack`), and each site then costs only
-/// the core's local circumstances: closest approach first, then the
-/// contacts. Whether a site sees an occultation is the core's answer
+/// every star and site. The stars' conjunctions whose shadow can reach the
+/// highest site are found from the Moon's track (`ConjunctionScreen`). Each
+/// site is then tested against the conjunction's track: the axis on the
+/// fundamental plane (a parabola through three points of the track) and the
+/// site turning with the Earth, sampled every 12 minutes, and every 2.4
+/// minutes where it comes near, with the largest speed of the one relative
+/// to the other bounding what lies between the samples and the core's
+/// altitude scale (which moves a site below the horizon outward) counted. A
+/// site that no sample lets come within the shadow's radius and a margin of
+/// the axis cannot see the occultation; only a conjunction that
+/// some site may see gets its elements (`elementsFromTrack`), and only those
+/// sites cost the core's local circumstances: closest approach first, then
+/// the contacts. Whether a site sees an occultation is the core's answer
 /// (|m| <= 1 at the closest approach), never a sampled separation.
-SearchResult searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
-                                const SearchProgress& progress = {});
+///
+/// With `tasks` > 1 the tests of the sites, the elements and the local
+/// circumstances of a batch of conjunctions run on that many threads; every
+/// ephemeris call stays on the calling thread, and the events come out in
+/// the same order with the same bits.
+SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
+                                 const EventSink& sink, const SearchProgress& progress = {});
 
 }  // namespace ocultacoes::eventos

@@ -28,14 +28,22 @@ ephemeris::Vec3 SampledTrack::at(double jd) const {
   double first = std::clamp(std::floor(u) - (kExtra - 1), 0.0, lastFirst);
   double s = u - first;
   auto base = static_cast<std::size_t>(first);
+  // Lagrange weights: the product of (s - b) over the other nodes b, from
+  // products before and after each node, over the constant product of
+  // (a - b).
+  constexpr double kInverseDenominator[kPoints] = {-1.0 / 120, 1.0 / 24, -1.0 / 12,
+                                                   1.0 / 12,   -1.0 / 24, 1.0 / 120};
+  double before[kPoints];
+  double after[kPoints];
+  before[0] = 1;
+  after[kPoints - 1] = 1;
+  for (int a = 1; a < kPoints; ++a) {
+    before[a] = before[a - 1] * (s - (a - 1));
+    after[kPoints - 1 - a] = after[kPoints - a] * (s - (kPoints - a));
+  }
   ephemeris::Vec3 r{};
   for (int a = 0; a < kPoints; ++a) {
-    double weight = 1;
-    for (int b = 0; b < kPoints; ++b) {
-      if (b != a) {
-        weight *= (s - b) / (a - b);
-      }
-    }
+    double weight = before[a] * after[a] * kInverseDenominator[a];
     r = r + weight * samples_[base + static_cast<std::size_t>(a)];
   }
   return r;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "companion/cli.hpp"
+#include "eventos/eventos_run.hpp"
 
 namespace ocultacoes::eventos {
 namespace {
@@ -106,6 +108,45 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(failureOf(c.text).rfind(c.message, 0), 0u) << failureOf(c.text);
   }
+}
+
+// One entry for each place, the first name kept, in one pass: a user
+// catalogue of 200,000 entries on the ecliptic, every place listed twice,
+// the faint ones left out (their twins then kept); -0 is the place 0.
+TEST(CandidateStars, EachPlaceOnceWhateverTheCatalogueSize) {
+  const double tanObliquity = std::tan(23.4392911 * 3.14159265358979 / 180);
+  std::vector<ephemeris::StarRecord> catalogue;
+  auto star = [](std::string name, double ra, double dec, double magnitude) {
+    ephemeris::StarRecord s{};
+    s.name = std::move(name);
+    s.raDeg = ra;
+    s.decDeg = dec;
+    s.magnitude = magnitude;
+    return s;
+  };
+  catalogue.push_back(star("Z0", 0.0, 0.0, 8));
+  catalogue.push_back(star("Z1", -0.0, -0.0, 8));
+  for (int i = 1; i < 100000; ++i) {
+    double ra = 360.0 * i / 100000;
+    double dec = std::atan(std::sin(ra * 3.14159265358979 / 180) * tanObliquity) * 180 /
+                 3.14159265358979;
+    catalogue.push_back(star("A" + std::to_string(i), ra, dec, i % 5 == 0 ? 12 : 8));
+  }
+  for (int i = 1; i < 100000; ++i) {
+    ephemeris::StarRecord twin = catalogue[static_cast<std::size_t>(i + 1)];
+    twin.name = "B" + std::to_string(i);
+    twin.magnitude = 8;
+    catalogue.push_back(twin);
+  }
+  std::vector<ephemeris::StarRecord> kept = candidateStars(catalogue, 10);
+  ASSERT_EQ(kept.size(), 100000u);
+  std::size_t twins = 0;
+  for (const ephemeris::StarRecord& s : kept) {
+    twins += s.name[0] == 'B' ? 1 : 0;
+  }
+  EXPECT_EQ(twins, 19999u);  // i = 5, 10, ... 99995
+  EXPECT_EQ(kept[0].name, "Z0");
+  EXPECT_EQ(kept[1].name, "A1");
 }
 
 }  // namespace

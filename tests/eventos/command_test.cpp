@@ -203,6 +203,60 @@ std::string twoSitesFile() {
   return path;
 }
 
+// The work shared among threads gives the same bytes as one thread: the
+// table, CSV and JSON of many sites and faint stars, and the elements files.
+TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
+  std::string folder = freshFolder("eventos-tarefas");
+  std::string sites = "nome,latitude,longitude,altitude_m\n";
+  for (int i = 0; i < 40; ++i) {
+    sites += "L" + std::to_string(i) + "," + std::to_string(-55 + 3.1 * i) + "," +
+             std::to_string(std::fmod(137.50776405 * i, 360.0) - 180) + ",200\n";
+  }
+  writeText(folder + "/locais.csv", sites);
+  // Stars along the ecliptic every 0.37 degrees of longitude, zigzagging
+  // across the Moon's band.
+  std::string stars = "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n";
+  const double eps = 23.4392911 * M_PI / 180;
+  for (int i = 0; i < 900; ++i) {
+    double lambda = 0.37 * i * M_PI / 180;
+    double beta = (std::fmod(2.3 * i, 12.0) - 6) * M_PI / 180;
+    double x = std::cos(beta) * std::cos(lambda);
+    double y = std::cos(beta) * std::sin(lambda);
+    double z = std::sin(beta);
+    double ra = std::atan2(y * std::cos(eps) - z * std::sin(eps), x) * 180 / M_PI;
+    double dec = std::asin(y * std::sin(eps) + z * std::cos(eps)) * 180 / M_PI;
+    stars += "S" + std::to_string(i) + "," + std::to_string(ra < 0 ? ra + 360 : ra) + "," +
+             std::to_string(dec) + ",5,-3,2,0," + std::to_string(8 + (i % 5) * 0.5) + "\n";
+  }
+  writeText(folder + "/estrelas.csv", stars);
+  const std::vector<std::string> base = {"--locais", "locais.csv", "--catalogo", "estrelas.csv",
+                                         "--de", "2027-03-01", "--ate", "2027-05-01",
+                                         "--alt-min", "-90", "--mag-max", "99", "--silencioso"};
+  for (const char* format : {"tabela", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> outputs;
+    for (const char* tasks : {"1", "5"}) {
+      std::vector<std::string> args = base;
+      std::string elements = std::string("elementos-") + format + "-" + tasks;
+      args.insert(args.end(), {"--formato", format, "--tarefas", tasks, "--elementos", elements});
+      CommandResult r = runEventos(args, folder);
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string files;
+      std::vector<fs::path> names;
+      for (const auto& entry : fs::directory_iterator(folder + "/" + elements)) {
+        names.push_back(entry.path());
+      }
+      std::sort(names.begin(), names.end());
+      for (const fs::path& name : names) {
+        files += name.filename().string() + "\n" + readText(name.string());
+      }
+      outputs.push_back(r.out + files);
+    }
+    EXPECT_GT(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 500);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+  }
+}
+
 TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   std::vector<std::string> args = kTwoSites;
   args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
@@ -822,7 +876,7 @@ TEST(EventosCommand, HelpAndVersion) {
   CommandResult help = runEventos({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max",
-                           "--fuso", "--formato", "--elementos", "--silencioso", "POSITIVAS A LESTE"}) {
+                           "--fuso", "--formato", "--elementos", "--silencioso", "--tarefas", "POSITIVAS A LESTE"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   // The description and its examples, above the usage line, fit a terminal.

@@ -18,7 +18,6 @@ OccultationEvent handMade() {
   e.designation = "delta Cnc";
   e.starLabel = "Asellus Australis (delta Cnc)";
   e.magnitude = 3.94;
-  e.siteIndex = 0;
   e.immersion = {2461500.5, 120.04, 35.2, -20.4, Limb::Dark, 35.18};
   e.emersion = {2461500.5 + 40.0 / 86400, 170.0, 35.1, -20.5, Limb::Dark, 35.08};
   e.illuminatedFraction = 0.42;

@@ -15,12 +15,11 @@
 namespace ocultacoes::eventos::testing {
 namespace {
 
-OccultationEvent eventAt(int siteIndex, const std::string& site, const char* immersionUt) {
+OccultationEvent eventAt(const companion::GeoSite& site, const char* immersionUt) {
   OccultationEvent e{};
   e.star = "Antares";
   e.starLabel = "Antares (alpha Sco)";
-  e.site = site;
-  e.siteIndex = siteIndex;
+  e.site = &site;
   e.immersion.julianDayUt = *companion::parseIsoInstant(immersionUt);
   e.emersion.julianDayUt = e.immersion.julianDayUt + 0.01;
   return e;
@@ -36,9 +35,9 @@ TEST(LocalTime, EachSiteInItsOwnZoneElseTheCommands) {
              {.name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760}};
   const std::optional<companion::TimeZone> given = companion::TimeZone::parse("-03:00");
   c.zones = companion::SiteZones(c.sites, given);
-  std::vector<OccultationEvent> events = {eventAt(0, "Lisboa", "2027-02-03T13:44:04.4Z"),
-                                          eventAt(1, "São Paulo", "2027-02-03T13:44:04.4Z"),
-                                          eventAt(0, "Lisboa", "2027-07-03T13:44:04.4Z")};
+  std::vector<OccultationEvent> events = {eventAt(c.sites[0], "2027-02-03T13:44:04.4Z"),
+                                          eventAt(c.sites[1], "2027-02-03T13:44:04.4Z"),
+                                          eventAt(c.sites[0], "2027-07-03T13:44:04.4Z")};
   std::ostringstream out;
   writeJson(out, events, c);
   const nlohmann::json j = nlohmann::json::parse(out.str());

@@ -62,21 +62,22 @@ TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
     std::optional<ElementSet> elements = parseElements(text);
     ASSERT_TRUE(elements.has_value());
     eph.fixDeltaT(elements->deltaT);
-    SearchRequest request;
-    request.stars = candidateStars(catalogue.stars(), 4.5);
+    std::vector<ephemeris::StarRecord> stars = candidateStars(catalogue.stars(), 4.5);
+    std::vector<companion::GeoSite> sites;
     for (const ReferenceSite& r : reference) {
-      request.sites.push_back({r.name, r.latitude, -r.longitudeWest, r.heightMetres});
+      sites.push_back({r.name, r.latitude, -r.longitudeWest, r.heightMetres});
     }
-    request.fromJdUt = companion::julianDay({c.year, 1, 1});
-    request.toJdUt = companion::julianDay({c.year + 1, 1, 1});
-    SearchResult result = searchOccultations(eph, request);
+    SearchRequest request{stars, sites, companion::julianDay({c.year, 1, 1}),
+                          companion::julianDay({c.year + 1, 1, 1})};
+    std::vector<OccultationEvent> events;
+    searchOccultations(eph, request, [&](OccultationEvent&& e) { events.push_back(std::move(e)); });
     double day = companion::julianDay(c.day);
     for (std::size_t i = 0; i < reference.size(); ++i) {
       const ReferenceSite& r = reference[i];
       SCOPED_TRACE(r.name);
       std::vector<const OccultationEvent*> seen;
-      for (const OccultationEvent& e : result.events) {
-        if (e.siteIndex == static_cast<int>(i) && e.star == c.star &&
+      for (const OccultationEvent& e : events) {
+        if (e.site == &sites[i] && e.star == c.star &&
             std::fabs(e.immersion.julianDayUt - day) < 1) {
           seen.push_back(&e);
         }

@@ -88,15 +88,16 @@ TEST(SkyGeometry, TrueAltitudeOfAStarOnTheMeridian) {
 // sliver).
 TEST(SkyGeometry, WaxingMoonImmersionsAreAtTheDarkLimb) {
   std::ifstream in(testing::testCatalogue());
-  SearchRequest request;
-  request.stars = readCatalogueCsv(in, "catalogo.csv");
-  request.sites = {{"Brasilia", -15.7939, -47.8828, 1172}, {"Berlin", 52.52, 13.405, 34}};
-  request.fromJdUt = companion::julianDay({2026, 1, 1});
-  request.toJdUt = companion::julianDay({2027, 1, 1});
+  std::vector<ephemeris::StarRecord> stars = readCatalogueCsv(in, "catalogo.csv");
+  std::vector<companion::GeoSite> sites = {{"Brasilia", -15.7939, -47.8828, 1172},
+                                           {"Berlin", 52.52, 13.405, 34}};
+  SearchRequest request{stars, sites, companion::julianDay({2026, 1, 1}),
+                        companion::julianDay({2027, 1, 1})};
   ephemeris::Ephemeris eph;
-  SearchResult result = searchOccultations(eph, request);
+  std::vector<OccultationEvent> events;
+  searchOccultations(eph, request, [&](OccultationEvent&& e) { events.push_back(std::move(e)); });
   int checked = 0;
-  for (const OccultationEvent& e : result.events) {
+  for (const OccultationEvent& e : events) {
     if (std::fabs(e.m) > 0.8 || e.illuminatedFraction < 0.03 || e.illuminatedFraction > 0.95) {
       continue;
     }
