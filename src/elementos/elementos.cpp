@@ -258,14 +258,19 @@ int run(int argc, const char* const* argv) {
       {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
       {"--paralaxe", &parallax, "Paralaxe, mas (padrão 0)", " MAS"},
       {"--vr", &radialVelocity, "Velocidade radial, km/s (padrão 0)", " KM/S"},
-      {"--nome", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)", " NOME"},
+      {"--estrela", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)", " NOME"},
   };
   for (const auto& o : kStarOptions) {
     app.add_option(o.flag, *o.value, o.help)
         ->option_text(o.shown)
         ->group("Estrela dada por coordenadas");
   }
+  // The earlier spelling of --estrela, kept for scripts; --nome names a
+  // site in ocultacoes-eventos, so the help shows only --estrela.
+  std::string earlierName;
+  app.add_option("--nome", earlierName)->group("");
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return *stop;
+  if (name.empty()) name = earlierName;
 
   return companion::runCommand([&]() -> int {
     bool byCoordinates = !ra.empty() || !dec.empty();
@@ -275,7 +280,7 @@ int run(int argc, const char* const* argv) {
       throw usageFailure("--ra e --dec vão juntas");
     }
     if (!byCoordinates && motion) {
-      throw usageFailure("--pm-ra, --pm-dec, --paralaxe, --vr e --nome exigem --ra e --dec");
+      throw usageFailure("--pm-ra, --pm-dec, --paralaxe, --vr e --estrela exigem --ra e --dec");
     }
     std::size_t wanted = byCoordinates ? 1 : 2;
     if (positional.size() != wanted) {
@@ -322,7 +327,7 @@ int run(int argc, const char* const* argv) {
       // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
       constexpr std::size_t kMaxName = 254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
       if (star.name.size() > kMaxName) {
-        throw usageFailure("--nome longo demais: " + std::to_string(star.name.size()) + " bytes, até " +
+        throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) + " bytes, até " +
                            std::to_string(kMaxName) + " cabem no título do arquivo de elementos");
       }
       // Titles stay on one line and unquoted where they can.

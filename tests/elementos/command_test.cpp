@@ -274,9 +274,12 @@ TEST(Command, ReportsBadInputAndUsage) {
       {{"--ra", "10:08", "--dec", "10", "Regulus", "2026-04-26"},
        2,
        "ocultacoes-elementos: com --ra e --dec, dê só o INSTANTE"},
+      {{"--estrela", "X", "Regulus", "2026-04-26"},
+       2,
+       "ocultacoes-elementos: --pm-ra, --pm-dec, --paralaxe, --vr e --estrela exigem --ra e --dec"},
       {{"--nome", "X", "Regulus", "2026-04-26"},
        2,
-       "ocultacoes-elementos: --pm-ra, --pm-dec, --paralaxe, --vr e --nome exigem --ra e --dec"},
+       "ocultacoes-elementos: --pm-ra, --pm-dec, --paralaxe, --vr e --estrela exigem --ra e --dec"},
       {{"--json", "-o", "-", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: --json e -o -"},
       {{"--desconhecida", "Regulus", "2026-04-26"}, 2, "ocultacoes-elementos: opção desconhecida"},
       {{"--ra", "10:08", "--dec", "10", "--paralaxe", "-1e6", "2026-04-26"},
@@ -291,9 +294,9 @@ TEST(Command, ReportsBadInputAndUsage) {
       {{"--ra", "10:08", "--dec", "10", "--pm-ra", "1e308", "2026-04-26"},
        2,
        "ocultacoes-elementos: dados de estrela impossíveis: movimento próprio de 1e+308 mas/ano"},
-      {{"--ra", "10:08", "--dec", "10", "--nome", std::string(300, 'x'), "2026-04-26"},
+      {{"--ra", "10:08", "--dec", "10", "--estrela", std::string(300, 'x'), "2026-04-26"},
        2,
-       "ocultacoes-elementos: --nome longo demais: 300 bytes, até 230 cabem"},
+       "ocultacoes-elementos: --estrela longo demais: 300 bytes, até 230 cabem"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;
