@@ -3,6 +3,7 @@
 #include "companion/cli.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 namespace ocultacoes::companion {
 
@@ -130,6 +131,16 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
   // -0 typed in the table is 0: no "-0.000000" echoed back.
   row.site = GeoSite{std::move(name), *latitude.degrees + 0.0, *longitude.degrees + 0.0, *height + 0.0, std::move(zone)};
   return row;
+}
+
+SitesCsvReader SitesCsvReader::open(const std::string& path) {
+  if (path == "-") {
+    return SitesCsvReader(std::cin, "(entrada)");
+  }
+  auto file = std::make_unique<std::ifstream>(openInputFile(path));
+  SitesCsvReader reader(*file, path);
+  reader.file_ = std::move(file);
+  return reader;
 }
 
 }  // namespace ocultacoes::companion

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <istream>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,10 @@ namespace ocultacoes::companion {
 /// 4. Memory does not grow with the input: one record at a time.
 class SitesCsvReader {
  public:
+  /// Reads the table at `path`: a file, or standard input for "-"; throws
+  /// Failure as openInputFile does.
+  static SitesCsvReader open(const std::string& path);
+
   explicit SitesCsvReader(std::istream& in, std::string label = "(entrada)");
 
   struct Row {
@@ -56,6 +62,7 @@ class SitesCsvReader {
   Row site(const CsvRecordReader::Record& record) const;
   void readHeader(const CsvRecordReader::Record& record);
 
+  std::unique_ptr<std::ifstream> file_;  // the file read when not standard input
   CsvRecordReader records_;
   bool first_ = true;
   std::array<int, kColumns> column_{0, 1, 2, 3, 4};  // field index of each column, -1 none

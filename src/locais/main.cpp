@@ -62,12 +62,7 @@ int main(int argc, char** argv) {
     format = companion::outputFormat(format, outputPath,
                                      {{"csv", {".csv"}}, {"json", {".json"}}, {"tabela", {".txt"}}});
     companion::EventInput event = companion::readEventInput(elementsPath, date);
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (sitesPath != "-") {
-      file = companion::openInputFile(sitesPath);
-      in = &file;
-    }
+    companion::SitesCsvReader reader = companion::SitesCsvReader::open(sitesPath);
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
     locais::SiteFormat kind = format == "json"     ? locais::SiteFormat::Json
                               : format == "tabela" ? locais::SiteFormat::Table
@@ -76,7 +71,6 @@ int main(int argc, char** argv) {
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
     companion::Progress progress("locais", !quiet && !rowsOnTerminal);
-    companion::SitesCsvReader reader(*in, sitesPath == "-" ? "(entrada)" : sitesPath);
     writer->header();
     std::size_t bad = 0;
     std::size_t done = 0;
@@ -95,9 +89,6 @@ int main(int argc, char** argv) {
     }
     progress.finish();
     writer->finish();
-    if (in->bad()) {
-      throw companion::Failure(sitesPath + ": erro de leitura");
-    }
     out.commit();
     return bad > 0 ? 1 : 0;
   });

@@ -26,17 +26,8 @@ namespace {
 // core computes for it; a bad row is reported on stderr and counted.
 std::vector<mapa::MapSite> readSites(const std::string& path, const ElementSet& elements,
                                      double minAltitudeDeg, std::size_t& bad) {
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != "-") {
-    file.open(path, std::ios::binary);
-    if (!file) {
-      throw companion::Failure(path + ": " + companion::systemErrorText(errno));
-    }
-    in = &file;
-  }
   std::vector<mapa::MapSite> sites;
-  companion::SitesCsvReader reader(*in);
+  companion::SitesCsvReader reader = companion::SitesCsvReader::open(path);
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
     if (!row->site) {
       ++bad;
@@ -45,9 +36,6 @@ std::vector<mapa::MapSite> readSites(const std::string& path, const ElementSet& 
       continue;
     }
     sites.push_back(mapa::classifySite(elements, *row->site, minAltitudeDeg));
-  }
-  if (in->bad()) {
-    throw companion::Failure(path + ": erro de leitura");
   }
   return sites;
 }
