@@ -3,6 +3,7 @@
 // any radius gives a box within the globe; and the scale chosen for either
 // is one of the three the map has.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
