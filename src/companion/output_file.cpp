@@ -328,7 +328,10 @@ OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
   if (exists) {
     // The replacement keeps what the old file had: owner and group where
     // allowed (root, or a group of one's own), then the permission bits.
-    if (::fchown(fd, entry.st_uid, entry.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), entry.st_gid);
+    // Failing both leaves the new file one's own, as a new file would be.
+    if (::fchown(fd, entry.st_uid, entry.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), entry.st_gid) != 0) {
+    }
     ::fchmod(fd, entry.st_mode & 0777);
   } else {
     ::fchmod(fd, 0666 & ~currentUmask());

@@ -201,9 +201,10 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
   }
   cell(c.ut);
   cell(std::string(1, c.kind));
-  std::string star = "<b>" + escape(e.star) + "</b>";
+  std::string star = fmt::format("<b>{}</b>", escape(e.star));
   if (!e.identifiers.empty()) {
-    star += " " + escape(e.identifiers);
+    star += ' ';
+    star += escape(e.identifiers);
   }
   cell(star, "texto estrela");
   cell(fmt::format("{:.2f}", e.magnitude));

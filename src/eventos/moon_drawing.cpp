@@ -72,13 +72,15 @@ std::string litPath(double k, double chi) {
     double a = (-90 + 180.0 * i / kSteps) * kDegToRad;
     Point p{kCx + kR * (std::cos(a) * e2.x + std::sin(a) * e1.x),
             kCy + kR * (std::cos(a) * e2.y + std::sin(a) * e1.y)};
-    d += (i == 0 ? "M" : "L") + xy(p);
+    d += i == 0 ? 'M' : 'L';
+    d += xy(p);
   }
   for (int i = 1; i < kSteps; ++i) {
     double a = (90 - 180.0 * i / kSteps) * kDegToRad;
     Point p{kCx + kR * (squeeze * std::cos(a) * e2.x + std::sin(a) * e1.x),
             kCy + kR * (squeeze * std::cos(a) * e2.y + std::sin(a) * e1.y)};
-    d += "L" + xy(p);
+    d += 'L';
+    d += xy(p);
   }
   return d + "Z";
 }
