@@ -118,7 +118,7 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::string& in
   RunResult result;
   std::size_t written = 0;
   char buffer[65536];
-  // Reads what is waiting on `fd` into `into`; false once it is closed.
+  // Reads what is waiting on `fd` into `into`, and closes `fd` at its end.
   auto drain = [&buffer](int& fd, std::string& into) {
     while (fd >= 0) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -159,9 +159,10 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::string& in
     }
     drain(out[0], result.out);
     drain(err[0], result.err);
-    // Both outputs closed, or the program gone (a process it started may
-    // keep them open): what it wrote is in the pipes already.
-    if (out[0] < 0 && err[0] < 0) {
+    // Both outputs closed with nothing left to give it, or the program gone
+    // (a process it started may keep them open): what it wrote is in the
+    // pipes already.
+    if (out[0] < 0 && err[0] < 0 && toChild < 0) {
       ::waitpid(pid, &status, 0);
       ended = true;
     } else if (::waitpid(pid, &status, WNOHANG) == pid) {
