@@ -2,6 +2,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/output_file.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,14 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/companion-output-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string contents(const std::string& p) { return testing::readText(p); }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
-  fs::path folder_;
+  testing::ScratchFolder scratch_{"companion-output"};
+  fs::path folder_ = scratch_.path();
 };
 
 TEST_F(OutputFileTest, WritesRefusesAndOverwrites) {

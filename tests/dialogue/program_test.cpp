@@ -1,7 +1,6 @@
 #include "dialogue/program.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "console/memory_console.hpp"
 #include "dialogue/program_stop.hpp"
 #include "dialogue/texts.hpp"
+#include "support/files.hpp"
 
 // Whole dialogues on a scripted console: a cleared screen shows as a form
 // feed and each answer is echoed after its prompt.
@@ -40,13 +40,10 @@ const std::string kMissCase = "\f     CIRCUNSTANCIAS LOCAIS DE OCULTACOES PELA L
                               "\n";
 const std::string kClosingPrompt = "           Outro caso (S ou N)? ";
 
-/// Runs in a fresh folder under /tmp holding the elements files.
+/// Runs in a fresh scratch folder holding the elements files.
 class ProgramDialogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ocultacoes-program-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     write("MISS.DAT", kMissFile);
@@ -55,8 +52,6 @@ class ProgramDialogue : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   void write(const std::string& name, const std::string& data) {
@@ -79,7 +74,8 @@ class ProgramDialogue : public ::testing::Test {
     return {console.output(), status};
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchFolder scratch_{"ocultacoes-program"};
+  std::filesystem::path dir_ = scratch_.path();
   std::filesystem::path previous_;
 };
 

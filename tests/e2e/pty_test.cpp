@@ -20,7 +20,8 @@
 #include <utility>
 
 #include "support/pty_session.hpp"
-#include "support/run_program.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -206,9 +207,8 @@ TEST(TerminalSettings, RestoredAtNormalEnd) {
 // (python3: math.sin(r)*math.sin(r) + math.cos(r)*math.cos(r)*1.0 for
 // r = 7*DR), and 1 - s^2 < 0.
 TEST(TerminalSettings, RestoredAtAltitudeStop) {
-  char folderTemplate[] = "/tmp/ocultacoes-pty-XXXXXX";
-  ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-  fs::path folder = folderTemplate;
+  ScratchFolder scratch("ocultacoes-pty");
+  fs::path folder = scratch.path();
   {
     std::ofstream file(folder / "ALT.DAT");
     file << "Parada de altitude\n12.0\n0.0\n0.2725076\n0.0\n"
@@ -228,7 +228,6 @@ TEST(TerminalSettings, RestoredAtAltitudeStop) {
     session.type(keys);
   }
   std::optional<RunEnd> end = session.waitForEnd();
-  fs::remove_all(folder);
   ASSERT_TRUE(end.has_value()) << describe(session);
   EXPECT_EQ(end->exitCode, 0) << describe(*end);
   EXPECT_TRUE(session.screen().contains("     Nao ocorre ocultacao desde o local"))
@@ -345,23 +344,10 @@ ClosedPipeRun runWithOutputClosed(const std::string& input, bool inputAfterClose
   int in[2];
   int out[2];
   int err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-      ::close(fd);
-    }
-    if (::chdir(examplesDir().c_str()) != 0) {
-      ::_exit(125);
-    }
-    ::execl(OCULTACOES_BINARY, "ocultacoes", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  pid_t pid = startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], out[1], err[1]);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -422,12 +408,7 @@ ClosedPipeRun runWithOutputClosed(const std::string& input, bool inputAfterClose
     }
     run.end = end;
   }
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(err[0], buffer, sizeof buffer)) > 0) {
-    run.errors.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(err[0]);
+  run.errors = readToEnd(err[0]);
   return run;
 }
 
@@ -456,12 +437,24 @@ TEST(ClosedOutput, EndsQuietlyInTheMiddleOfALongReport) {
 // status stays that of an output that could not be written.
 TEST(ClosedOutput, AFullDiskIsSaidOnStandardError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const std::string command = "cd " + examplesDir() + " && printf 'eln26jan\\n0\\nX\\n7 0 0\\n0 0 0\\n0\\nN\\n' | " +
-                              OCULTACOES_BINARY + " > /dev/full 2> " + ::testing::TempDir() + "ocultacoes-cheio.txt";
-  const int status = std::system(command.c_str());
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  int in[2];
+  int err[2];
+  ASSERT_TRUE(full >= 0 && ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0);
+  const pid_t pid = startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], full, err[1]);
+  ::close(in[0]);
+  ::close(full);
+  ::close(err[1]);
+  const std::string input = "eln26jan\n0\nX\n7 0 0\n0 0 0\n0\nN\n";
+  // Small enough for the pipe's buffer.
+  [[maybe_unused]] ssize_t wrote = ::write(in[1], input.data(), input.size());
+  ::close(in[1]);
+  std::string errors = readToEnd(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 141);
-  EXPECT_EQ(readFile(::testing::TempDir() + "ocultacoes-cheio.txt"), "ocultacoes: erro ao escrever a saida: disco cheio\n");
+  EXPECT_EQ(errors, "ocultacoes: erro ao escrever a saida: disco cheio\n");
 }
 
 }  // namespace

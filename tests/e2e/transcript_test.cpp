@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/run_program.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
+#include "support/transcripts.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -27,11 +29,12 @@ class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, MatchesReferenceByteForByte) {
   std::string folder = sourceDir() + "/tests/" + GetParam();
-  RunResult run = runProgram(folder, readFile(folder + "/answers.in"));
-  std::string expected = readFile(folder + "/expected.out");
-  int expectedStatus = std::stoi(readFile(folder + "/expected.status"));
+  RunResult run = runCommand({OCULTACOES_BINARY}, readText(folder + "/answers.in"),
+                             {.directory = folder, .timeoutSeconds = 10});
+  std::string expected = readText(folder + "/expected.out");
+  int expectedStatus = std::stoi(readText(folder + "/expected.status"));
 
-  std::string difference = firstDifference(expected, maskFreeTexts(run.output));
+  std::string difference = firstDifference(expected, maskFreeTexts(run.out));
   EXPECT_TRUE(difference.empty()) << difference;
   EXPECT_EQ(run.status, expectedStatus);
 }
@@ -65,13 +68,15 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
     // With an answer waiting on the input, which only the dialogue would read.
-    RunResult run = runProgram(sourceDir() + "/examples", "eln26jan\n", 10, c.arguments);
+    std::vector<std::string> argv{OCULTACOES_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    RunResult run = runCommand(argv, "eln26jan\n", {.directory = sourceDir() + "/examples", .timeoutSeconds = 10});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output.substr(0, c.starts.size()), c.starts);
+    EXPECT_EQ(run.out.substr(0, c.starts.size()), c.starts);
     if (c.status != 0) {
-      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.err, c.errors);
   }
 }
 

@@ -9,27 +9,29 @@
 
 #include "elementos/elementos.hpp"
 #include "elements/element_file.hpp"
-#include "support/run_program.hpp"
-#include "support/tool_run.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace ocultacoes::elementos::testing {
 
 using ocultacoes::testing::readText;
-using ocultacoes::testing::runTool;
-using ocultacoes::testing::ScratchDirectory;
-using ocultacoes::testing::ToolRun;
+using ocultacoes::testing::RunResult;
+using ocultacoes::testing::runCommand;
+using ocultacoes::testing::ScratchFolder;
 namespace {
 
 namespace fs = std::filesystem;
 
 // Runs the tool in `dir` with the environment's ephemeris path cleared.
-ToolRun tool(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+RunResult tool(const ScratchFolder& dir, const std::vector<std::string>& arguments,
              std::map<std::string, std::string> environment = {}) {
   environment.emplace("SE_EPHE_PATH", "");
-  return runTool(OCULTACOES_ELEMENTOS_BINARY, arguments, dir.path(), environment);
+  std::vector<std::string> argv{OCULTACOES_ELEMENTOS_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runCommand(argv, {}, {.directory = dir.path(), .environment = environment});
 }
 
-std::vector<std::string> entries(const ScratchDirectory& dir) {
+std::vector<std::string> entries(const ScratchFolder& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -43,8 +45,8 @@ ElementSet readBack(const std::string& path) {
 }
 
 TEST(Command, WritesTheElementsFileAndTheSummary) {
-  ScratchDirectory dir;
-  ToolRun run = tool(dir, {"alf Leo", "2026-04-26T01:00"});
+  ScratchFolder dir("elementos");
+  RunResult run = tool(dir, {"alf Leo", "2026-04-26T01:00"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
@@ -81,8 +83,8 @@ TEST(Command, WritesTheElementsFileAndTheSummary) {
 }
 
 TEST(Command, GivesTheSameInJson) {
-  ScratchDirectory dir;
-  ToolRun run = tool(dir, {"--json", "Elnath", "2026-11-25", "--delta-t", "69.5"});
+  ScratchFolder dir("elementos");
+  RunResult run = tool(dir, {"--json", "Elnath", "2026-11-25", "--delta-t", "69.5"});
   ASSERT_EQ(run.status, 0) << run.err;
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["estrela"]["nome"], "Elnath");
@@ -113,8 +115,8 @@ TEST(Command, GivesTheSameInJson) {
 TEST(Command, WritesTheElementsOfAMissToo) {
   // Aldebaran is out of the Moon's reach in 2026 only by a few degrees: the
   // elements say so, and the interactive program will.
-  ScratchDirectory dir;
-  ToolRun run = tool(dir, {"--json", "Aldebaran", "2026-03-01"});
+  ScratchFolder dir("elementos");
+  RunResult run = tool(dir, {"--json", "Aldebaran", "2026-03-01"});
   ASSERT_EQ(run.status, 0) << run.err;
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["faixa"], "sem_ocultacao");
@@ -136,8 +138,8 @@ TEST(Command, FindsTheEventNearestTheDateOrInstant) {
                                          {"2026-05-05T12:00:00Z", "REGULUS-2026-04-26.DAT", 1},
                                          {"2026-04-15T09:00-03:00", "REGULUS-2026-04-26.DAT", 1},
                                          {"2026-05-12", "REGULUS-2026-05-23.DAT", 7}}) {
-    ScratchDirectory dir;
-    ToolRun run = tool(dir, {"regulus", c.instant});
+    ScratchFolder dir("elementos");
+    RunResult run = tool(dir, {"regulus", c.instant});
     ASSERT_EQ(run.status, 0) << c.instant << run.err;
     ASSERT_EQ(entries(dir), std::vector<std::string>{c.file}) << c.instant;
     EXPECT_EQ(readBack(dir.file(c.file)).T0, c.T0) << c.instant;
@@ -149,17 +151,17 @@ TEST(Command, FindsTheEventNearestTheDateOrInstant) {
 TEST(Command, FindsConjunctionsNearTheEndsOfTheFiles) {
   for (const auto& [typed, found] : std::vector<std::pair<std::string, std::string>>{
            {"2399-12-31", "2399-12-19"}, {"1800-01-15", "1800-01-13"}}) {
-    ScratchDirectory dir;
-    ToolRun run = tool(dir, {"Regulus", typed, "-o", "-"});
+    ScratchFolder dir("elementos");
+    RunResult run = tool(dir, {"Regulus", typed, "-o", "-"});
     ASSERT_EQ(run.status, 0) << typed << run.err;
     EXPECT_EQ(run.out.rfind("Ocultacao de Regulus (alpha Leo) " + found, 0), 0u) << run.out;
   }
 }
 
 TEST(Command, TakesAStarByItsCoordinates) {
-  ScratchDirectory dir;
+  ScratchFolder dir("elementos");
   ASSERT_EQ(tool(dir, {"Regulus", "2026-04-26"}).status, 0);
-  ToolRun run = tool(
+  RunResult run = tool(
       dir, {"--ra", "10:08:22.31099", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73", "--pm-dec",
             "5.59", "--paralaxe", "41.13", "--vr", "5.9", "--nome", "HIP 49669", "2026-04-26"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -173,7 +175,7 @@ TEST(Command, TakesAStarByItsCoordinates) {
     EXPECT_NEAR(typed.*field, catalogue.*field, 1e-11);
   }
   // A plain number is degrees: 10:08:22.31099 h = 152.09296245833°.
-  ToolRun degrees = tool(dir, {"--ra", "152.09296245833", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73",
+  RunResult degrees = tool(dir, {"--ra", "152.09296245833", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73",
                                "--pm-dec", "5.59", "--paralaxe", "41.13", "--vr", "5.9", "-o", "deg.dat",
                                "2026-04-26"});
   ASSERT_EQ(degrees.status, 0) << degrees.err;
@@ -181,7 +183,7 @@ TEST(Command, TakesAStarByItsCoordinates) {
     EXPECT_NEAR(readBack(dir.file("deg.dat")).*field, typed.*field, 1e-9);
   }
   // Without motion the star stands elsewhere by decades of proper motion.
-  ToolRun still =
+  RunResult still =
       tool(dir, {"--ra", "10.1395308h", "--dec", "11.967209", "-o", "still.dat", "2026-04-26"});
   ASSERT_EQ(still.status, 0) << still.err;
   EXPECT_NE(readBack(dir.file("still.dat")).x0, catalogue.x0);
@@ -189,12 +191,12 @@ TEST(Command, TakesAStarByItsCoordinates) {
 }
 
 TEST(Command, RefusesToOverwriteUnlessTold) {
-  ScratchDirectory dir;
+  ScratchFolder dir("elementos");
   {
     std::ofstream keep(dir.file("REGULUS-2026-04-26.DAT"));
     keep << "mine\n";
   }
-  ToolRun run = tool(dir, {"Regulus", "2026-04-26"});
+  RunResult run = tool(dir, {"Regulus", "2026-04-26"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "ocultacoes-elementos: REGULUS-2026-04-26.DAT já existe; use --sobrescrever\n");
@@ -207,9 +209,9 @@ TEST(Command, RefusesToOverwriteUnlessTold) {
 }
 
 TEST(Command, WritesWhereTold) {
-  ScratchDirectory dir;
+  ScratchFolder dir("elementos");
   fs::create_directory(dir.file("sub"));
-  ToolRun run = tool(dir, {"Antares", "2027-02-28", "-o", "sub/antares.dat"});
+  RunResult run = tool(dir, {"Antares", "2027-02-28", "-o", "sub/antares.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Arquivo:           sub/antares.dat\n"), std::string::npos) << run.out;
   EXPECT_EQ(readBack(dir.file("sub/antares.dat")).T0, 7);
@@ -221,11 +223,11 @@ TEST(Command, WritesWhereTold) {
 }
 
 TEST(Command, StopsWhenTheEphemerisFilesAreMissing) {
-  ScratchDirectory dir;
-  ScratchDirectory empty;
+  ScratchFolder dir("elementos");
+  ScratchFolder empty("elementos");
   std::string expected = "ocultacoes-elementos: arquivos de efemérides não encontrados em " +
                          empty.path() + " (instale o pacote swe-basic-data)\n";
-  ToolRun run = tool(dir, {"Regulus", "2026-04-26", "--efemerides", empty.path()});
+  RunResult run = tool(dir, {"Regulus", "2026-04-26", "--efemerides", empty.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, expected);
   run = tool(dir, {"Regulus", "2026-04-26"}, {{"SE_EPHE_PATH", empty.path()}});
@@ -240,8 +242,9 @@ TEST(Command, StopsWhenTheEphemerisFilesAreMissing) {
 
 TEST(Command, ReportsBadInputAndUsage) {
   // Only the files for 1800 to 2399, whatever else is installed.
-  std::string basic = ocultacoes::testing::folderWithOnly(
-      OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}, "elementos-efemerides-1800-2399");
+  ScratchFolder ephemeris("elementos-efemerides-1800-2399");
+  std::string basic = ocultacoes::testing::folderWithOnly(ephemeris, OCULTACOES_EPHE_DIR,
+                                                          {"semo_18.se1", "sepl_18.se1"});
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -299,8 +302,8 @@ TEST(Command, ReportsBadInputAndUsage) {
        "ocultacoes-elementos: --estrela longo demais: 300 bytes, até 230 cabem"},
   };
   for (const Case& c : cases) {
-    ScratchDirectory dir;
-    ToolRun run = tool(dir, c.arguments);
+    ScratchFolder dir("elementos");
+    RunResult run = tool(dir, c.arguments);
     std::string shown;
     for (const std::string& a : c.arguments) shown += a + " ";
     EXPECT_EQ(run.status, c.status) << shown << run.err;
@@ -314,14 +317,14 @@ TEST(Command, ReportsBadInputAndUsage) {
 }
 
 TEST(Command, HelpsInPortugueseAndGivesItsVersion) {
-  ScratchDirectory dir;
-  ToolRun help = tool(dir, {"--help"});
+  ScratchFolder dir("elementos");
+  RunResult help = tool(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"--efemerides", "SE_EPHE_PATH", "--sobrescrever", "--delta-t", "--json",
                            "--ra", "--paralaxe", "LESTE", "ISO 8601", "ESTRELA"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
-  ToolRun version = tool(dir, {"--version"});
+  RunResult version = tool(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("ocultacoes-elementos ") + OCULTACOES_VERSION + "\n");
 }

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.hpp"
-#include "support/tool_run.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace ocultacoes::elementos::testing {
 
 using ocultacoes::testing::readText;
-using ocultacoes::testing::runTool;
-using ocultacoes::testing::ScratchDirectory;
-using ocultacoes::testing::ToolRun;
+using ocultacoes::testing::runCommand;
+using ocultacoes::testing::ScratchFolder;
+using ocultacoes::testing::RunResult;
 namespace {
 
 constexpr double kTimeToleranceSeconds = 0.5;
@@ -149,15 +149,15 @@ class GeneratedEvent : public ::testing::TestWithParam<Event> {};
 
 TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   const Event& event = GetParam();
-  ScratchDirectory dir;
+  ScratchFolder dir("elementos");
   // The references hold for the bundled file's TT - UT: give the tool that one.
   std::ifstream bundled(ocultacoes::testing::sourceDir() + "/examples/" + event.file + ".DAT");
   std::string line, deltaT;
   for (int i = 0; i < 3 && std::getline(bundled, line); ++i) deltaT = line;
   while (!deltaT.empty() && (deltaT.back() == '\r' || deltaT.back() == ' ')) deltaT.pop_back();
   ASSERT_FALSE(deltaT.empty()) << event.file;
-  ToolRun tool = runTool(OCULTACOES_ELEMENTOS_BINARY, {event.star, event.date, "--delta-t", deltaT},
-                         dir.path(), {{"SE_EPHE_PATH", ""}});
+  RunResult tool = runCommand({OCULTACOES_ELEMENTOS_BINARY, event.star, event.date, "--delta-t", deltaT},
+                             {}, {.directory = dir.path(), .environment = {{"SE_EPHE_PATH", ""}}});
   ASSERT_EQ(tool.status, 0) << tool.err;
   ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.written) + ".DAT")))
       << "the tool chose another name:\n"
@@ -181,14 +181,14 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
                "\n1\n0\nS\n";
   }
   answers += "N\n";
-  ocultacoes::testing::RunResult run = ocultacoes::testing::runProgram(dir.path(), answers, 30);
+  RunResult run = runCommand({OCULTACOES_BINARY}, answers, {.directory = dir.path(), .timeoutSeconds = 30});
   ASSERT_EQ(run.status, 0);
 
   std::vector<std::string> cases;
   const std::string closing = "Outro caso (S ou N)?";
-  for (std::size_t from = 0, at; (at = run.output.find(closing, from)) != std::string::npos;
+  for (std::size_t from = 0, at; (at = run.out.find(closing, from)) != std::string::npos;
        from = at + closing.size()) {
-    cases.push_back(run.output.substr(from, at - from));
+    cases.push_back(run.out.substr(from, at - from));
   }
   ASSERT_EQ(cases.size(), ref.sites.size() + ref.limits.size());
 

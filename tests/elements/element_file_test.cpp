@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/events.hpp"
+#include "support/files.hpp"
 
 namespace ocultacoes {
 namespace {
@@ -237,13 +238,10 @@ TEST(ElementFileName, AppendsUpperCasesAndCuts) {
   }
 }
 
-/// A fresh folder under /tmp that the test works in, removed afterwards.
+/// A fresh scratch folder that the test works in, removed afterwards.
 class ElementFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ocultacoes-elements-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
@@ -251,7 +249,6 @@ class ElementFileOnDisk : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::permissions(dir_ / "FECHADO.DAT", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   void write(const std::string& path, const std::string& data) {
@@ -280,7 +277,8 @@ class ElementFileOnDisk : public ::testing::Test {
     return result.elements.value_or(ElementSet{});
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchFolder scratch_{"ocultacoes-elements"};
+  std::filesystem::path dir_ = scratch_.path();
   std::filesystem::path previous_;
 };
 
@@ -335,7 +333,7 @@ TEST_F(ElementFileOnDisk, ResolvesNamesWithoutRegardToCase) {
   write("DUO.DAT", validFile("exato"));
   write("duo.dat", validFile("variante"));
   EXPECT_EQ(read("duo").title, "exato");
-  // The typed path may be absolute; the mixed-case folder made by mkdtemp
+  // The typed path may be absolute; the mixed-case scratch folder
   // is found from its upper-cased name.
   EXPECT_EQ(read((dir_ / "sub/eln").string()).title, "minusculas");
 }

@@ -19,6 +19,7 @@
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/star_catalogue.hpp"
+#include "support/files.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -198,8 +199,7 @@ TEST(BuiltInCatalogue, NamesAStarByItsJ2000Place) {
 }
 
 TEST(BuiltInCatalogue, ADamagedFileIsRefused) {
-  std::ifstream in(builtInCataloguePath(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = testing::readText(builtInCataloguePath());
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(StarCatalogue::decode(bytes).stars().size(), 58780u);
   for (std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{40}, bytes.size() / 2,

@@ -15,6 +15,7 @@
 #include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "support/files.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -58,25 +59,6 @@ class EnvironmentPath {
  private:
   std::optional<std::string> saved_;
 };
-
-std::string emptyDirectory() {
-  auto dir = std::filesystem::temp_directory_path() / "ocultacoes-sem-efemerides";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-/// A folder holding only the package's files for 1800 to 2399 (links to
-/// them), so that a date outside them is refused whatever else is installed.
-std::string onlyTheBasicFiles() {
-  auto dir = std::filesystem::temp_directory_path() / "ocultacoes-efemerides-1800-2399";
-  std::filesystem::create_directories(dir);
-  for (const char* name : {"semo_18.se1", "sepl_18.se1"}) {
-    std::error_code ignored;
-    std::filesystem::create_symlink(std::filesystem::path(OCULTACOES_EPHE_DIR) / name, dir / name,
-                                    ignored);
-  }
-  return dir.string();
-}
 
 std::string errorOf(const std::function<void()>& f) {
   try {
@@ -220,7 +202,8 @@ TEST(ElementFit, RefusesAStarTheMoonNeverReaches) {
 }
 
 TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
-  std::string empty = emptyDirectory();
+  testing::ScratchFolder nothing("ocultacoes-sem-efemerides");
+  std::string empty = nothing.path();
   {
     EnvironmentPath clear(nullptr);
     std::string message = errorOf([&] { Ephemeris eph(empty); });
@@ -238,7 +221,10 @@ TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
     EXPECT_EQ(eph.cataloguePath(), OCULTACOES_EPHE_DIR "/sefstars.txt");
   }
   EnvironmentPath clear(nullptr);
-  Ephemeris eph(onlyTheBasicFiles());
+  // Only the package's files for 1800 to 2399 (links to them), so that a
+  // date outside them is refused whatever else is installed.
+  testing::ScratchFolder basic("ocultacoes-efemerides-1800-2399");
+  Ephemeris eph(testing::folderWithOnly(basic, OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}));
   std::string message = errorOf([&] { eph.moonKm(jdOf(2500, 1, 1, 0)); });
   EXPECT_NE(message.find("fora do intervalo"), std::string::npos) << message;
   EXPECT_NE(errorOf([&] { fitElements(eph, star("Regulus"), jdOf(1700, 1, 1, 0)); }), "");
@@ -248,15 +234,14 @@ TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
 // compute the Moon from its analytic theory; the files are refused instead.
 TEST(Ephemeris, RefusesAFolderWithoutTheLunarFile) {
   EnvironmentPath clear(nullptr);
-  const auto dir = std::filesystem::temp_directory_path() / ("ocultacoes-sem-lua-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  testing::ScratchFolder scratch("ocultacoes-sem-lua");
+  const std::filesystem::path dir = scratch.path();
   for (const auto& entry : std::filesystem::directory_iterator(OCULTACOES_EPHE_DIR)) {
     if (entry.path().filename().string().rfind("semo_", 0) != 0) {
       std::filesystem::create_symlink(entry.path(), dir / entry.path().filename());
     }
   }
   const std::string message = errorOf([&] { Ephemeris eph(dir.string()); });
-  std::filesystem::remove_all(dir);
   EXPECT_NE(message.find("não encontrados"), std::string::npos) << message;
 }
 

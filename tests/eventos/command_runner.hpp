@@ -3,22 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+#include "support/process.hpp"
+
 namespace ocultacoes::eventos::testing {
 
-/// What one run of the built command gave.
-struct CommandResult {
-  int status;       // exit status, or 128 + signal
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
+using ocultacoes::testing::readText;
+using ocultacoes::testing::RunResult;
+using ocultacoes::testing::ScratchFolder;
+using ocultacoes::testing::writeText;
 
 /// Runs the built ocultacoes-eventos with `arguments`, in `directory` when
-/// given, standard input from /dev/null.
-CommandResult runEventos(const std::vector<std::string>& arguments,
-                         const std::string& directory = {});
-
-/// A fresh empty folder under the system's temporary folder.
-std::string freshFolder(const std::string& tag);
+/// given, standard input empty.
+RunResult runEventos(const std::vector<std::string>& arguments, const std::string& directory = {});
 
 /// The test catalogue in the sources.
 std::string testCatalogue();

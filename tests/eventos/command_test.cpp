@@ -3,6 +3,7 @@
 // the filters and bad input.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "elements/element_file.hpp"
 #include "eventos/command_runner.hpp"
 #include "limits/limit_solver.hpp"
-#include "support/run_program.hpp"
 
 namespace ocultacoes::eventos::testing {
 namespace {
@@ -33,21 +33,9 @@ std::string siteText(double latitude, double longitudeWest, double height) {
   return s.str();
 }
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 json runJson(std::vector<std::string> arguments) {
   arguments.insert(arguments.end(), {"--formato", "json", "--silencioso"});
-  CommandResult r = runEventos(arguments);
+  RunResult r = runEventos(arguments);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.status == 0 ? json::parse(r.out) : json::object();
 }
@@ -96,7 +84,8 @@ const BundledCase kBundled[] = {
 TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContacts) {
   for (const BundledCase& c : kBundled) {
     SCOPED_TRACE(c.file);
-    std::string folder = freshFolder("elements");
+    ScratchFolder scratch("eventos-elements");
+    const std::string folder = scratch.path();
     // The program's contacts hold for the bundled file's TT - UT.
     std::string bundled = std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT";
     std::optional<ElementSet> elements = parseElements(readText(bundled));
@@ -126,7 +115,6 @@ TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContac
     EXPECT_NEAR(hoursFrom(c.day, out["ut"]) * 3600, same[1].utHours * 3600, 0.1001);
     EXPECT_NEAR(in["ap"].get<double>(), same[0].positionAngle, 0.0101);
     EXPECT_NEAR(out["ap"].get<double>(), same[1].positionAngle, 0.0101);
-    fs::remove_all(folder);
   }
 }
 
@@ -135,7 +123,8 @@ TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContac
 // core's limit solver on the elements the search wrote: the site inside sees
 // a chord of a few seconds, the site outside nothing.
 TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
-  std::string folder = freshFolder("graze");
+  ScratchFolder scratch("eventos-graze");
+  const std::string folder = scratch.path();
   const double longitudeWest = 43.3496;
   json first = runJson({"--local", siteText(-21.7642, longitudeWest, 680), "--de", "2027-02-28",
                         "--ate", "2027-03-01", "--elementos", folder});
@@ -160,13 +149,13 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
   EXPECT_GT(e["duracao_s"].get<double>(), 0.5);
   EXPECT_LT(e["duracao_s"].get<double>(), 10);
   EXPECT_GT(e["m"].get<double>(), 0.9999);
-  fs::remove_all(folder);
 }
 
 // --elementos: a folder that cannot hold files is refused before the search,
 // and two stars whose names give one file name on one day both get a file.
 TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
-  std::string folder = freshFolder("elementos-todos");
+  ScratchFolder scratch("eventos-elementos-todos");
+  const std::string folder = scratch.path();
   writeText(folder + "/cat.csv",
             "nome,ar,dec,magnitude\nStar A,16:29:24.46,-26:25:55.2,1.0\nstar-a,16:29:24.53,-26:25:55.2,1.0\n");
   const std::vector<std::string> search = {"--local", siteText(-21.7642, 43.3496, 680), "--de", "2027-02-28",
@@ -175,7 +164,7 @@ TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
   writeText(folder + "/arquivo", "não é uma pasta\n");
   std::vector<std::string> refused = search;
   refused.insert(refused.end(), {"--elementos", folder + "/arquivo", "-o", folder + "/saida.csv"});
-  CommandResult r = runEventos(refused);
+  RunResult r = runEventos(refused);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("não foi possível criar a pasta de elementos " + folder + "/arquivo"), std::string::npos)
       << r.err;
@@ -188,15 +177,15 @@ TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
   EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28.DAT"));
   EXPECT_TRUE(fs::exists(folder + "/el/STARA-2027-02-28-2.DAT"));
   EXPECT_TRUE(fs::exists(folder + "/saida.csv"));
-  fs::remove_all(folder);
 }
 
 const std::vector<std::string> kTwoSites = {"--de", "2027-01-01", "--ate", "2027-07-01", "--fuso",
                                             "-03:00"};
 
-std::string twoSitesFile() {
-  std::string folder = freshFolder("sites");
-  std::string path = folder + "/locais.csv";
+/// Two sites, one with its name quoted, one in degrees, minutes and seconds,
+/// written in `folder`.
+std::string twoSitesFile(const ScratchFolder& folder) {
+  std::string path = folder.file("locais.csv");
   writeText(path,
             "nome,latitude,longitude,altitude\n\"São Paulo, SP\",-23.55,-46.63,760\n"
             "Lisboa,38 43 20 N,9 8 21 W,50\n");
@@ -206,7 +195,8 @@ std::string twoSitesFile() {
 // The work shared among threads gives the same bytes as one thread: the
 // table, CSV and JSON of many sites and faint stars, and the elements files.
 TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
-  std::string folder = freshFolder("eventos-tarefas");
+  ScratchFolder scratch("eventos-tarefas");
+  const std::string folder = scratch.path();
   std::string sites = "nome,latitude,longitude,altitude_m\n";
   for (int i = 0; i < 40; ++i) {
     sites += "L" + std::to_string(i) + "," + std::to_string(-55 + 3.1 * i) + "," +
@@ -239,7 +229,7 @@ TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
       std::vector<std::string> args = base;
       std::string elements = std::string("elementos-") + format + "-" + tasks;
       args.insert(args.end(), {"--formato", format, "--tarefas", tasks, "--elementos", elements});
-      CommandResult r = runEventos(args, folder);
+      RunResult r = runEventos(args, folder);
       ASSERT_EQ(r.status, 0) << r.err;
       std::string files;
       std::vector<fs::path> names;
@@ -258,11 +248,12 @@ TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
 }
 
 TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
+  ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = kTwoSites;
-  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  args.insert(args.end(), {"--locais", twoSitesFile(sites), "--silencioso"});
   std::vector<std::string> csvArgs = args;
   csvArgs.insert(csvArgs.end(), {"--formato", "csv"});
-  CommandResult csv = runEventos(csvArgs);
+  RunResult csv = runEventos(csvArgs);
   ASSERT_EQ(csv.status, 0) << csv.err;
   json result = runJson(args);
 
@@ -393,10 +384,11 @@ std::vector<std::string> unfoldIcs(const std::string& text) {
 // Two observers at one place and a third 0.1 m away: an event, and a UID,
 // for each of them.
 TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
-  std::string folder = freshFolder("uid");
+  ScratchFolder scratch("eventos-uid");
+  const std::string folder = scratch.path();
   writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-21.7,-43.35,680\nB,-21.7,-43.35,680\n"
                                     "C,-21.700001,-43.35,680\n");
-  CommandResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate", "2027-03-01",
+  RunResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate", "2027-03-01",
                                 "--formato", "ics", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> uids;
@@ -409,7 +401,6 @@ TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
   }
   EXPECT_EQ(events, 3u);
   EXPECT_EQ(uids.size(), events);
-  fs::remove_all(folder);
 }
 
 // SOURCE_DATE_EPOCH sets the DTSTAMP; one past the years the stamp can
@@ -419,25 +410,27 @@ TEST(EventosCommand, SourceDateEpochOutOfRangeIsRefused) {
                                          "--formato", "ics", "--silencioso"};
   for (const char* epoch : {"99999999999999999", "253402300800", "-1", "12x"}) {
     ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
-    CommandResult r = runEventos(args);
+    RunResult r = runEventos(args);
     EXPECT_EQ(r.status, 1) << epoch;
     EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
   }
   ::setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
-  CommandResult last = runEventos(args);
+  RunResult last = runEventos(args);
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_EQ(last.status, 0) << last.err;
   EXPECT_NE(last.out.find("DTSTAMP:99991231T235959Z"), std::string::npos);
 }
 
 TEST(EventosCommand, TheCalendarFileParsesBack) {
-  std::string folder = freshFolder("ics");
+  ScratchFolder scratch("eventos-ics");
+  const std::string folder = scratch.path();
   std::string path = folder + "/ocultacoes.ics";
+  ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = kTwoSites;
-  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  args.insert(args.end(), {"--locais", twoSitesFile(sites), "--silencioso"});
   json result = runJson(args);
   args.insert(args.end(), {"--formato", "ics", "-o", path});
-  CommandResult r = runEventos(args);
+  RunResult r = runEventos(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.empty());
   std::vector<std::string> lines = unfoldIcs(readText(path));
@@ -504,19 +497,19 @@ TEST(EventosCommand, TheCalendarFileParsesBack) {
     EXPECT_NE(e["LOCATION"].find(j["local"].get<std::string>() == "Lisboa" ? "Lisboa" : "São Paulo\\, SP"),
               std::string::npos);
   }
-  fs::remove_all(folder);
 }
 
 // --alarme puts an alarm that many minutes before each immersion; the
 // description carries the local time with --fuso and the main figures.
 TEST(EventosCommand, TheCalendarAlarmAndDescription) {
+  ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = kTwoSites;
-  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso", "--formato", "ics"});
-  CommandResult plain = runEventos(args);
+  args.insert(args.end(), {"--locais", twoSitesFile(sites), "--silencioso", "--formato", "ics"});
+  RunResult plain = runEventos(args);
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.find("VALARM"), std::string::npos);
   args.insert(args.end(), {"--alarme", "20"});
-  CommandResult r = runEventos(args);
+  RunResult r = runEventos(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines = unfoldIcs(r.out);
   int events = 0;
@@ -546,9 +539,11 @@ TEST(EventosCommand, TheCalendarAlarmAndDescription) {
 TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
   // As the other commands: -o x.csv, x.json, x.ics, x.html give that format; any
   // other name the table. The calendar of the test above is the same file.
-  std::string folder = freshFolder("extension");
+  ScratchFolder scratch("eventos-extension");
+  const std::string folder = scratch.path();
+  ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = kTwoSites;
-  args.insert(args.end(), {"--locais", twoSitesFile(), "--silencioso"});
+  args.insert(args.end(), {"--locais", twoSitesFile(sites), "--silencioso"});
   const struct {
     const char* name;
     const char* starts;
@@ -558,7 +553,7 @@ TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> run = args;
     run.insert(run.end(), {"-o", folder + "/" + c.name});
-    CommandResult r = runEventos(run);
+    RunResult r = runEventos(run);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string text = readText(folder + "/" + c.name);
     EXPECT_EQ(text.substr(0, std::string(c.starts).size()), c.starts) << text.substr(0, 200);
@@ -606,7 +601,7 @@ TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
   // The table ends with the same summary.
   std::vector<std::string> table = base;
   table.insert(table.end(), {"--sol-max", "-6", "--alt-min", "10", "--silencioso"});
-  CommandResult r = runEventos(table);
+  RunResult r = runEventos(table);
   ASSERT_EQ(r.status, 0);
   // The table wraps a long summary at 100 columns, continuing with two blanks.
   std::string joined = std::regex_replace(r.out, std::regex("\n  "), " ");
@@ -655,15 +650,17 @@ TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
 }
 
 TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
-  std::string folder = freshFolder("bad");
+  ScratchFolder scratch("eventos-bad");
+  const std::string folder = scratch.path();
   writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-23.5,-46.6,0\nB,91,0,0\n");
   writeText(folder + "/cat.csv",
             "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
             "Spica,13:25:11.6,xx,0,0,0,0,1\n");
   const std::vector<std::string> span = {"--de", "2027-01-01", "--ate", "2027-02-01"};
   // Only the files for 1800 to 2399, whatever else is installed.
-  std::string basic = ocultacoes::testing::folderWithOnly(
-      OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}, "eventos-efemerides-1800-2399");
+  ScratchFolder ephemeris("eventos-efemerides-1800-2399");
+  std::string basic = ocultacoes::testing::folderWithOnly(ephemeris, OCULTACOES_EPHE_DIR,
+                                                          {"semo_18.se1", "sepl_18.se1"});
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -699,7 +696,7 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       args.insert(args.end(), span.begin(), span.end());
     }
     args.insert(args.end(), {"-o", folder + "/saida.txt"});
-    CommandResult r = runEventos(args);
+    RunResult r = runEventos(args);
     SCOPED_TRACE(r.err);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos);
@@ -713,12 +710,11 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   }
   // An existing file is kept unless --sobrescrever.
   writeText(folder + "/saida.txt", "antes");
-  CommandResult kept = runEventos({"--local", "-23.5,-46.6", "--de", "2027-01-01", "--ate",
+  RunResult kept = runEventos({"--local", "-23.5,-46.6", "--de", "2027-01-01", "--ate",
                                    "2027-02-01", "-o", folder + "/saida.txt"});
   EXPECT_EQ(kept.status, 1);
   EXPECT_NE(kept.err.find("--sobrescrever"), std::string::npos) << kept.err;
   EXPECT_EQ(readText(folder + "/saida.txt"), "antes");
-  fs::remove_all(folder);
 }
 
 // A user catalogue: Regulus under another name, its ICRS place in decimal
@@ -727,7 +723,8 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
 // --mag-max (and counted as left out), kept without it, and a star far from
 // the ecliptic is never searched.
 TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
-  std::string folder = freshFolder("catalogue");
+  ScratchFolder scratch("eventos-catalogue");
+  const std::string folder = scratch.path();
   writeText(folder + "/meu.csv",
             "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\n"
             "HIP 49669,152.09296246,11.96720878,-248.73,5.59,41.13,5.9,1.40\n"
@@ -758,14 +755,14 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
   }
   const std::vector<std::string> month = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01",
                                          "--ate", "2026-02-01", "--catalogo", folder + "/meu.csv"};
-  CommandResult whole = runEventos(month);
+  RunResult whole = runEventos(month);
   EXPECT_NE(whole.out.find("Estrelas: 2 estrelas do catálogo " + folder +
                            "/meu.csv, a até 7 graus da eclíptica\n"),
             std::string::npos)
       << whole.out;
   std::vector<std::string> bright = month;
   bright.insert(bright.end(), {"--mag-max", "5"});
-  CommandResult table = runEventos(bright);
+  RunResult table = runEventos(bright);
   // The heading's lines are wrapped at 100 columns: read them joined.
   table.out = std::regex_replace(table.out, std::regex("\n  "), " ");
   EXPECT_NE(table.out.find("Estrelas: 1 estrela do catálogo " + folder +
@@ -773,7 +770,6 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
                            "que a magnitude 5 deixada de fora)\n"),
             std::string::npos)
       << table.out;
-  fs::remove_all(folder);
 }
 
 // The built-in catalogue holds stars only: the test points and the galactic
@@ -789,7 +785,7 @@ TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
       EXPECT_EQ(name.find(fake), std::string::npos) << name;
     }
   }
-  CommandResult whole = runEventos({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
+  RunResult whole = runEventos({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
                                     "2024-08-08T06:00", "--mag-max", "10.5", "--silencioso"});
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_NE(whole.out.find("Estrelas: 58780 estrelas do catálogo embutido, até a magnitude 10.5, a "
@@ -803,7 +799,7 @@ TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
 // calculator's report on the bundled ELN26JAN, with that file's TT - UT:
 // 01:38:48.4 and 01:56:59.5).
 TEST(EventosCommand, TheTableOfAQuarter) {
-  CommandResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
+  RunResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
                                 "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00",
                                 "--alt-min", "10", "--delta-t", "68.899", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -816,10 +812,11 @@ TEST(EventosCommand, TheTableOfAQuarter) {
 // Every line of the table fits 100 columns, whatever the sites and stars:
 // a year at two sites with local times, every altitude.
 TEST(EventosCommand, TheTableFitsAHundredColumns) {
+  ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = {"--de", "2027-01-01", "--ate", "2028-01-01", "--fuso", "-03:00",
-                                   "--locais", twoSitesFile(), "--alt-min", "-90", "--mag-max", "6",
+                                   "--locais", twoSitesFile(sites), "--alt-min", "-90", "--mag-max", "6",
                                    "--silencioso"};
-  CommandResult r = runEventos(args);
+  RunResult r = runEventos(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
   int contacts = 0;
@@ -838,23 +835,16 @@ TEST(EventosCommand, TheTableFitsAHundredColumns) {
 /// Standard output and error of the command run on a pseudo-terminal
 /// (through script(1)).
 std::string onTerminal(const std::string& arguments) {
-  std::string command = "script -qfec '" OCULTACOES_EVENTOS_BINARY " " + arguments + "' /dev/null";
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-      output.append(buffer, n);
-    }
-    ::pclose(pipe);
-  }
-  return output;
+  std::string command = OCULTACOES_EVENTOS_BINARY " " + arguments;
+  return ocultacoes::testing::runCommand({"/usr/bin/script", "-qfec", command, "/dev/null"}).out;
 }
 
 TEST(EventosCommand, AProgressBarOnATerminalUnlessSilent) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+  if (::access("/usr/bin/script", X_OK) != 0) {
     GTEST_SKIP() << "script(1) is not installed";
   }
-  std::string folder = freshFolder("terminal");
+  ScratchFolder scratch("eventos-terminal");
+  const std::string folder = scratch.path();
   std::string common = "--local -23.55,-46.63,760 --de 2027-01-01 --ate 2028-01-01 -o " + folder;
   std::string bar = onTerminal(common + "/a.txt");
   EXPECT_NE(bar.find("ocultacoes-eventos ["), std::string::npos) << bar;
@@ -863,17 +853,16 @@ TEST(EventosCommand, AProgressBarOnATerminalUnlessSilent) {
   EXPECT_EQ(quiet.find("ocultacoes-eventos ["), std::string::npos) << quiet;
   EXPECT_EQ(readText(folder + "/a.txt"), readText(folder + "/b.txt"));
   // Piped, the bar is never drawn.
-  CommandResult piped = runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+  RunResult piped = runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
                                     "2027-03-01"});
   EXPECT_TRUE(piped.err.empty()) << piped.err;
-  fs::remove_all(folder);
 }
 
 TEST(EventosCommand, HelpAndVersion) {
-  CommandResult version = runEventos({"--version"});
+  RunResult version = runEventos({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "ocultacoes-eventos " OCULTACOES_VERSION "\n");
-  CommandResult help = runEventos({"--help"});
+  RunResult help = runEventos({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max",
                            "--fuso", "--formato", "--elementos", "--silencioso", "--tarefas", "POSITIVAS A LESTE"}) {

@@ -85,19 +85,19 @@ const Rgb kLit{0xff, 0xfb, 0xe8};
 const Rgb kDark{0x9a, 0x9a, 0x9a};
 
 bool have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+  return ::access((std::string("/usr/bin/") + program).c_str(), X_OK) == 0;
 }
 
 std::string pdfPageText(const std::string& pdf, int page) {
-  ocultacoes::testing::ToolRun r = ocultacoes::testing::runTool(
-      "/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"},
-      "/");
+  RunResult r = ocultacoes::testing::runCommand(
+      {"/usr/bin/pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
 
 TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
-  fs::path work = freshFolder("html");
+  ScratchFolder scratch("eventos-html");
+  fs::path work = scratch.path();
   std::string page = (work / "temporada.html").string();
   const std::vector<std::string> season = {"--local",     "-23.55,-46.63,760",
                                            "--nome",      "São Paulo & \"<SP>\"",
@@ -108,11 +108,11 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
                                            "--silencioso"};
   std::vector<std::string> args = season;
   args.insert(args.end(), {"-o", page});  // the name chooses the format
-  CommandResult run = runEventos(args);
+  RunResult run = runEventos(args);
   ASSERT_EQ(run.status, 0) << run.err;
   args = season;
   args.insert(args.end(), {"--formato", "json"});
-  CommandResult asJson = runEventos(args);
+  RunResult asJson = runEventos(args);
   ASSERT_EQ(asJson.status, 0) << asJson.err;
   json events = json::parse(asJson.out)["eventos"];
   ASSERT_GE(events.size(), 10u);
@@ -129,8 +129,7 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   std::string stripped = std::regex_replace(html, std::regex("http://www.w3.org/2000/svg"), "");
   EXPECT_EQ(stripped.find("http"), std::string::npos);
   if (have("tidy")) {
-    ocultacoes::testing::ToolRun tidy =
-        ocultacoes::testing::runTool("/usr/bin/tidy", {"-errors", "-q", page}, "/");
+    RunResult tidy = ocultacoes::testing::runCommand({"/usr/bin/tidy", "-errors", "-q", page});
     EXPECT_EQ(tidy.status, 0) << tidy.err;  // 1: warnings, 2: errors
   }
 
@@ -215,10 +214,10 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
     GTEST_SKIP() << "poppler-utils is not installed (scripts/setup browser installs it)";
   }
   std::string pdf = (work / "temporada.pdf").string();
-  ocultacoes::testing::ToolRun print = ocultacoes::testing::runChromium(
+  RunResult print = ocultacoes::testing::runChromium(
       chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, work.string());
   ASSERT_EQ(print.status, 0) << print.err;
-  ocultacoes::testing::ToolRun info = ocultacoes::testing::runTool("/usr/bin/pdfinfo", {pdf}, "/");
+  RunResult info = ocultacoes::testing::runCommand({"/usr/bin/pdfinfo", pdf});
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Pages:\s+(\d+))"))) << info.out;
   int pages = std::stoi(m[1]);
@@ -260,7 +259,6 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
       EXPECT_NE(text.find(last[1].str()), std::string::npos) << last[1];
     }
   }
-  fs::remove_all(work);
 }
 
 TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
@@ -278,7 +276,8 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
       {"rasante", 0.45, Phase::Waxing, 285, true, 358, 12},
   };
   std::string chromium = ocultacoes::testing::findChromium();
-  fs::path work = freshFolder("lua");
+  ScratchFolder scratch("eventos-lua");
+  fs::path work = scratch.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MoonView v{c.fraction,
@@ -342,7 +341,6 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
     EXPECT_TRUE(near(pixel(c.chi, terminator + 0.12), kLit, 12));
     EXPECT_TRUE(near(pixel(c.chi, terminator - 0.12), kDark, 12));
   }
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ void checkSite(const Site& site, const std::string& from, const std::string& to,
   SCOPED_TRACE(site.name);
   std::string where = std::to_string(site.latitude) + "," + std::to_string(site.longitudeEast) + "," +
                       std::to_string(site.height);
-  CommandResult r = runEventos({"--local", where, "--de", from, "--ate", to, "--formato", "json",
+  RunResult r = runEventos({"--local", where, "--de", from, "--ate", to, "--formato", "json",
                                 "--silencioso", "--alt-min", "10"});
   ASSERT_EQ(r.status, 0) << r.err;
   json result = json::parse(r.out);
@@ -298,10 +298,11 @@ TEST(EventosPrediction, MovingTheSiteByAAndBFindsTheContactWhereTheySay) {
   for (int i = 0; i < 2; ++i) {
     const Site& site = sites[i];
     SCOPED_TRACE(site.name);
-    std::string folder = freshFolder("coef");
+    ScratchFolder scratch("eventos-coef");
+    const std::string folder = scratch.path();
     std::string where = std::to_string(site.latitude) + "," + std::to_string(site.longitudeEast) +
                         "," + std::to_string(site.height);
-    CommandResult r = runEventos({"--local", where, "--de", spans[i][0], "--ate", spans[i][1],
+    RunResult r = runEventos({"--local", where, "--de", spans[i][0], "--ate", spans[i][1],
                                   "--formato", "json", "--silencioso", "--elementos", folder});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<ElementSet> sets = writtenElements(folder);
@@ -339,7 +340,6 @@ TEST(EventosPrediction, MovingTheSiteByAAndBFindsTheContactWhereTheySay) {
         ++checked;
       }
     }
-    fs::remove_all(folder);
   }
   EXPECT_GT(checked, 10);
   std::printf("%d contacts moved by 3.1 km east and 2.2 km south: worst miss %.3f s\n", checked, worst);
@@ -373,10 +373,11 @@ TEST(EventosPrediction, WalkingToTheLimitFindsMEqualToOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site.name);
-    std::string folder = freshFolder("limit");
+    ScratchFolder scratch("eventos-limit");
+    const std::string folder = scratch.path();
     std::string where = std::to_string(c.site.latitude) + "," + std::to_string(c.site.longitudeEast) +
                         "," + std::to_string(c.site.height);
-    CommandResult r = runEventos({"--local", where, "--de", c.from, "--ate", c.to, "--formato", "json",
+    RunResult r = runEventos({"--local", where, "--de", c.from, "--ate", c.to, "--formato", "json",
                                   "--silencioso", "--alt-min", "-90", "--elementos", folder});
     ASSERT_EQ(r.status, 0) << r.err;
     json result = json::parse(r.out);
@@ -396,7 +397,6 @@ TEST(EventosPrediction, WalkingToTheLimitFindsMEqualToOne) {
     EXPECT_LT(std::fabs(mAt(km - 1)), 1);
     EXPECT_GT(std::fabs(mAt(km + 1)), 1);
     EXPECT_EQ(result["eventos"][0]["rasante"], km <= 5);
-    fs::remove_all(folder);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "elements/element_file.hpp"
 #include "eventos/eventos_run.hpp"
 #include "eventos/occultation_search.hpp"
+#include "support/files.hpp"
 #include "support/reference_table.hpp"
 
 namespace ocultacoes::eventos {
@@ -57,8 +58,7 @@ TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
     SCOPED_TRACE(c.file);
     std::vector<ReferenceSite> reference = readReference(c.file);
     // The references hold for the bundled file's TT - UT.
-    std::ifstream bundled(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT");
-    std::string text((std::istreambuf_iterator<char>(bundled)), std::istreambuf_iterator<char>());
+    std::string text = testing::readText(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT");
     std::optional<ElementSet> elements = parseElements(text);
     ASSERT_TRUE(elements.has_value());
     eph.fixDeltaT(elements->deltaT);

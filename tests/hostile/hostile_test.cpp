@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
+#include "support/transcripts.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -42,7 +44,7 @@ struct TimedRun {
 
 TimedRun timedRun(const std::string& directory, const std::string& input) {
   auto start = std::chrono::steady_clock::now();
-  RunResult result = runProgram(directory, input, kKillSeconds);
+  RunResult result = runCommand({OCULTACOES_BINARY}, input, {.directory = directory, .timeoutSeconds = kKillSeconds});
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return {result, elapsed.count()};
 }
@@ -51,11 +53,11 @@ TimedRun timedRun(const std::string& directory, const std::string& input) {
 /// not finite on the screen (the formatter would show NAN or INF).
 void expectSound(const TimedRun& run, double maxSeconds = kMaxSeconds) {
   EXPECT_LT(run.seconds, maxSeconds) << "the run took " << run.seconds << " s";
-  std::string lower = run.result.output;
+  std::string lower = run.result.out;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  EXPECT_EQ(lower.find("nan"), std::string::npos) << run.result.output;
-  EXPECT_EQ(lower.find("inf"), std::string::npos) << run.result.output;
+  EXPECT_EQ(lower.find("nan"), std::string::npos) << run.result.out;
+  EXPECT_EQ(lower.find("inf"), std::string::npos) << run.result.out;
 }
 
 std::string hostileDir() {
@@ -70,11 +72,11 @@ class Hostile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Hostile, EndsSoundlyWithTheExpectedOutcome) {
   std::string folder = hostileDir() + "/" + GetParam();
-  TimedRun run = timedRun(folder, readFile(folder + "/answers.in"));
+  TimedRun run = timedRun(folder, readText(folder + "/answers.in"));
   expectSound(run);
-  const std::string& output = run.result.output;
+  const std::string& output = run.result.out;
 
-  std::istringstream expect(readFile(folder + "/expect.txt"));
+  std::istringstream expect(readText(folder + "/expect.txt"));
   std::string line;
   bool statusGiven = false;
   while (std::getline(expect, line)) {
@@ -92,8 +94,9 @@ TEST_P(Hostile, EndsSoundlyWithTheExpectedOutcome) {
     } else if (key == "forbid") {
       EXPECT_EQ(output.find(text), std::string::npos) << "unwanted [" << text << "] in\n" << output;
     } else if (key == "same-as") {
-      RunResult clean = runProgram(folder, readFile(folder + "/" + text), kKillSeconds);
-      std::string difference = firstDifference(clean.output, output);
+      RunResult clean = runCommand({OCULTACOES_BINARY}, readText(folder + "/" + text),
+                                   {.directory = folder, .timeoutSeconds = kKillSeconds});
+      std::string difference = firstDifference(clean.out, output);
       EXPECT_TRUE(difference.empty()) << difference;
     } else {
       ADD_FAILURE() << "unknown line in expect.txt: " << line;
@@ -107,32 +110,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Hostile, ::testing::ValuesIn(caseFolders()),
                            return testNameFor(info.param);
                          });
 
-/// A folder of its own for inputs made at run time, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    path_ = fs::temp_directory_path() /
-            ("hostile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string path() const { return path_.string(); }
-  void write(const std::string& name, const std::string& data) const {
-    std::ofstream(path_ / name, std::ios::binary) << data;
-  }
-
- private:
-  fs::path path_;
-};
-
 /// The fourteen numbers of a real event, one to a line.
 const std::string kNumbers =
     "2.0\r\n68.899\r\n0.2725076\r\n0.0\r\n0.0741327084\r\n0.6161416943\r\n0.000012123492\r\n"
@@ -143,37 +120,37 @@ TEST(HostileLarge, TitleOfTenThousandCharactersIsCutAndTheRestReadAsNumbers) {
   // 255 characters make the title; the next 14 fields of 255 characters
   // each come from the rest of the title (no delimiter is consumed), all
   // of them 0, so x1 = y1 = 0 and (x0, y0) = (0, 0): both limits exist.
-  ScratchFolder folder;
+  ScratchFolder folder("ocultacoes-hostile");
   std::string file = "\"";
   file.append(10000, 'T');
   file += "\"\r\n";
-  folder.write("LONG.DAT", file + kNumbers);
+  writeText(folder.file("LONG.DAT"), file + kNumbers);
   TimedRun run = timedRun(folder.path(), "long\n");
   expectSound(run);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_NE(run.result.output.find("\n     " + std::string(255, 'T') + "\n"), std::string::npos);
-  EXPECT_NE(run.result.output.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
-  EXPECT_NE(run.result.output.find("     Existem ambos limites"), std::string::npos);
+  EXPECT_NE(run.result.out.find("\n     " + std::string(255, 'T') + "\n"), std::string::npos);
+  EXPECT_NE(run.result.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
+  EXPECT_NE(run.result.out.find("     Existem ambos limites"), std::string::npos);
 }
 
 TEST(HostileLarge, ElementsFileWithATenMegabyteLine) {
-  ScratchFolder folder;
-  folder.write("WIDE.DAT", std::string(10 << 20, '7') + "\r\n" + kNumbers);
+  ScratchFolder folder("ocultacoes-hostile");
+  writeText(folder.file("WIDE.DAT"), std::string(10 << 20, '7') + "\r\n" + kNumbers);
   TimedRun run = timedRun(folder.path(), "wide\nN\n");
   expectSound(run, kMaxSecondsForTenMegabytes);
   EXPECT_EQ(run.result.status, 0);
   // The title is 255 sevens; every number field is 255 digits long, so 0.
-  EXPECT_NE(run.result.output.find("\n     " + std::string(255, '7') + "\n"), std::string::npos);
-  EXPECT_NE(run.result.output.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
+  EXPECT_NE(run.result.out.find("\n     " + std::string(255, '7') + "\n"), std::string::npos);
+  EXPECT_NE(run.result.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
 }
 
 TEST(HostileLarge, AnswerOfTenMegabytes) {
   // The file name keeps its first 255 characters; ".DAT" no longer fits.
-  ScratchFolder folder;
+  ScratchFolder folder("ocultacoes-hostile");
   TimedRun run = timedRun(folder.path(), std::string(10 << 20, 'a') + "\n");
   expectSound(run, kMaxSecondsForTenMegabytes);
   EXPECT_EQ(run.result.status, 53);
-  EXPECT_NE(run.result.output.find("\nError 53 "), std::string::npos);
+  EXPECT_NE(run.result.out.find("\nError 53 "), std::string::npos);
 }
 
 TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
@@ -181,15 +158,15 @@ TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
   // ends quietly right after the next prompt, with exactly what the whole
   // session had shown up to it.
   std::string folder = sourceDir() + "/tests/transcripts/ant27feb-graze-and-limits";
-  std::string answers = readFile(folder + "/answers.in");
-  RunResult whole = runProgram(folder, answers, kKillSeconds);
+  std::string answers = readText(folder + "/answers.in");
+  RunResult whole = runCommand({OCULTACOES_BINARY}, answers, {.directory = folder, .timeoutSeconds = kKillSeconds});
   ASSERT_EQ(whole.status, 0);
 
   std::size_t cut = 0;
   std::size_t prompt = 0;
   int prompts = 0;
   while (true) {
-    prompt = whole.output.find("? ", prompt);
+    prompt = whole.out.find("? ", prompt);
     if (prompt == std::string::npos) {
       break;
     }
@@ -198,7 +175,7 @@ TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
     TimedRun run = timedRun(folder, answers.substr(0, cut));
     expectSound(run);
     EXPECT_EQ(run.result.status, 0) << "input cut after " << cut << " bytes";
-    EXPECT_EQ(run.result.output, whole.output.substr(0, prompt) + "\n")
+    EXPECT_EQ(run.result.out, whole.out.substr(0, prompt) + "\n")
         << "input cut after " << cut << " bytes";
     std::size_t lineEnd = answers.find('\n', cut);
     if (lineEnd == std::string::npos) {

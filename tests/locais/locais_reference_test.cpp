@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -33,7 +33,7 @@ TEST(LocaisReference, ReferenceSitesAgreeWithinTheFixturesTolerances) {
                std::to_string(-s.longitudeWest) + "," + std::to_string(s.heightMetres) + "\n";
     }
     std::string file = sourcePath("examples/" + name + ".DAT");
-    CommandResult r = runCommand({OCULTACOES_LOCAIS, file, "-"}, sites);
+    RunResult r = runCommand({OCULTACOES_LOCAIS, file, "-"}, sites);
     ASSERT_EQ(r.status, 0) << r.err;
     CsvTable t = parseCsv(r.out);
     ASSERT_EQ(t.rows.size(), ref.sites.size());

@@ -13,10 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 #include "support/sanitized.hpp"
 
 namespace ocultacoes::testing {
@@ -32,7 +33,7 @@ const char* const kBrasilia = "Brasília,-15.7939,-47.8828,1172\n";
 // The rows of tests/locais/hostile_sites.csv, each bad one with its line.
 TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
   std::string file = sourcePath("tests/locais/hostile_sites.csv");
-  CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), file});
+  RunResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), file});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ocultacoes-locais: " + file + ":3: latitude vazia\n" + "ocultacoes-locais: " +
                        file + ":5: latitude fora do intervalo de -90 a 90 graus\n" +
@@ -53,7 +54,7 @@ TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
 // Columns by their header names, CR-only line ends, -0 read as 0, and no
 // control character of a name reaching the terminal.
 TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
-  CommandResult lonLat = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"},
+  RunResult lonLat = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"},
                                     "nome,longitude,latitude,altitude\rBrasilia,-47.88,-15.79,1172\rD,-0,-0,-0\r");
   ASSERT_EQ(lonLat.status, 0) << lonLat.err;
   CsvTable t = parseCsv(lonLat.out);
@@ -64,13 +65,13 @@ TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
   EXPECT_EQ(lonLat.out.find("-0.000000"), std::string::npos) << lonLat.out;
   EXPECT_EQ(lonLat.out.find(",-0,"), std::string::npos) << lonLat.out;
 
-  CommandResult unknown = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, "nome,x,y\nA,1,2\n");
+  RunResult unknown = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, "nome,x,y\nA,1,2\n");
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err.rfind("ocultacoes-locais: (entrada):1: cabeçalho não entendido: coluna desconhecida \"x\"", 0), 0u)
       << unknown.err;
 
-  CommandResult table = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "tabela"},
+  RunResult table = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "tabela"},
                                    std::string(kHeader) + "\"\x1b[31mVermelho\x1b]0;t\a\tX\nY\",-15.79,-47.88,0\n" +
                                        "\x1b[2J,nan\x1b[0m,0,0\n");
   EXPECT_EQ(table.status, 1);
@@ -83,36 +84,39 @@ TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
 // Input that cannot be read is an error: status 1, a message naming it, no
 // output file.
 TEST(LocaisRows, UnreadableInputIsAnErrorAndNothingIsWritten) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("ocultacoes-locais-leitura-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  ScratchFolder scratch("locais-leitura");
+  const std::filesystem::path folder = scratch.path();
   const std::string out = (folder / "saida.csv").string();
-  const std::string err = (folder / "erros.txt").string();
-  const std::string stdinFolder = std::string(OCULTACOES_LOCAIS) + " " + event("ELN26JAN") + " - -o " + out +
-                                  " --silencioso < " + folder.string() + " 2> " + err;
-  const int status = std::system(stdinFolder.c_str());
+  // The folder itself as standard input.
+  const int stdinFolder = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+  int err[2];
+  ASSERT_TRUE(stdinFolder >= 0 && ::pipe2(err, O_CLOEXEC) == 0);
+  const pid_t pid = startProcess({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "-o", out, "--silencioso"}, {},
+                                 stdinFolder, -1, err[1]);
+  ::close(stdinFolder);
+  ::close(err[1]);
+  const std::string text = readToEnd(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  std::ifstream messages(err);
-  const std::string text((std::istreambuf_iterator<char>(messages)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "ocultacoes-locais: (entrada): erro de leitura (é uma pasta)\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 
-  CommandResult named = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), folder.string(), "-o", out});
+  RunResult named = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), folder.string(), "-o", out});
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(named.err, "ocultacoes-locais: " + folder.string() + ": é uma pasta\n");
   EXPECT_FALSE(std::filesystem::exists(out));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(LocaisRows, ATenMegabyteLineIsOneBadRow) {
   std::string input =
       std::string(kHeader) + kBrasilia + std::string(10 << 20, 'x') + ",-15,-47,0\n" + kBrasilia;
-  CommandResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, input);
+  RunResult r = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("ocultacoes-locais: (entrada):3: ", 0), 0u) << r.err.substr(0, 200);
   EXPECT_EQ(parseCsv(r.out).rows.size(), 2u);
   if (!kSanitized) {
-    EXPECT_LT(r.maxRssKb, 12 * 1024);  // the 10 MB line is not held
+    EXPECT_LT(r.peakKb, 12 * 1024);  // the 10 MB line is not held
   }
 }
 
@@ -127,37 +131,35 @@ TEST(LocaisFormats, TheBundledTitlesAreDatesAndTheColumnsKeepTheirNames) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.event);
     const std::string input = std::string(kHeader) + kBrasilia + "Montevidéu,-34.9011,-56.1645,40\n";
-    CommandResult fromTitle = runCommand({OCULTACOES_LOCAIS, event(c.event), "-"}, input);
-    CommandResult given = runCommand({OCULTACOES_LOCAIS, event(c.event), "-", "--data", c.day}, input);
+    RunResult fromTitle = runCommand({OCULTACOES_LOCAIS, event(c.event), "-"}, input);
+    RunResult given = runCommand({OCULTACOES_LOCAIS, event(c.event), "-", "--data", c.day}, input);
     ASSERT_EQ(fromTitle.status, 0) << fromTitle.err;
     EXPECT_EQ(fromTitle.out, given.out);
     const std::vector<std::string> header = parseCsv(fromTitle.out).header;
     EXPECT_NE(std::find(header.begin(), header.end(), "imersao_ut"), header.end());
   }
   // A title without a date: hours, under the same names.
-  const std::string folder = (std::filesystem::temp_directory_path() / "locais-no-date").string();
-  std::filesystem::create_directories(folder);
-  std::ifstream in(event("ANT27FEB"), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ScratchFolder scratch("locais-no-date");
+  const std::string folder = scratch.path();
+  std::string text = readText(event("ANT27FEB"));
   const std::size_t titleEnd = text.find_first_of("\r\n");
   std::ofstream(folder + "/SEMDATA.DAT", std::ios::binary) << "Sem data" << text.substr(titleEnd);
   const std::string input = std::string(kHeader) + kBrasilia;
-  CommandResult dated = runCommand({OCULTACOES_LOCAIS, event("ANT27FEB"), "-"}, input);
-  CommandResult undated = runCommand({OCULTACOES_LOCAIS, folder + "/SEMDATA.DAT", "-"}, input);
+  RunResult dated = runCommand({OCULTACOES_LOCAIS, event("ANT27FEB"), "-"}, input);
+  RunResult undated = runCommand({OCULTACOES_LOCAIS, folder + "/SEMDATA.DAT", "-"}, input);
   ASSERT_EQ(undated.status, 0) << undated.err;
   EXPECT_EQ(parseCsv(dated.out).header, parseCsv(undated.out).header);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   std::string input = std::string(kHeader) + kBrasilia +
                       "Goiânia,-16.6869,-49.2648,750\nLuanda,-8.8390,13.2894,70\n";
-  CommandResult csv =
+  RunResult csv =
       runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02"}, input);
-  CommandResult json = runCommand(
+  RunResult json = runCommand(
       {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "json"},
       input);
-  CommandResult table = runCommand(
+  RunResult table = runCommand(
       {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "--formato", "tabela"},
       input);
   ASSERT_EQ(csv.status, 0);
@@ -190,10 +192,8 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   EXPECT_EQ(lines, 4u + 3u);
   EXPECT_NE(table.out.find("Goiânia"), std::string::npos);
   // Without --formato, an output file named .json gets JSON, any other CSV.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "ocultacoes-locais-formato";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  ScratchFolder scratch("locais-formato");
+  const std::filesystem::path folder = scratch.path();
   const struct {
     const char* name;
     const std::string& expected;
@@ -203,16 +203,11 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
                {"equipe.txt", table.out}};  // .txt is the table, as in ocultacoes-eventos
   for (const auto& f : files) {
     const std::string path = (folder / f.name).string();
-    CommandResult run = runCommand(
+    RunResult run = runCommand(
         {OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--data", "2026-01-02", "-o", path}, input);
     ASSERT_EQ(run.status, 0) << f.name;
-    std::ifstream written(path);
-    EXPECT_EQ(
-        std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()),
-        f.expected)
-        << f.name;
+    EXPECT_EQ(readText(path), f.expected) << f.name;
   }
-  std::filesystem::remove_all(folder);
 }
 
 // Memory does not grow with the table: 20 times the sites, the same peak.
@@ -226,18 +221,18 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
     return s;
   };
   std::string small = sites(20000), large = sites(400000);
-  CommandResult a = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, small);
+  RunResult a = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, small);
   auto start = std::chrono::steady_clock::now();
-  CommandResult b = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, large);
+  RunResult b = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, large);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
   std::printf(
       "peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
-      a.maxRssKb, b.maxRssKb, 400000 / seconds);
+      a.peakKb, b.peakKb, 400000 / seconds);
   if (!kSanitized) {
-    EXPECT_LT(b.maxRssKb, a.maxRssKb + 4096);
+    EXPECT_LT(b.peakKb, a.peakKb + 4096);
   }
 }
 

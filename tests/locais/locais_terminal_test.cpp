@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -31,48 +31,19 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments, bool output
   const char* slaveName = ::ptsname(master);
   const int slave = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
   if (slave < 0) return run;
-  std::vector<char*> argv;
-  std::vector<std::string> copies = arguments;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(outputToo ? slave : null, STDOUT_FILENO);
-    ::dup2(slave, STDERR_FILENO);
-    ::close(master);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t pid = startProcess(arguments, {}, -1, outputToo ? slave : -1, slave);
   ::close(slave);
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      run.terminal.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the program has closed the terminal
-    }
-  }
-  ::close(master);
+  run.terminal = readToEnd(master);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = exitStatus(status);
   return run;
 }
 
 /// A table of 5000 good sites, then a bad one (line 5002): enough good
 /// rows for the bar to be drawn before it.
-std::filesystem::path writeSites() {
-  // One file per test and process: CTest runs the tests side by side.
-  const std::filesystem::path sites =
-      std::filesystem::temp_directory_path() /
-      ("ocultacoes-locais-terminal-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-       std::to_string(::getpid()) + ".csv");
+std::filesystem::path writeSites(const ScratchFolder& folder) {
+  const std::filesystem::path sites = folder.file("locais.csv");
   std::ofstream out(sites);
   out << "nome,latitude,longitude,altitude\n";
   for (int i = 0; i < 5000; ++i) out << "L" << i << ",-15.8,-47.9,1172\n";
@@ -81,10 +52,10 @@ std::filesystem::path writeSites() {
 }
 
 TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
-  const std::filesystem::path sites = writeSites();
+  ScratchFolder scratch("locais-terminal");
+  const std::filesystem::path sites = writeSites(scratch);
   TerminalRun run = runOnTerminal(
       {OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"), sites.string(), "-o", "-"});
-  std::filesystem::remove(sites);
   EXPECT_EQ(run.status, 1);
   const std::string message = "ocultacoes-locais: " + sites.string() + ":5002: latitude";
   const std::size_t at = run.terminal.find(message);
@@ -96,11 +67,11 @@ TEST(LocaisTerminal, ABadRowIsToldOnALineOfItsOwnUnderTheBar) {
 
 TEST(LocaisTerminal, NoBarWhenTheRowsGoToTheSameTerminal) {
   // The rows written on the terminal would land on the bar's line.
-  const std::filesystem::path sites = writeSites();
+  ScratchFolder scratch("locais-terminal");
+  const std::filesystem::path sites = writeSites(scratch);
   TerminalRun run = runOnTerminal({OCULTACOES_LOCAIS, sourcePath("examples/ELN26JAN.DAT"),
                                    sites.string(), "--formato", "tabela"},
                                   true);
-  std::filesystem::remove(sites);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.terminal.find("\x1b[K"), std::string::npos);
   EXPECT_NE(run.terminal.find("L4999 "), std::string::npos);

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 #include "support/sanitized.hpp"
 
 namespace ocultacoes::testing {
@@ -59,7 +59,7 @@ struct Vertex {
 std::vector<Vertex> limitVertices(const Region& r, const std::string& heights) {
   std::vector<std::string> argv = regionArguments(r);
   argv.insert(argv.end(), {"--formato", "csv", "--altitude", heights});
-  CommandResult map = runCommand(argv);
+  RunResult map = runCommand(argv);
   EXPECT_EQ(map.status, 0) << map.err;
   CsvTable table = parseCsv(map.out);
   std::size_t h = table.column("altitude_m");
@@ -88,7 +88,7 @@ TEST(MapaRegionSites, LimitVerticesAreGrazesInLocais) {
                     vertices[i].lon, vertices[i].height);
       sites += line;
     }
-    CommandResult local =
+    RunResult local =
         runCommand({OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"),
                     "-", "--formato", "csv"},
                    sites);
@@ -130,16 +130,15 @@ TEST(MapaRegionSites, GrazeZoneIsTheFiveKmAboutALimit) {
         expected.push_back(std::fabs(d));
       }
     }
-    fs::path csv = fs::temp_directory_path() /
-                   ("ocultacoes-mapa-sites-" + std::to_string(getpid()) + "-" + r.event + ".csv");
+    ScratchFolder scratch("mapa-sites");
+    fs::path csv = scratch.file(std::string(r.event) + ".csv");
     std::ofstream(csv) << sites;
     std::vector<std::string> argv = regionArguments(r);
     argv.insert(argv.end(), {"--locais", csv.string(), "--formato", "geojson"});
-    CommandResult map = runCommand(argv);
-    CommandResult local = runCommand(
+    RunResult map = runCommand(argv);
+    RunResult local = runCommand(
         {OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"), csv.string(),
          "--formato", "csv"});
-    fs::remove(csv);
     ASSERT_EQ(map.status, 0) << map.err;
     ASSERT_EQ(local.status, 0) << local.err;
     std::vector<nlohmann::json> points;
@@ -172,7 +171,7 @@ TEST(MapaRegionSites, GrazeZoneIsTheFiveKmAboutALimit) {
 std::string ogrinfo(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"/usr/bin/ogrinfo", "-ro", "-al", "-so"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  CommandResult r = runCommand(argv);
+  RunResult r = runCommand(argv);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
@@ -191,8 +190,8 @@ TEST(MapaRegionSites, GdalReadsTheLinesAndTheSites) {
   if (access("/usr/bin/ogrinfo", X_OK) != 0) {
     GTEST_SKIP() << "ogrinfo is not installed (scripts/setup test installs gdal-bin)";
   }
-  fs::path work = fs::temp_directory_path() / ("ocultacoes-mapa-gdal-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  ScratchFolder scratch("mapa-gdal");
+  fs::path work = scratch.path();
   const Region& r = kRegions[0];
   fs::path sites = work / "locais.csv";
   std::ofstream(sites) << "nome,latitude,longitude,altitude\nA,-21.17,-43.5,0\nB,-21.3,-43.6,0\n"
@@ -202,10 +201,10 @@ TEST(MapaRegionSites, GdalReadsTheLinesAndTheSites) {
   for (const char* name : {"mapa.geojson", "mapa.kml"}) {
     std::vector<std::string> run = argv;
     run.insert(run.end(), {"-o", (work / name).string()});
-    CommandResult map = runCommand(run);
+    RunResult map = runCommand(run);
     ASSERT_EQ(map.status, 0) << map.err;
   }
-  nlohmann::json doc = nlohmann::json::parse(slurp((work / "mapa.geojson").string()));
+  nlohmann::json doc = nlohmann::json::parse(readText((work / "mapa.geojson").string()));
   int lines = 0;
   for (const auto& f : doc["features"]) {
     lines += f["geometry"]["type"] == "LineString" ? 1 : 0;
@@ -235,13 +234,12 @@ TEST(MapaRegionSites, GdalReadsTheLinesAndTheSites) {
       EXPECT_NE(info.find("Multi Line String"), std::string::npos) << info;
     }
   }
-  fs::remove_all(work);
 }
 
 TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
   const Region& r = kRegions[0];
-  fs::path sites = fs::temp_directory_path() /
-                   ("ocultacoes-mapa-mil-" + std::to_string(getpid()) + ".csv");
+  ScratchFolder scratch("mapa-mil");
+  fs::path sites = scratch.file("mil.csv");
   {
     std::ofstream out(sites);
     out << "nome,latitude,longitude,altitude\n";
@@ -255,12 +253,10 @@ TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
   svg.replace_extension(".svg");
   argv.insert(argv.end(), {"--locais", sites.string(), "-o", svg.string(), "--sobrescrever"});
   auto start = std::chrono::steady_clock::now();
-  CommandResult map = runCommand(argv);
+  RunResult map = runCommand(argv);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(map.status, 0) << map.err;
-  std::string picture = slurp(svg.string());
-  fs::remove(sites);
-  fs::remove(svg);
+  std::string picture = readText(svg.string());
   std::size_t markers = 0;
   for (std::size_t at = picture.find("class=\"local\""); at != std::string::npos;
        at = picture.find("class=\"local\"", at + 1)) {

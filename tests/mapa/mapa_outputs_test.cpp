@@ -18,12 +18,12 @@
 
 #include <unistd.h>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
 
-CommandResult mapa(std::vector<std::string> arguments) {
+RunResult mapa(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), OCULTACOES_MAPA);
   return runCommand(arguments);
 }
@@ -61,7 +61,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 TEST(MapaGeoJson, EveryEventGivesValidLinesWithTimesAndAltitudes) {
   for (const std::string& name : referencedEvents()) {
     SCOPED_TRACE(name);
-    CommandResult r = mapa({event(name), "--data", "2027-02-28"});
+    RunResult r = mapa({event(name), "--data", "2027-02-28"});
     ASSERT_EQ(r.status, 0) << r.err;
     nlohmann::json doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["type"], "FeatureCollection");
@@ -102,9 +102,9 @@ TEST(MapaGeoJson, EveryEventGivesValidLinesWithTimesAndAltitudes) {
 // CSV and KML carry the same vertices as the GeoJSON of the same run.
 TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
   std::string file = event("ANT27FEB");
-  CommandResult geo = mapa({file, "--passo", "0.5"});
-  CommandResult csv = mapa({file, "--passo", "0.5", "--formato", "csv"});
-  CommandResult kml = mapa({file, "--passo", "0.5", "--formato", "kml", "--data", "2027-02-28"});
+  RunResult geo = mapa({file, "--passo", "0.5"});
+  RunResult csv = mapa({file, "--passo", "0.5", "--formato", "csv"});
+  RunResult kml = mapa({file, "--passo", "0.5", "--formato", "kml", "--data", "2027-02-28"});
   ASSERT_EQ(geo.status, 0);
   ASSERT_EQ(csv.status, 0);
   ASSERT_EQ(kml.status, 0);
@@ -153,16 +153,15 @@ TEST(MapaFormats, CsvKmlAndGeoJsonAgree) {
 // titles ("2027 FEV 28") give ISO times, a title without a date hours.
 TEST(MapaFormats, TheColumnsAreTheSameWithOrWithoutADate) {
   const std::string dated = event("ANT27FEB");
-  std::ifstream in(dated, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = readText(dated);
   const std::string title = "Ocultacao de Antares 2027 FEV 28";
   ASSERT_EQ(text.find(title), 0u);
-  const std::string folder = (std::filesystem::temp_directory_path() / "mapa-no-date").string();
-  std::filesystem::create_directories(folder);
+  ScratchFolder scratch("mapa-no-date");
+  const std::string folder = scratch.path();
   const std::string undated = folder + "/SEMDATA.DAT";
   std::ofstream(undated, std::ios::binary) << "Ocultacao de Antares" << text.substr(title.size());
-  CommandResult a = mapa({dated, "--passo", "1", "--formato", "csv"});
-  CommandResult b = mapa({undated, "--passo", "1", "--formato", "csv"});
+  RunResult a = mapa({dated, "--passo", "1", "--formato", "csv"});
+  RunResult b = mapa({undated, "--passo", "1", "--formato", "csv"});
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   CsvTable withDate = parseCsv(a.out);
@@ -172,13 +171,12 @@ TEST(MapaFormats, TheColumnsAreTheSameWithOrWithoutADate) {
   ASSERT_FALSE(withDate.rows.empty());
   EXPECT_EQ(withDate.rows[0][3].rfind("2027-02-28T", 0), 0u) << withDate.rows[0][3];
   EXPECT_EQ(withoutDate.rows[0][3].find('T'), std::string::npos) << withoutDate.rows[0][3];
-  std::filesystem::remove_all(folder);
 }
 
 TEST(MapaAltitude, LinesSplitWhereTheStarCrossesTheMinimum) {
   std::string file = event("ELN26JAN");
-  CommandResult up = mapa({file, "--alt-min", "20"});
-  CommandResult all = mapa({file, "--alt-min", "20", "--tudo"});
+  RunResult up = mapa({file, "--alt-min", "20"});
+  RunResult all = mapa({file, "--alt-min", "20", "--tudo"});
   ASSERT_EQ(up.status, 0);
   ASSERT_EQ(all.status, 0);
   nlohmann::json a = nlohmann::json::parse(up.out), b = nlohmann::json::parse(all.out);
@@ -211,7 +209,7 @@ TEST(MapaAltitude, LinesSplitWhereTheStarCrossesTheMinimum) {
 // ALC27AUG's southern limit runs from Iberia across Asia past 180 degrees:
 // it ends at +180 and goes on from -180 at the same point, never across.
 TEST(MapaAntimeridian, ALineThatCrossesItIsCutThere) {
-  CommandResult r = mapa({event("ALC27AUG"), "--formato", "csv"});
+  RunResult r = mapa({event("ALC27AUG"), "--formato", "csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   CsvTable t = parseCsv(r.out);
   std::map<std::string, std::vector<std::pair<double, double>>> bySegment;
@@ -256,47 +254,44 @@ TEST(MapaErrors, BadInputAndUsage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
-    CommandResult r = mapa(c.arguments);
+    RunResult r = mapa(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   // An extension no format has: refused, naming --formato, nothing written
   // (it was GeoJSON inside x.png).
+  ScratchFolder scratch("mapa-saida");
   for (const char* name : {"ocultacoes-mapa-x.png", "ocultacoes-mapa-y.txt"}) {
     SCOPED_TRACE(name);
-    const std::string wrong = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove(wrong);
-    CommandResult r = mapa({event("ELN26JAN"), "-o", wrong});
+    const std::string wrong = scratch.file(name);
+    RunResult r = mapa({event("ELN26JAN"), "-o", wrong});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("nenhum formato tem a extensão"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--formato geojson, kml, svg ou csv"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(wrong));
     // Said outright, the format wins over the name.
     EXPECT_EQ(mapa({event("ELN26JAN"), "-o", wrong, "--formato", "csv"}).status, 0);
-    EXPECT_EQ(slurp(wrong).rfind("linha,longitude", 0), 0u);
-    std::filesystem::remove(wrong);
+    EXPECT_EQ(readText(wrong).rfind("linha,longitude", 0), 0u);
   }
   // An existing file is kept unless the user says so.
-  std::string path = std::filesystem::temp_directory_path() / "ocultacoes-mapa-existe.geojson";
+  std::string path = scratch.file("ocultacoes-mapa-existe.geojson");
   FILE* f = std::fopen(path.c_str(), "w");
   std::fputs("antes\n", f);
   std::fclose(f);
   EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path}).status, 1);
-  EXPECT_EQ(slurp(path), "antes\n");
+  EXPECT_EQ(readText(path), "antes\n");
   EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path, "--sobrescrever"}).status, 0);
-  EXPECT_EQ(nlohmann::json::parse(slurp(path))["type"], "FeatureCollection");
-  std::filesystem::remove(path);
+  EXPECT_EQ(nlohmann::json::parse(readText(path))["type"], "FeatureCollection");
 }
 
 // Elements files are small: a large one, or one with numbers no occultation
 // has, is refused with the number and the reason before any work; a byte
 // order mark and code points XML forbids never reach the outputs.
 TEST(MapaErrors, ElementsNoEventHasAreRefused) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("ocultacoes-mapa-elementos-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string original = slurp(event("ELN26JAN"));
+  ScratchFolder scratch("mapa-elementos");
+  const std::filesystem::path folder = scratch.path();
+  const std::string original = readText(event("ELN26JAN"));
   const std::size_t titleEnd = original.find("\r\n");
   // The elements with line `line` (0: the title) replaced.
   const auto with = [&](int line, const std::string& text) {
@@ -320,7 +315,7 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
   };
   // The input on which the map's fuzz target ran out of time: d1 is 44000
   // degrees an hour (in the corpus as path/corrupted-d1).
-  const std::string corrupted = slurp(sourcePath("fuzz/corpus/path/corrupted-d1"));
+  const std::string corrupted = readText(sourcePath("fuzz/corpus/path/corrupted-d1"));
   const struct {
     std::string path;
     std::string message;
@@ -336,7 +331,7 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    CommandResult r = mapa({c.path});
+    RunResult r = mapa({c.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -345,21 +340,20 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
       file("marcado.DAT", "\xEF\xBB\xBF" + with(0, original.substr(0, titleEnd) + " \xEF\xBF\xBE\xEF\xBF\xBF"));
   for (const char* format : {"geojson", "kml", "svg"}) {
     SCOPED_TRACE(format);
-    CommandResult r = mapa({marked, "--formato", format});
+    RunResult r = mapa({marked, "--formato", format});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("\xEF\xBB\xBF"), std::string::npos);
     EXPECT_EQ(r.out.find("\xEF\xBF\xBE"), std::string::npos);
     EXPECT_EQ(r.out.find("\xEF\xBF\xBF"), std::string::npos);
     EXPECT_NE(r.out.find("Ocultacao de Elnath"), std::string::npos);
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(MapaHelp, SaysLongitudesArePositiveEast) {
-  CommandResult help = mapa({"--help"});
+  RunResult help = mapa({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("positivas a LESTE"), std::string::npos);
-  CommandResult version = mapa({"--version"});
+  RunResult version = mapa({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ocultacoes-mapa ", 0), 0u);
 }

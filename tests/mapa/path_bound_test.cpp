@@ -10,7 +10,7 @@
 
 #include "elements/element_file.hpp"
 #include "mapa/path_lines.hpp"
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -22,7 +22,7 @@ std::size_t vertices(const std::vector<mapa::PathSegment>& segments) {
 }
 
 TEST(PathLines, CorruptedElementsGiveABoundedWalk) {
-  std::optional<ElementSet> corrupted = parseElements(slurp(sourcePath("fuzz/corpus/path/corrupted-d1")));
+  std::optional<ElementSet> corrupted = parseElements(readText(sourcePath("fuzz/corpus/path/corrupted-d1")));
   ASSERT_TRUE(corrupted);
   for (double step : {5.0, 0.1}) {
     SCOPED_TRACE(step);
@@ -34,7 +34,7 @@ TEST(PathLines, CorruptedElementsGiveABoundedWalk) {
     EXPECT_LE(vertices(mapa::computePathLines(*corrupted, options)), 3 * (4 * grid + 64) + 200);
   }
   // A real event: each line once across its longitudes, as before.
-  std::optional<ElementSet> real = parseElements(slurp(sourcePath("examples/ELN26JAN.DAT")));
+  std::optional<ElementSet> real = parseElements(readText(sourcePath("examples/ELN26JAN.DAT")));
   ASSERT_TRUE(real);
   mapa::PathOptions options;
   options.includeBelow = true;

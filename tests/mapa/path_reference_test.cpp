@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -53,7 +53,7 @@ TEST(MapaReference, LimitLinesPassThroughTheReferenceLimitPoints) {
     SCOPED_TRACE(name);
     ReferenceTable ref = readReferenceTable(sourcePath("tests/reference/" + name + ".ref.tsv"));
     std::string file = sourcePath("examples/" + name + ".DAT");
-    CommandResult r = runCommand({OCULTACOES_MAPA, file, "--formato", "csv"});
+    RunResult r = runCommand({OCULTACOES_MAPA, file, "--formato", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     CsvTable t = parseCsv(r.out);
     std::map<std::string, std::vector<std::vector<Vertex>>> lines;

@@ -14,7 +14,7 @@
 #include "local/local_circumstances.hpp"
 #include "companion/event_input.hpp"
 #include "mapa/path_lines.hpp"
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -99,7 +99,7 @@ TEST(SelfConsistency, TheMapsCsvAsASitesTableForLocais) {
     std::string file = sourcePath("examples/" + name + ".DAT");
     for (const Height& h : kHeights) {
       SCOPED_TRACE(name + " at " + h.text + " m");
-      CommandResult map = runCommand(
+      RunResult map = runCommand(
           {OCULTACOES_MAPA, file, "--formato", "csv", "--passo", "2", "--altitude", h.text});
       ASSERT_EQ(map.status, 0) << map.err;
       CsvTable lines = parseCsv(map.out);
@@ -107,7 +107,7 @@ TEST(SelfConsistency, TheMapsCsvAsASitesTableForLocais) {
       for (const auto& row : lines.rows) {
         sites += row[0] + "," + row[2] + "," + row[1] + "," + h.text + "\n";
       }
-      CommandResult local = runCommand({OCULTACOES_LOCAIS, file, "-", "--formato", "csv"}, sites);
+      RunResult local = runCommand({OCULTACOES_LOCAIS, file, "-", "--formato", "csv"}, sites);
       ASSERT_EQ(local.status, 0) << local.err;
       CsvTable result = parseCsv(local.out);
       ASSERT_EQ(result.rows.size(), lines.rows.size());

@@ -10,7 +10,7 @@
 #include "companion/iso_time.hpp"
 #include "mapa/path_lines.hpp"
 #include "mapa/sky_shading.hpp"
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {

@@ -24,7 +24,7 @@
 #include "mapa/sky_shading.hpp"
 #include "mapa/svg_map.hpp"
 #include "support/browser.hpp"
-#include "support/command_run.hpp"
+#include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -131,9 +131,8 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
   if (chromium.empty()) {
     GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
   }
-  fs::path work =
-      fs::temp_directory_path() / ("ocultacoes-mapa-render-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  ScratchFolder scratch("mapa-render");
+  fs::path work = scratch.path();
   struct Place {
     double lon, lat;
     const char* what;
@@ -197,11 +196,11 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
       std::ofstream(sitesPath) << c.sites;
       svgArgs.insert(svgArgs.end(), {"--locais", sitesPath.string()});
     }
-    CommandResult svgRun = runCommand(svgArgs);
-    CommandResult csvRun = runCommand(csvArgs);
+    RunResult svgRun = runCommand(svgArgs);
+    RunResult csvRun = runCommand(csvArgs);
     ASSERT_EQ(svgRun.status, 0) << svgRun.err;
     ASSERT_EQ(csvRun.status, 0) << csvRun.err;
-    std::string svg = slurp(svgPath);
+    std::string svg = readText(svgPath);
     DeclaredProjection project{attribute(svg, "data-lon0"),     attribute(svg, "data-lat0"),
                                attribute(svg, "data-escala-x"), attribute(svg, "data-escala-y"),
                                attribute(svg, "data-cx"),       attribute(svg, "data-cy")};
@@ -297,7 +296,6 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     }
     checkSiteMarkers(svg, picture, project, c.sites);
   }
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string findChromium() {
   return {};
 }
 
-ToolRun runChromium(const std::string& chromium, const std::string& page,
+RunResult runChromium(const std::string& chromium, const std::string& page,
                     const std::vector<std::string>& extra, const std::string& work) {
   fs::path profile = fs::path(work) / "perfil";
   fs::remove_all(profile);
@@ -37,7 +37,8 @@ ToolRun runChromium(const std::string& chromium, const std::string& page,
   }
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   arguments.push_back("file://" + fs::absolute(page).string());
-  return runTool(chromium, arguments, work);
+  arguments.insert(arguments.begin(), chromium);
+  return runCommand(arguments, {}, {.directory = work});
 }
 
 Picture readPng(const std::string& path) {
@@ -60,7 +61,7 @@ Picture readPng(const std::string& path) {
 Picture screenshot(const std::string& chromium, const std::string& page, int width, int height,
                    const std::string& work) {
   std::string png = (fs::path(work) / (fs::path(page).stem().string() + ".png")).string();
-  ToolRun r = runChromium(chromium, page,
+  RunResult r = runChromium(chromium, page,
                           {"--force-device-scale-factor=1", "--screenshot=" + png,
                            "--window-size=" + std::to_string(width) + "," + std::to_string(height)},
                           work);

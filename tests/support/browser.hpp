@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.hpp"
+#include "support/process.hpp"
 
 namespace ocultacoes::testing {
 
@@ -29,7 +29,7 @@ std::string findChromium();
 /// Runs headless Chromium on the local file `page` with a fresh profile in
 /// `work`, never touching the network, with `extra` arguments
 /// (--screenshot=..., --print-to-pdf=...).
-ToolRun runChromium(const std::string& chromium, const std::string& page,
+RunResult runChromium(const std::string& chromium, const std::string& page,
                     const std::vector<std::string>& extra, const std::string& work);
 
 /// The file `page` drawn by Chromium in a window of `width` x `height`

@@ -4,9 +4,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include "support/process.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -165,29 +167,15 @@ PtySession::PtySession(const std::string& directory, TerminalRole role) {
   ::tcsetattr(slave_, TCSANOW, &settings);
   ::tcgetattr(slave_, &initial_);
 
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (pid_ == 0) {
-    // login_tty: new session, the slave as controlling terminal and as
-    // standard input, output and error.
-    if (role == TerminalRole::Controlling) {
-      if (::login_tty(slave_) != 0) {
-        ::_exit(126);
-      }
-    } else {
-      ::setsid();
-      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        ::dup2(slave_, fd);
-      }
-    }
-    if (::chdir(directory.c_str()) != 0) {
-      ::_exit(125);
-    }
-    ::execl(OCULTACOES_BINARY, "ocultacoes", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  // The slave becomes standard input, output and error in a new session;
+  // with the controlling role it is also the session's terminal.
+  void (*inChild)() = role == TerminalRole::Controlling
+                          ? [] {
+                              ::setsid();
+                              ::ioctl(STDIN_FILENO, TIOCSCTTY, 0);
+                            }
+                          : [] { ::setsid(); };
+  pid_ = startProcess({OCULTACOES_BINARY}, {.directory = directory}, slave_, slave_, slave_, inChild);
   running_ = true;
 }
 
