@@ -187,6 +187,21 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   EXPECT_TRUE(rows[1]["imersao_ut"].is_null());
   EXPECT_EQ(rows[2]["emersao_baixa"], true);  // Luanda: the star sets during the occultation
   EXPECT_EQ(rows[2]["imersao_baixa"], false);
+  // The apparent altitude, which the minimum altitude is taken on, with the
+  // true one beside it: refraction lifts the star, by about 1' at 45 degrees
+  // (Brasília) and more near the horizon (Luanda's emersion).
+  const std::vector<std::string>& columns = t.header;
+  auto apparent = std::find(columns.begin(), columns.end(), "imersao_alt");
+  ASSERT_NE(apparent, columns.end());
+  EXPECT_EQ(*(apparent + 1), "imersao_alt_verdadeira");
+  for (const char* contact : {"imersao", "emersao"}) {
+    double lift = rows[0][std::string(contact) + "_alt"].get<double>() -
+                  rows[0][std::string(contact) + "_alt_verdadeira"].get<double>();
+    EXPECT_GT(lift, 0.01) << contact;
+    EXPECT_LT(lift, 0.03) << contact;
+  }
+  EXPECT_GT(rows[2]["emersao_alt"].get<double>() - rows[2]["emersao_alt_verdadeira"].get<double>(),
+            0.03);
   // Title, legend, blank line, heading, then one line per site.
   std::size_t lines = std::count(table.out.begin(), table.out.end(), '\n');
   EXPECT_EQ(lines, 4u + 3u);
