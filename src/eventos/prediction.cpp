@@ -59,24 +59,40 @@ struct Sky {
   double localSiderealDeg;
 };
 
-Sky skyAt(const ephemeris::Ephemeris& eph, const ObserverSite& obs, double longitudeEastDeg,
-          double jdUt, double jdTt) {
+Sky skyAt(const PredictionSky& from, const ObserverSite& obs, const companion::GeoSite& site,
+          double jdUt, double t, double jdTt) {
   Sky s{};
-  s.localSiderealDeg = eph.siderealTimeDeg(jdUt) + longitudeEastDeg;
-  s.moonKm = eph.moonKm(jdTt);
-  s.sunKm = eph.sunKm(jdTt);
+  s.localSiderealDeg = from.localSiderealDeg(jdUt, t, site);
+  s.moonKm = from.moonKm(jdTt);
+  s.sunKm = from.sunKm(jdTt);
   s.siteKm = kEarthRadiusKm * siteVector(obs.rhoCosPhi, obs.rhoSinPhi, s.localSiderealDeg);
   return s;
 }
 
-ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalInstant& at,
+/// The sky asked of the ephemeris at each instant.
+class EphemerisSky final : public PredictionSky {
+ public:
+  explicit EphemerisSky(const ephemeris::Ephemeris& eph) : eph_(eph) {}
+  Vec3 moonKm(double jdTt) const override { return eph_.moonKm(jdTt); }
+  Vec3 sunKm(double jdTt) const override { return eph_.sunKm(jdTt); }
+  double localSiderealDeg(double jdUt, double, const companion::GeoSite& site) const override {
+    return eph_.siderealTimeDeg(jdUt) + site.longitudeEast;
+  }
+  double obliquityDeg(double jdTt) const override { return eph_.obliquityDeg(jdTt); }
+  double nutationLongitudeDeg(double jdTt) const override { return eph_.nutationLongitudeDeg(jdTt); }
+
+ private:
+  const ephemeris::Ephemeris& eph_;
+};
+
+ContactPrediction predictContact(const PredictionSky& eph, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
                                  const MovedSites& moved, bool immersion) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
   double jdUt = fit.dateJd + at.ut / 24;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
-  Sky sky = skyAt(eph, obs, site.longitudeEast, jdUt, jdTt);
+  Sky sky = skyAt(eph, obs, site, jdUt, at.t, jdTt);
   Vec3 topo = sky.moonKm - sky.siteKm;
 
   ContactPrediction p{};
@@ -149,9 +165,8 @@ Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longi
   return {norm(d), wrap360(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
 }
 
-}  // namespace
-
-std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const companion::GeoSite& site,
+                                            const LocalCircumstances& here) {
   constexpr int kSamples = 60;
   constexpr double kReachKm = 150;
   double cosLat = std::max(std::cos(site.latitude * kDegToRad), 0.05);
@@ -161,7 +176,6 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
   // plane, so m changes by at most d/L there: only the limit on the side of
   // m can come within reach, and only when |m| is that near 1 (with room
   // for the altitude factor and the change of the relative motion).
-  LocalCircumstances here = computeLocalCircumstances(elements, companion::toObserverSite(site));
   double reachM = 1.05 * kLimitNoticeKm / (elements.L0 * kEarthRadiusKm);
   if (!std::isfinite(here.m) || here.m == 0 || 1 - std::fabs(here.m) > reachM) {
     return std::nullopt;
@@ -229,11 +243,23 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
   return best;
 }
 
+}  // namespace
+
+std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+  return nearestLimitFrom(elements, site,
+                          computeLocalCircumstances(elements, companion::toObserverSite(site)));
+}
+
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site) {
+  return predictEvent(EphemerisSky(eph), fit, star, site,
+                      computeLocalCircumstances(fit.elements, companion::toObserverSite(site)));
+}
+
+EventPrediction predictEvent(const PredictionSky& eph, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const LocalCircumstances& lc) {
   const ElementSet& e = fit.elements;
-  ObserverSite obs = companion::toObserverSite(site);
-  LocalCircumstances lc = computeLocalCircumstances(e, obs);
 
   EventPrediction p{};
   p.deltaTSeconds = e.deltaT;
@@ -252,7 +278,7 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
   Vec3 moon = eph.moonKm(maxJdTt);
   Vec3 sun = eph.sunKm(maxJdTt);
   p.elongationDeg = std::atan2(norm(cross(moon, sun)), dot(moon, sun)) * kRadToDeg;
-  p.limit = nearestLimit(e, site);
+  p.limit = nearestLimitFrom(e, site, lc);
   p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
   if (lc.outcome == LocalOutcome::Occulted) {
     const double h = kCoefficientStepDeg;

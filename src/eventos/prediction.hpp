@@ -8,6 +8,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "local/local_circumstances.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -34,6 +35,28 @@ namespace ocultacoes::eventos {
 ///    star's apparent altitude.
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site);
+
+/// What a prediction asks of the sky: the Moon and the Sun (geocentric,
+/// true equator and equinox of date, km) at an instant (TT), the site's
+/// local apparent sidereal time at a contact, the true obliquity and the
+/// nutation in longitude (degrees).
+class PredictionSky {
+ public:
+  virtual ~PredictionSky() = default;
+  virtual ephemeris::Vec3 moonKm(double jdTt) const = 0;
+  virtual ephemeris::Vec3 sunKm(double jdTt) const = 0;
+  /// At `jdUt`, which is `t` hours from the elements' T0, degrees.
+  virtual double localSiderealDeg(double jdUt, double t, const companion::GeoSite& site) const = 0;
+  virtual double obliquityDeg(double jdTt) const = 0;
+  virtual double nutationLongitudeDeg(double jdTt) const = 0;
+};
+
+/// As above, with the sky from `sky` and the site's local circumstances on
+/// the elements already known (`known`, the core's answer for `site` on
+/// `fit.elements`, bit for bit what it would give again).
+EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const LocalCircumstances& known);
 
 /// The nearest point of the limit lines (m = +1 and m = -1 for sites at the
 /// site's height, the core's `LimitLine`) to a site, when one lies within
