@@ -25,12 +25,15 @@ namespace ocultacoes::eventos {
 /// Notes:
 /// 1. Contacts are found again by the core's local circumstances on the
 ///    same elements, so the instants are those of the event, bit for bit.
-/// 2. A and B are central differences of the contact's UT for the site
-///    moved 0.01 degree east and west, north and south (kCoefficientStepDeg):
-///    t' = t + A dLongitude + B dLatitude, minutes and degrees. They are
-///    left out when the star meets the limb more than kIllConditionedDeg
-///    from the normal (a graze, where the time is no linear function of the
-///    site) or when a moved site misses the contact.
+/// 2. A and B are the derivatives of the contact's UT with the site's
+///    longitude and latitude, t' = t + A dLongitude + B dLatitude, minutes
+///    and degrees: from the contact's condition on the fundamental plane
+///    (the site on the shadow's edge), differenced over the site moved
+///    0.01 degree east and west, north and south (kCoefficientStepDeg) at
+///    the contact's instant. They are left out when the star meets the limb
+///    more than kIllConditionedDeg from the normal (a graze, where the time
+///    is no linear function of the site) or when the altitude has no value
+///    there.
 /// 3. The Moon's altitude is refracted by the core's formula, the one of the
 ///    star's apparent altitude.
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
