@@ -109,14 +109,14 @@ class EphemerisSky final : public PredictionSky {
   const ephemeris::Ephemeris& eph_;
 };
 
-ContactPrediction predictContact(const PredictionSky& eph, const LocalInstant& at,
+ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
                                  const MovedSites& moved) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
   double jdUt = fit.dateJd + at.ut / 24;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
-  Sky sky = skyAt(eph, obs, site, jdUt, at.t, jdTt);
+  Sky sky = skyAt(from, obs, site, jdUt, at.t, jdTt);
   Vec3 topo = sky.moonKm - sky.siteKm;
 
   ContactPrediction p{};
@@ -127,7 +127,7 @@ ContactPrediction predictContact(const PredictionSky& eph, const LocalInstant& a
   p.cusp = cusp.cusp;
 
   MoonOrientation face =
-      moonOrientation(topo, jdTt, eph.obliquityDeg(jdTt), eph.nutationLongitudeDeg(jdTt));
+      moonOrientation(topo, jdTt, from.obliquityDeg(jdTt), from.nutationLongitudeDeg(jdTt));
   p.axisPositionAngle = face.axisPositionAngleDeg;
   p.axisAngle = wrap360(at.positionAngle - face.axisPositionAngleDeg);
   p.librationLongitude = face.librationLongitudeDeg;
@@ -306,7 +306,11 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
     double hi = west0 + (bestK + 1) * step;
     const double g = (std::sqrt(5.0) - 1) / 2;
     LimitLine fine(elements, limitSideValue(side), site.heightMetres);
-    Offset found = *distanceAt(fine, west0 + bestK * step);
+    std::optional<Offset> start = distanceAt(fine, west0 + bestK * step);
+    if (!start) {
+      continue;  // the line from a fresh start finds no point there
+    }
+    Offset found = *start;
     auto at = [&](double lon) {
       std::optional<Offset> o = distanceAt(fine, lon);
       if (o && o->km < found.km) {
@@ -356,7 +360,7 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
                       computeLocalCircumstances(fit.elements, companion::toObserverSite(site)));
 }
 
-EventPrediction predictEvent(const PredictionSky& eph, const TrackElements& fit,
+EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
                              const LocalCircumstances& lc) {
   const ElementSet& e = fit.elements;
@@ -375,15 +379,15 @@ EventPrediction predictEvent(const PredictionSky& eph, const TrackElements& fit,
   p.maximumJdUt = fit.dateJd + lc.maximum.ut / 24;
   p.maximumM = lc.m;
   double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
-  Vec3 moon = eph.moonKm(maxJdTt);
-  Vec3 sun = eph.sunKm(maxJdTt);
+  Vec3 moon = sky.moonKm(maxJdTt);
+  Vec3 sun = sky.sunKm(maxJdTt);
   p.elongationDeg = std::atan2(norm(cross(moon, sun)), dot(moon, sun)) * kRadToDeg;
   p.limit = nearestLimitFrom(e, site, lc);
   p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
   if (lc.outcome == LocalOutcome::Occulted) {
     MovedSites moved = movedSites(site);
-    p.immersion = predictContact(eph, lc.immersion, fit, site, moved);
-    p.emersion = predictContact(eph, lc.emersion, fit, site, moved);
+    p.immersion = predictContact(sky, lc.immersion, fit, site, moved);
+    p.emersion = predictContact(sky, lc.emersion, fit, site, moved);
   }
   return p;
 }

@@ -66,8 +66,10 @@ EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
 /// kLimitNoticeKm.
 ///
 /// The lines are followed over the longitudes within about 150 km of the
-/// site; the nearest sample is refined by a golden-section search of the
-/// distance over the longitudes either side of it. Distances are chords
+/// site (61 samples); the nearest sample is refined over the longitudes
+/// either side of it by successive parabolas through the squared distance,
+/// or by golden sections of the distance where a parabola fails (opens
+/// downward, leaves the span, meets no point). Distances are chords
 /// between the points on the ellipsoid (the core's axis ratio and radius),
 /// the azimuth is that of the chord on the site's horizon.
 ///
@@ -77,6 +79,11 @@ EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
 ///    the site's m is looked for, and none when 1 - |m| exceeds
 ///    1.05 kLimitNoticeKm / L (the 5 % for the altitude factor and the
 ///    change of the relative motion with the site).
+/// 2. No refinement is made when the nearest sample, less 1.5 times the
+///    longer chord to its neighbours and 1 km, is beyond kLimitNoticeKm.
+/// 3. Where the line folds back over the longitudes (the solver of a
+///    longitude then finds one piece or the other by where it starts) the
+///    point found is a nearest point of one piece, not surely the nearest.
 std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site);
 
 /// Displacement for the coefficients A and B, degrees.
