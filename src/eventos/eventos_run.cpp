@@ -91,6 +91,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
     }
   };
   std::unordered_set<std::pair<double, double>, PlaceHash> places;
+  places.reserve(catalogue.size());
   for (const ephemeris::StarRecord& s : catalogue) {
     if (!(s.magnitude <= magnitudeLimit) || clusterEntry(s) ||
         std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {

@@ -431,12 +431,19 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   struct Names {
     std::string plain, designation, label;
   };
-  std::vector<Names> names;
-  for (const ephemeris::StarRecord& star : stars) {
+  // A star's names, made on this thread the first time a site may see it.
+  std::vector<Names> names(stars.size());
+  std::vector<bool> named(stars.size(), false);
+  auto nameStar = [&](std::size_t s) {
+    if (named[s]) {
+      return;
+    }
+    const ephemeris::StarRecord& star = stars[s];
     std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
     std::string plain = star.name.empty() ? bayer : star.name;
-    names.push_back({plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)});
-  }
+    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+    named[s] = true;
+  };
 
   // The Greenwich sidereal time at the UT of a TT instant, from its values
   // at the Moon's samples (it turns evenly between them but for the
@@ -545,6 +552,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           continue;
         }
         const Conjunction& c = pending[begin + i].conjunction;
+        nameStar(c.star);
         FitSpan span = fitSpanOf(c);
         auto frame = [&](double jd) { return eph.placeFrame(jd); };
         // The sidereal time of an hour, carried to the instant asked for
