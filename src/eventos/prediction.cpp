@@ -274,6 +274,7 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
     };
     int bestK = -1;
     double bestKm = std::numeric_limits<double>::infinity();
+    Offset bestOffset{};
     double latitudes[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
       std::optional<Offset> o = distanceAt(line, west0 + k * step);
@@ -281,6 +282,7 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
       if (o && o->km < bestKm) {
         bestKm = o->km;
         bestK = k;
+        bestOffset = *o;
       }
     }
     if (bestK < 0) {
@@ -306,11 +308,9 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
     double hi = west0 + (bestK + 1) * step;
     const double g = (std::sqrt(5.0) - 1) / 2;
     LimitLine fine(elements, limitSideValue(side), site.heightMetres);
-    std::optional<Offset> start = distanceAt(fine, west0 + bestK * step);
-    if (!start) {
-      continue;  // the line from a fresh start finds no point there
-    }
-    Offset found = *start;
+    // From a fresh start the line may find no point at the nearest sample:
+    // the sample's own point then stands.
+    Offset found = distanceAt(fine, west0 + bestK * step).value_or(bestOffset);
     auto at = [&](double lon) {
       std::optional<Offset> o = distanceAt(fine, lon);
       if (o && o->km < found.km) {
