@@ -57,37 +57,45 @@ double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double 
   return (a + b) / 2;
 }
 
-// Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t:
-// normal equations, solved by Gaussian elimination with pivoting.
-std::array<double, 3> leastSquares(const std::vector<double>& t, const std::vector<double>& v,
-                                   int degree) {
+// Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t,
+// for several series v over the same t at once: normal equations, solved
+// by Gaussian elimination with pivoting. Each series gets the bits it would
+// get alone: the sums, the pivots and the row operations are the same.
+template <std::size_t Series>
+std::array<std::array<double, 3>, Series> leastSquares(const std::vector<double>& t,
+                                                      const std::array<const std::vector<double>*, Series>& v,
+                                                      int degree) {
   int n = degree + 1;
-  double a[3][4] = {};
+  double a[3][3 + Series] = {};
   for (std::size_t k = 0; k < t.size(); ++k) {
     double powers[5] = {1, t[k], t[k] * t[k], t[k] * t[k] * t[k], t[k] * t[k] * t[k] * t[k]};
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) a[i][j] += powers[i + j];
-      a[i][n] += powers[i] * v[k];
+      for (std::size_t q = 0; q < Series; ++q) a[i][n + static_cast<int>(q)] += powers[i] * (*v[q])[k];
     }
   }
+  const int width = n + static_cast<int>(Series);
   for (int col = 0; col < n; ++col) {
     int pivot = col;
     for (int r = col + 1; r < n; ++r) {
       if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
     }
-    for (int j = 0; j <= n; ++j) std::swap(a[col][j], a[pivot][j]);
+    for (int j = 0; j < width; ++j) std::swap(a[col][j], a[pivot][j]);
     for (int r = col + 1; r < n; ++r) {
       double f = a[r][col] / a[col][col];
-      for (int j = col; j <= n; ++j) a[r][j] -= f * a[col][j];
+      for (int j = col; j < width; ++j) a[r][j] -= f * a[col][j];
     }
   }
-  std::array<double, 3> c{0, 0, 0};
-  for (int i = n - 1; i >= 0; --i) {
-    double s = a[i][n];
-    for (int j = i + 1; j < n; ++j) s -= a[i][j] * c[static_cast<std::size_t>(j)];
-    c[static_cast<std::size_t>(i)] = s / a[i][i];
+  std::array<std::array<double, 3>, Series> out{};
+  for (std::size_t q = 0; q < Series; ++q) {
+    std::array<double, 3>& c = out[q];
+    for (int i = n - 1; i >= 0; --i) {
+      double s = a[i][n + static_cast<int>(q)];
+      for (int j = i + 1; j < n; ++j) s -= a[i][j] * c[static_cast<std::size_t>(j)];
+      c[static_cast<std::size_t>(i)] = s / a[i][i];
+    }
   }
-  return c;
+  return out;
 }
 
 }  // namespace
@@ -266,10 +274,8 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   fit.fitEnd = times[last];
   fit.samples = static_cast<int>(t.size());
 
-  auto cx = leastSquares(t, x, 2);
-  auto cy = leastSquares(t, y, 2);
-  auto cd = leastSquares(t, d, 1);
-  auto cm = leastSquares(t, mu, 1);
+  auto [cx, cy] = leastSquares<2>(t, {&x, &y}, 2);
+  auto [cd, cm] = leastSquares<2>(t, {&d, &mu}, 1);
   e.x0 = cx[0], e.x1 = cx[1], e.x2 = cx[2];
   e.y0 = cy[0], e.y1 = cy[1], e.y2 = cy[2];
   e.d0 = cd[0], e.d1 = cd[1];

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "companion/iso_time.hpp"
@@ -464,7 +467,7 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
 }
 
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
-                const ReportContext& c) {
+                const ReportContext& c, int tasks) {
   constexpr std::size_t kWidth = 100;
   auto prose = [&](const std::string& text) {
     for (const std::string& line : wrapped(text, kWidth)) {
@@ -499,7 +502,8 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
       kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP", "AA", "A", "B");
   out << header << "\n";
 
-  for (const OccultationEvent& e : events) {
+  // The lines of one event, appended to `text`.
+  auto eventLines = [&](const OccultationEvent& e, std::string& text) {
     bool cut = false;
     std::string name = fittedName(e.star, kStarWidth, cut);
     std::string lit =
@@ -519,7 +523,8 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
           rounded(v->sunAltitude), rounded(p->moonAltitude),
           std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle, p->axisAngle,
           coefficientText(p->coefficientA), coefficientText(p->coefficientB));
-      out << line << "\n";
+      text += line;
+      text += '\n';
     }
     std::vector<std::string> notes = eventNotes(e, cut);
     if (severalSites(c)) {
@@ -527,7 +532,47 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
                                                                     : companion::printableText(siteName(e))));
     }
     for (const std::string& note : noteLines(notes, kWidth)) {
-      out << note << "\n";
+      text += note;
+      text += '\n';
+    }
+  };
+  // Blocks of events are made into text on `tasks` threads at once and
+  // written in order: the same bytes, with at most tasks blocks held.
+  constexpr std::size_t kBlock = 2048;
+  const std::size_t threads = static_cast<std::size_t>(std::max(tasks, 1));
+  std::vector<std::string> texts(threads);
+  for (std::size_t wave = 0; wave < events.size(); wave += threads * kBlock) {
+    auto make = [&](std::size_t k) {
+      texts[k].clear();
+      std::size_t from = std::min(events.size(), wave + k * kBlock);
+      std::size_t to = std::min(events.size(), from + kBlock);
+      for (std::size_t i = from; i < to; ++i) {
+        eventLines(events[i], texts[k]);
+      }
+    };
+    std::size_t used = std::min(threads, (events.size() - wave + kBlock - 1) / kBlock);
+    std::vector<std::thread> workers;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    for (std::size_t k = 1; k < used; ++k) {
+      workers.emplace_back([&, k] {
+        try {
+          make(k);
+        } catch (...) {
+          std::lock_guard<std::mutex> hold(failureLock);
+          failure = std::current_exception();
+        }
+      });
+    }
+    make(0);
+    for (std::thread& w : workers) {
+      w.join();
+    }
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+    for (std::size_t k = 0; k < used; ++k) {
+      out << texts[k];
     }
   }
   out << "\n";

@@ -35,9 +35,10 @@ struct ReportContext {
 /// - waning, elongation, Sun's altitude, Moon's altitude and azimuth, cusp
 /// angle with its cusp, PA, AA, A, B), the star's identifiers and notes on a
 /// line below when there are any, and the summary of what the filters left
-/// out.
+/// out. The events' lines are made on `tasks` threads, the same bytes for
+/// any number.
 void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
-                const ReportContext& context);
+                const ReportContext& context, int tasks = 1);
 
 /// CSV with a header: the JSON's events flattened, a contact's fields
 /// prefixed imersao_ and emersao_, the closest approach's maximo_ut and

@@ -91,6 +91,7 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
     }
   };
   std::unordered_set<std::pair<double, double>, PlaceHash> places;
+  places.reserve(catalogue.size());
   for (const ephemeris::StarRecord& s : catalogue) {
     if (!(s.magnitude <= magnitudeLimit) || clusterEntry(s) ||
         std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) > ephemeris::kReachableLatitudeDeg) {
@@ -130,6 +131,12 @@ RunOutcome runSearch(const RunOptions& options,
     outcome.context.sites = options.sites;
     SearchRequest request{outcome.stars, outcome.context.sites, options.fromJdUt, options.toJdUt,
                           options.tasks};
+    // The prediction of each event shown, once, for every writer, made
+    // where the event is found.
+    EventPredicate shownEvent = [&](const OccultationEvent& event) {
+      return contactObservable(event.immersion, options.filter) ||
+             contactObservable(event.emersion, options.filter);
+    };
     FilterSummary& counts = outcome.context.summary;
     counts = {};
     outcome.search = searchOccultations(
@@ -137,13 +144,9 @@ RunOutcome runSearch(const RunOptions& options,
         [&](OccultationEvent&& event) {
           if (countEvent(event, options.filter, counts)) {
             outcome.shown.push_back(std::move(event));
-            // The prediction of each event shown, once, for every writer.
-            OccultationEvent& shown = outcome.shown.back();
-            shown.prediction = predictEvent(eph, shown.conjunction->fitted,
-                                            outcome.stars[shown.conjunction->star], *shown.site);
           }
         },
-        progress);
+        progress, shownEvent);
     outcome.context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());

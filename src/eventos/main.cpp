@@ -251,7 +251,7 @@ int run(int argc, const char* const* argv) {
     writeElementFiles(outcome, elementsFolder, overwrite);
   }
   if (format == "tabela") {
-    writeTable(out.stream(), outcome.shown, outcome.context);
+    writeTable(out.stream(), outcome.shown, outcome.context, options.tasks);
   } else if (format == "csv") {
     writeCsv(out.stream(), outcome.shown, outcome.context);
   } else if (format == "json") {

@@ -18,6 +18,7 @@
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
+#include "eventos/prediction.hpp"
 #include "eventos/sampled_track.hpp"
 #include "geometry/altitude.hpp"
 #include "geometry/plane_state.hpp"
@@ -118,6 +119,32 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
   return view;
 }
+
+/// The sky of a conjunction's predictions: the Moon and the Sun from the
+/// search's tracks (within metres of the ephemeris), the sidereal time
+/// from the elements' hour angle (as the contacts' altitudes take it), and
+/// the obliquity and nutation of the hour of T0 (they change by less than
+/// 0.001 arcseconds in the hours of a conjunction).
+class TrackSky final : public PredictionSky {
+ public:
+  TrackSky(const SampledTrack& moon, const SampledTrack& sun, const ElementSet& e, double starRaDeg,
+           double obliquityDeg, double nutationDeg)
+      : moon_(moon), sun_(sun), e_(e), starRaDeg_(starRaDeg), obliquityDeg_(obliquityDeg),
+        nutationDeg_(nutationDeg) {}
+  Vec3 moonKm(double jdTt) const override { return moon_.at(jdTt); }
+  Vec3 sunKm(double jdTt) const override { return sun_.at(jdTt); }
+  double localSiderealDeg(double, double t, const companion::GeoSite& site) const override {
+    return hourAngleDeg(e_, 0.0 - site.longitudeEast, t) + starRaDeg_;
+  }
+  double obliquityDeg(double) const override { return obliquityDeg_; }
+  double nutationLongitudeDeg(double) const override { return nutationDeg_; }
+
+ private:
+  const SampledTrack& moon_;
+  const SampledTrack& sun_;
+  const ElementSet& e_;
+  double starRaDeg_, obliquityDeg_, nutationDeg_;
+};
 
 /// A conjunction waiting for its sites, with what the test of the sites
 /// needs from the ephemeris.
@@ -367,7 +394,8 @@ long long hourKey(double jd) { return std::llround(jd * 24); }
 }  // namespace
 
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
-                                 const EventSink& sink, const SearchProgress& progress) {
+                                 const EventSink& sink, const SearchProgress& progress,
+                                 const EventPredicate& predict) {
   SearchSummary summary;
   auto report = [&](std::size_t done, std::size_t total, const std::string& unit) {
     if (progress) {
@@ -403,12 +431,19 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   struct Names {
     std::string plain, designation, label;
   };
-  std::vector<Names> names;
-  for (const ephemeris::StarRecord& star : stars) {
+  // A star's names, made on this thread the first time a site may see it.
+  std::vector<Names> names(stars.size());
+  std::vector<bool> named(stars.size(), false);
+  auto nameStar = [&](std::size_t s) {
+    if (named[s]) {
+      return;
+    }
+    const ephemeris::StarRecord& star = stars[s];
     std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
     std::string plain = star.name.empty() ? bayer : star.name;
-    names.push_back({plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)});
-  }
+    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+    named[s] = true;
+  };
 
   // The Greenwich sidereal time at the UT of a TT instant, from its values
   // at the Moon's samples (it turns evenly between them but for the
@@ -432,6 +467,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   InstantCache<ephemeris::PlaceFrame> frames;
   InstantCache<std::pair<double, double>> sidereal;
   InstantCache<double> obliquity;
+  InstantCache<double> nutation;
   // The events not yet delivered: kept in slots, their turns in a heap
   // (earliest on top), so that the heap moves only the small turns.
   std::vector<OccultationEvent> kept;
@@ -508,7 +544,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         const ephemeris::PlaceFrame* first = nullptr;
         const ephemeris::PlaceFrame* last = nullptr;
         double firstJd = 0, lastJd = 0;  // the instants the places are for
-        double firstSidereal = 0, lastSidereal = 0, deltaT = 0, obliquity = 0;
+        double firstSidereal = 0, lastSidereal = 0, deltaT = 0, obliquity = 0, nutation = 0;
       };
       std::vector<Inputs> inputs(count);
       for (std::size_t i = 0; i < count; ++i) {
@@ -516,6 +552,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           continue;
         }
         const Conjunction& c = pending[begin + i].conjunction;
+        nameStar(c.star);
         FitSpan span = fitSpanOf(c);
         auto frame = [&](double jd) { return eph.placeFrame(jd); };
         // The sidereal time of an hour, carried to the instant asked for
@@ -536,7 +573,10 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
                      turn(span.lastJd),
                      elementsDeltaT(eph, c.julianDayTt),
                      obliquity.get(hourKey(t0Jd), t0Jd,
-                                   [&](double jd) { return eph.obliquityDeg(jd); })};
+                                   [&](double jd) { return eph.obliquityDeg(jd); }),
+                     predict ? nutation.get(hourKey(t0Jd), t0Jd,
+                                                    [&](double jd) { return eph.nutationLongitudeDeg(jd); })
+                                     : 0.0};
         ++summary.fitted;
       }
       // The elements and the sites' local circumstances.
@@ -560,6 +600,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         const ElementSet& e = fit.elements;
         SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};
         const Names& name = names[c.star];
+        TrackSky sky(moon, sun, e, fit.star.raDeg, inputs[i].obliquity, inputs[i].nutation);
         for (std::uint32_t s : reached[i]) {
           const ObserverSite& site = sites[s];
           LocalCircumstances lc = computeLocalCircumstances(e, site);
@@ -592,6 +633,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.phase = phaseOf(moonKm, sunKm, shared.obliquityDeg);
           ev.m = lc.m;
           ev.durationSeconds = lc.durationHours * 3600;
+          if (predict && predict(ev)) {
+            ev.prediction = predictEvent(sky, fit, star, *ev.site, lc);
+          }
           double key = ev.immersion.julianDayUt;
           events[i].push_back({key, s, p.sequence, std::move(ev)});
         }
@@ -610,6 +654,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
       frames.dropBefore(reached_ - 1);
       sidereal.dropBefore(reached_ - 1);
       obliquity.dropBefore(reached_ - 1);
+      nutation.dropBefore(reached_ - 1);
       siderealAtSample.dropBefore(reached_ - 1);
       // The days of the span whose conjunctions are done.
       auto days = [&](double jd) { return static_cast<std::size_t>(std::max(0.0, jd - searchFrom)); };

@@ -41,6 +41,9 @@ struct SearchSummary {
 /// by the site's place in SearchRequest::sites.
 using EventSink = std::function<void(OccultationEvent&& event)>;
 
+/// Whether an event gets its prediction.
+using EventPredicate = std::function<bool(const OccultationEvent& event)>;
+
 /// Progress of a search: the fraction done, 0..1, and what is being done.
 using SearchProgress = std::function<void(std::size_t done, std::size_t total, const std::string& unit)>;
 
@@ -72,7 +75,13 @@ inline constexpr double kSunStepDays = 1;
 /// circumstances of a batch of conjunctions run on that many threads; every
 /// ephemeris call stays on the calling thread, and the events come out in
 /// the same order with the same bits.
+///
+/// Each event that `predict` (when given) accepts gets its prediction
+/// (`predictEvent`) on the thread that found it, with the Moon and the Sun
+/// of the search's tracks, the sidereal time of the elements and the
+/// obliquity and nutation of the hour of T0.
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
-                                 const EventSink& sink, const SearchProgress& progress = {});
+                                 const EventSink& sink, const SearchProgress& progress = {},
+                                 const EventPredicate& predict = {});
 
 }  // namespace ocultacoes::eventos

@@ -26,32 +26,56 @@ double wrap360(double deg) {
   return r < 0 ? r + 360 : r;
 }
 
-/// The contacts of a site moved by dLat, dLon degrees.
-LocalCircumstances movedSite(const ElementSet& e, const companion::GeoSite& site, double dLat,
-                             double dLon) {
-  companion::GeoSite s = site;
-  s.latitude += dLat;
-  s.longitudeEast += dLon;
-  return computeLocalCircumstances(e, companion::toObserverSite(s));
-}
-
-/// The local circumstances of the site moved east, west, north and south
-/// by kCoefficientStepDeg, for A and B.
+/// The sites moved east, west, north and south by kCoefficientStepDeg,
+/// for A and B.
 struct MovedSites {
-  LocalCircumstances east, west, north, south;
+  ObserverSite east, west, north, south;
 };
 
-/// A and B of a contact: central differences of its UT, minutes per degree.
-void coefficients(const MovedSites& moved, bool immersion, ContactPrediction& p) {
-  for (const LocalCircumstances* lc : {&moved.east, &moved.west, &moved.north, &moved.south}) {
-    if (lc->outcome != LocalOutcome::Occulted) {
-      return;
-    }
-  }
-  auto ut = [&](const LocalCircumstances& lc) { return immersion ? lc.immersion.ut : lc.emersion.ut; };
+MovedSites movedSites(const companion::GeoSite& site) {
+  auto moved = [&](double dLat, double dLon) {
+    companion::GeoSite s = site;
+    s.latitude += dLat;
+    s.longitudeEast += dLon;
+    return companion::toObserverSite(s);
+  };
   const double h = kCoefficientStepDeg;
-  p.coefficientA = (ut(moved.east) - ut(moved.west)) * 60 / (2 * h);
-  p.coefficientB = (ut(moved.north) - ut(moved.south)) * 60 / (2 * h);
+  return {moved(0, h), moved(0, -h), moved(h, 0), moved(-h, 0)};
+}
+
+/// How far a site is from the shadow's edge at t on the fundamental plane:
+/// u^2 + v^2 - L^2 (Earth radii squared), zero at a contact; NaN where the
+/// altitude has no value.
+double edgeGap(const ElementSet& e, const ObserverSite& site, double t) {
+  PlaneState p = evaluatePlane(e, site, t);
+  if (!p.altitudeDefined) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return p.u * p.u + p.v * p.v - p.L * p.L;
+}
+
+/// A and B of a contact at t (hours from T0), minutes per degree: the
+/// contact's instant t(p) solves g(t, p) = 0 for the edge gap g, so
+/// dt/dp = -(dg/dp)/(dg/dt); dg/dp is the central difference over the
+/// sites moved by kCoefficientStepDeg at the contact's instant, dg/dt that
+/// over 0.36 s either side. Against central differences of the contacts the
+/// core finds for the moved sites, this differs by terms of the step
+/// squared (below 1e-4 minutes per degree) and carries none of the solver's
+/// tolerance; the UT of a contact is its t plus a constant.
+void coefficients(const ElementSet& e, const ObserverSite& here, const MovedSites& moved, double t,
+                  ContactPrediction& p) {
+  constexpr double kTimeStepHours = 1e-4;
+  const double h = kCoefficientStepDeg;
+  double rate = (edgeGap(e, here, t + kTimeStepHours) - edgeGap(e, here, t - kTimeStepHours)) /
+                (2 * kTimeStepHours);
+  double perLongitude = (edgeGap(e, moved.east, t) - edgeGap(e, moved.west, t)) / (2 * h);
+  double perLatitude = (edgeGap(e, moved.north, t) - edgeGap(e, moved.south, t)) / (2 * h);
+  double a = -perLongitude / rate * 60;
+  double b = -perLatitude / rate * 60;
+  if (std::isfinite(a) && std::isfinite(b)) {
+    p.coefficientA = a;
+    p.coefficientB = b;
+  }
 }
 
 struct Sky {
@@ -59,24 +83,40 @@ struct Sky {
   double localSiderealDeg;
 };
 
-Sky skyAt(const ephemeris::Ephemeris& eph, const ObserverSite& obs, double longitudeEastDeg,
-          double jdUt, double jdTt) {
+Sky skyAt(const PredictionSky& from, const ObserverSite& obs, const companion::GeoSite& site,
+          double jdUt, double t, double jdTt) {
   Sky s{};
-  s.localSiderealDeg = eph.siderealTimeDeg(jdUt) + longitudeEastDeg;
-  s.moonKm = eph.moonKm(jdTt);
-  s.sunKm = eph.sunKm(jdTt);
+  s.localSiderealDeg = from.localSiderealDeg(jdUt, t, site);
+  s.moonKm = from.moonKm(jdTt);
+  s.sunKm = from.sunKm(jdTt);
   s.siteKm = kEarthRadiusKm * siteVector(obs.rhoCosPhi, obs.rhoSinPhi, s.localSiderealDeg);
   return s;
 }
 
-ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalInstant& at,
+/// The sky asked of the ephemeris at each instant.
+class EphemerisSky final : public PredictionSky {
+ public:
+  explicit EphemerisSky(const ephemeris::Ephemeris& eph) : eph_(eph) {}
+  Vec3 moonKm(double jdTt) const override { return eph_.moonKm(jdTt); }
+  Vec3 sunKm(double jdTt) const override { return eph_.sunKm(jdTt); }
+  double localSiderealDeg(double jdUt, double, const companion::GeoSite& site) const override {
+    return eph_.siderealTimeDeg(jdUt) + site.longitudeEast;
+  }
+  double obliquityDeg(double jdTt) const override { return eph_.obliquityDeg(jdTt); }
+  double nutationLongitudeDeg(double jdTt) const override { return eph_.nutationLongitudeDeg(jdTt); }
+
+ private:
+  const ephemeris::Ephemeris& eph_;
+};
+
+ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
-                                 const MovedSites& moved, bool immersion) {
+                                 const MovedSites& moved) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
   double jdUt = fit.dateJd + at.ut / 24;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
-  Sky sky = skyAt(eph, obs, site.longitudeEast, jdUt, jdTt);
+  Sky sky = skyAt(from, obs, site, jdUt, at.t, jdTt);
   Vec3 topo = sky.moonKm - sky.siteKm;
 
   ContactPrediction p{};
@@ -87,7 +127,7 @@ ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalIns
   p.cusp = cusp.cusp;
 
   MoonOrientation face =
-      moonOrientation(topo, jdTt, eph.obliquityDeg(jdTt), eph.nutationLongitudeDeg(jdTt));
+      moonOrientation(topo, jdTt, from.obliquityDeg(jdTt), from.nutationLongitudeDeg(jdTt));
   p.axisPositionAngle = face.axisPositionAngleDeg;
   p.axisAngle = wrap360(at.positionAngle - face.axisPositionAngleDeg);
   p.librationLongitude = face.librationLongitudeDeg;
@@ -117,7 +157,7 @@ ContactPrediction predictContact(const ephemeris::Ephemeris& eph, const LocalIns
   p.contactAngle = std::acos(std::clamp(std::fabs(normalRate) / ps.n, 0.0, 1.0)) * kRadToDeg;
 
   if (p.contactAngle <= kIllConditionedDeg) {
-    coefficients(moved, immersion, p);
+    coefficients(e, obs, moved, at.t, p);
   }
   return p;
 }
@@ -149,9 +189,60 @@ Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longi
   return {norm(d), wrap360(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
 }
 
-}  // namespace
+/// The minimum of a distance `km` over [lo, hi] whose value at mid is
+/// midKm, by successive parabolas through three points of its square (near
+/// the nearest point of a smooth line the squared distance is a parabola
+/// in the longitude to the second order), until a step moves less than
+/// 1e-10 degrees. False when a step leaves the points' span, the parabola
+/// opens downward or the distance has no value: the caller then searches
+/// the span by golden sections.
+template <typename Distance>
+bool parabolicMinimum(const Distance& km, double lo, double mid, double hi, double midKm) {
+  double x[3] = {lo, mid, hi};
+  double f[3] = {km(lo), midKm, km(hi)};
+  for (double& v : f) {
+    v *= v;
+  }
+  for (int pass = 0; pass < 12; ++pass) {
+    double d10 = (f[1] - f[0]) / (x[1] - x[0]);
+    double d21 = (f[2] - f[1]) / (x[2] - x[1]);
+    double curvature = (d21 - d10) / (x[2] - x[0]);
+    if (!std::isfinite(curvature) || !(curvature > 0)) {
+      return false;
+    }
+    double vertex = (x[0] + x[1]) / 2 - d10 / (2 * curvature);
+    double lowest = std::min({x[0], x[1], x[2]});
+    double highest = std::max({x[0], x[1], x[2]});
+    if (!(vertex >= lowest && vertex <= highest)) {
+      return false;
+    }
+    double fv = km(vertex);
+    if (!std::isfinite(fv)) {
+      return false;
+    }
+    double moved = std::min({std::fabs(vertex - x[0]), std::fabs(vertex - x[1]), std::fabs(vertex - x[2])});
+    if (moved < 1e-10) {
+      return true;
+    }
+    // The vertex takes the place of the highest of the three.
+    int worst = f[0] >= f[1] && f[0] >= f[2] ? 0 : f[1] >= f[2] ? 1 : 2;
+    x[worst] = vertex;
+    f[worst] = fv * fv;
+    // Kept in order of longitude for the differences.
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 2 - i; ++j) {
+        if (x[j] > x[j + 1]) {
+          std::swap(x[j], x[j + 1]);
+          std::swap(f[j], f[j + 1]);
+        }
+      }
+    }
+  }
+  return false;
+}
 
-std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const companion::GeoSite& site,
+                                            const LocalCircumstances& here) {
   constexpr int kSamples = 60;
   constexpr double kReachKm = 150;
   double cosLat = std::max(std::cos(site.latitude * kDegToRad), 0.05);
@@ -161,7 +252,6 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
   // plane, so m changes by at most d/L there: only the limit on the side of
   // m can come within reach, and only when |m| is that near 1 (with room
   // for the altitude factor and the change of the relative motion).
-  LocalCircumstances here = computeLocalCircumstances(elements, companion::toObserverSite(site));
   double reachM = 1.05 * kLimitNoticeKm / (elements.L0 * kEarthRadiusKm);
   if (!std::isfinite(here.m) || here.m == 0 || 1 - std::fabs(here.m) > reachM) {
     return std::nullopt;
@@ -171,31 +261,56 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
     // Longitudes of the core are positive west.
     double west0 = -site.longitudeEast - half;
     LimitLine line(elements, limitSideValue(side), site.heightMetres);
+    // The latitude of the last point found, NaN where there was none.
+    double pointLatitude = 0;
     auto distanceAt = [&](LimitLine& on, double longitudeWest) -> std::optional<Offset> {
       LimitRow row = on.at(longitudeWest);
+      pointLatitude = std::numeric_limits<double>::quiet_NaN();
       if (row.outcome != LimitRowOutcome::Point) {
         return std::nullopt;
       }
+      pointLatitude = row.latitude;
       return offsetTo(site, row.latitude, -longitudeWest);
     };
     int bestK = -1;
     double bestKm = std::numeric_limits<double>::infinity();
+    Offset bestOffset{};
+    double latitudes[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
       std::optional<Offset> o = distanceAt(line, west0 + k * step);
+      latitudes[k] = pointLatitude;
       if (o && o->km < bestKm) {
         bestKm = o->km;
         bestK = k;
+        bestOffset = *o;
       }
     }
     if (bestK < 0) {
       continue;
+    }
+    // Between its samples the line comes no nearer the site than the
+    // nearest sample less the length of the line from it to the next one
+    // (taken as 1.5 chords and 1 km): when that is beyond reach, so is the
+    // refined point, and the refinement is not needed.
+    if (bestK > 0 && bestK < kSamples) {
+      Vec3 at = earthCentred(latitudes[bestK], -(west0 + bestK * step), site.heightMetres);
+      double longest = 0;
+      for (int k : {bestK - 1, bestK + 1}) {
+        longest = std::max(longest, norm(earthCentred(latitudes[k], -(west0 + k * step),
+                                                      site.heightMetres) - at));
+      }
+      if (bestKm - 1.5 * longest - 1 > kLimitNoticeKm) {  // false when a neighbour is NaN
+        continue;
+      }
     }
     // Golden section over the longitudes either side of the nearest sample.
     double lo = west0 + (bestK - 1) * step;
     double hi = west0 + (bestK + 1) * step;
     const double g = (std::sqrt(5.0) - 1) / 2;
     LimitLine fine(elements, limitSideValue(side), site.heightMetres);
-    Offset found = *distanceAt(fine, west0 + bestK * step);
+    // From a fresh start the line may find no point at the nearest sample:
+    // the sample's own point then stands.
+    Offset found = distanceAt(fine, west0 + bestK * step).value_or(bestOffset);
     auto at = [&](double lon) {
       std::optional<Offset> o = distanceAt(fine, lon);
       if (o && o->km < found.km) {
@@ -203,10 +318,13 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
       }
       return o ? o->km : std::numeric_limits<double>::infinity();
     };
+    if (parabolicMinimum(at, lo, west0 + bestK * step, hi, found.km)) {
+      lo = hi;  // found: no golden section
+    }
     double c = hi - g * (hi - lo);
     double d = lo + g * (hi - lo);
-    double fc = at(c);
-    double fd = at(d);
+    double fc = lo < hi ? at(c) : 0;
+    double fd = lo < hi ? at(d) : 0;
     for (int i = 0; i < 40 && hi - lo > 1e-9; ++i) {
       if (fc < fd) {
         hi = d;
@@ -229,11 +347,23 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
   return best;
 }
 
+}  // namespace
+
+std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+  return nearestLimitFrom(elements, site,
+                          computeLocalCircumstances(elements, companion::toObserverSite(site)));
+}
+
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site) {
+  return predictEvent(EphemerisSky(eph), fit, star, site,
+                      computeLocalCircumstances(fit.elements, companion::toObserverSite(site)));
+}
+
+EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const LocalCircumstances& lc) {
   const ElementSet& e = fit.elements;
-  ObserverSite obs = companion::toObserverSite(site);
-  LocalCircumstances lc = computeLocalCircumstances(e, obs);
 
   EventPrediction p{};
   p.deltaTSeconds = e.deltaT;
@@ -249,17 +379,15 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
   p.maximumJdUt = fit.dateJd + lc.maximum.ut / 24;
   p.maximumM = lc.m;
   double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
-  Vec3 moon = eph.moonKm(maxJdTt);
-  Vec3 sun = eph.sunKm(maxJdTt);
+  Vec3 moon = sky.moonKm(maxJdTt);
+  Vec3 sun = sky.sunKm(maxJdTt);
   p.elongationDeg = std::atan2(norm(cross(moon, sun)), dot(moon, sun)) * kRadToDeg;
-  p.limit = nearestLimit(e, site);
+  p.limit = nearestLimitFrom(e, site, lc);
   p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
   if (lc.outcome == LocalOutcome::Occulted) {
-    const double h = kCoefficientStepDeg;
-    MovedSites moved{movedSite(e, site, 0, h), movedSite(e, site, 0, -h), movedSite(e, site, h, 0),
-                     movedSite(e, site, -h, 0)};
-    p.immersion = predictContact(eph, lc.immersion, fit, site, moved, true);
-    p.emersion = predictContact(eph, lc.emersion, fit, site, moved, false);
+    MovedSites moved = movedSites(site);
+    p.immersion = predictContact(sky, lc.immersion, fit, site, moved);
+    p.emersion = predictContact(sky, lc.emersion, fit, site, moved);
   }
   return p;
 }

@@ -8,6 +8,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "local/local_circumstances.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -24,24 +25,51 @@ namespace ocultacoes::eventos {
 /// Notes:
 /// 1. Contacts are found again by the core's local circumstances on the
 ///    same elements, so the instants are those of the event, bit for bit.
-/// 2. A and B are central differences of the contact's UT for the site
-///    moved 0.01 degree east and west, north and south (kCoefficientStepDeg):
-///    t' = t + A dLongitude + B dLatitude, minutes and degrees. They are
-///    left out when the star meets the limb more than kIllConditionedDeg
-///    from the normal (a graze, where the time is no linear function of the
-///    site) or when a moved site misses the contact.
+/// 2. A and B are the derivatives of the contact's UT with the site's
+///    longitude and latitude, t' = t + A dLongitude + B dLatitude, minutes
+///    and degrees: from the contact's condition on the fundamental plane
+///    (the site on the shadow's edge), differenced over the site moved
+///    0.01 degree east and west, north and south (kCoefficientStepDeg) at
+///    the contact's instant. They are left out when the star meets the limb
+///    more than kIllConditionedDeg from the normal (a graze, where the time
+///    is no linear function of the site) or when the altitude has no value
+///    there.
 /// 3. The Moon's altitude is refracted by the core's formula, the one of the
 ///    star's apparent altitude.
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site);
+
+/// What a prediction asks of the sky: the Moon and the Sun (geocentric,
+/// true equator and equinox of date, km) at an instant (TT), the site's
+/// local apparent sidereal time at a contact, the true obliquity and the
+/// nutation in longitude (degrees).
+class PredictionSky {
+ public:
+  virtual ~PredictionSky() = default;
+  virtual ephemeris::Vec3 moonKm(double jdTt) const = 0;
+  virtual ephemeris::Vec3 sunKm(double jdTt) const = 0;
+  /// At `jdUt`, which is `t` hours from the elements' T0, degrees.
+  virtual double localSiderealDeg(double jdUt, double t, const companion::GeoSite& site) const = 0;
+  virtual double obliquityDeg(double jdTt) const = 0;
+  virtual double nutationLongitudeDeg(double jdTt) const = 0;
+};
+
+/// As above, with the sky from `sky` and the site's local circumstances on
+/// the elements already known (`known`, the core's answer for `site` on
+/// `fit.elements`, bit for bit what it would give again).
+EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const LocalCircumstances& known);
 
 /// The nearest point of the limit lines (m = +1 and m = -1 for sites at the
 /// site's height, the core's `LimitLine`) to a site, when one lies within
 /// kLimitNoticeKm.
 ///
 /// The lines are followed over the longitudes within about 150 km of the
-/// site; the nearest sample is refined by a golden-section search of the
-/// distance over the longitudes either side of it. Distances are chords
+/// site (61 samples); the nearest sample is refined over the longitudes
+/// either side of it by successive parabolas through the squared distance,
+/// or by golden sections of the distance where a parabola fails (opens
+/// downward, leaves the span, meets no point). Distances are chords
 /// between the points on the ellipsoid (the core's axis ratio and radius),
 /// the azimuth is that of the chord on the site's horizon.
 ///
@@ -51,6 +79,11 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
 ///    the site's m is looked for, and none when 1 - |m| exceeds
 ///    1.05 kLimitNoticeKm / L (the 5 % for the altitude factor and the
 ///    change of the relative motion with the site).
+/// 2. No refinement is made when the nearest sample, less 1.5 times the
+///    longer chord to its neighbours and 1 km, is beyond kLimitNoticeKm.
+/// 3. Where the line folds back over the longitudes (the solver of a
+///    longitude then finds one piece or the other by where it starts) the
+///    point found is a nearest point of one piece, not surely the nearest.
 std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site);
 
 /// Displacement for the coefficients A and B, degrees.

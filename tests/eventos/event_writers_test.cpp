@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace ocultacoes::eventos {
 namespace {
@@ -69,6 +70,27 @@ TEST(EventWriters, TheTableGivesALinePerContactAndTheNotesBelow) {
                       "  rasante: limite norte a 3,2 km em az 203°\n"),
             std::string::npos)
       << text;
+}
+
+// Made on several threads, block by block, the table is the one made on
+// one thread: every event once, in its place, across the blocks' seams.
+TEST(EventWriters, TheTableOnSeveralThreadsIsTheSameText) {
+  std::vector<OccultationEvent> events;
+  for (int i = 0; i < 5000; ++i) {
+    OccultationEvent e = handMade();
+    e.immersion.julianDayUt += i / 1440.0;
+    e.emersion.julianDayUt += i / 1440.0;
+    e.magnitude = 3 + (i % 70) / 10.0;
+    events.push_back(e);
+  }
+  std::ostringstream one;
+  writeTable(one, events, context(), 1);
+  for (int tasks : {2, 3, 16}) {
+    std::ostringstream several;
+    writeTable(several, events, context(), tasks);
+    EXPECT_EQ(several.str(), one.str()) << tasks << " threads";
+  }
+  EXPECT_NE(one.str().find("2027-04-08 11:19:00.0 D"), std::string::npos);  // the last event
 }
 
 TEST(EventWriters, AbsentValuesAreNullInJsonAndEmptyInCsv) {
