@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -241,25 +242,23 @@ int run(int argc, const char* const* argv) {
     checkElementFolder(elementsFolder);
   }
 
+  std::unique_ptr<EventWriter> writer =
+      format == "tabela" ? tableWriter(out.stream(), options.tasks)
+      : format == "csv"  ? csvWriter(out.stream())
+      : format == "json" ? jsonWriter(out.stream())
+      : format == "html" ? htmlWriter(out.stream())
+                         : icsWriter(out.stream());
   companion::Progress progress("ocultacoes-eventos", !quiet);
-  RunOutcome outcome = runSearch(options, [&](std::size_t done, std::size_t total, const std::string& unit) {
-    progress.update(done, total, unit);
-  });
+  RunOutcome outcome = runSearch(
+      options,
+      [&](std::size_t done, std::size_t total, const std::string& unit) {
+        progress.update(done, total, unit);
+      },
+      *writer);
   progress.finish();
 
   if (!elementsFolder.empty()) {
     writeElementFiles(outcome, elementsFolder, overwrite);
-  }
-  if (format == "tabela") {
-    writeTable(out.stream(), outcome.shown, outcome.context, options.tasks);
-  } else if (format == "csv") {
-    writeCsv(out.stream(), outcome.shown, outcome.context);
-  } else if (format == "json") {
-    writeJson(out.stream(), outcome.shown, outcome.context);
-  } else if (format == "html") {
-    writeHtml(out.stream(), outcome.shown, outcome.context);
-  } else {
-    writeIcs(out.stream(), outcome.shown, outcome.context);
   }
   out.commit();
   if (format == "csv" || format == "ics" || format == "html") {
