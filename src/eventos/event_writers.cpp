@@ -520,7 +520,6 @@ class TableWriter final : public EventWriter {
  public:
   TableWriter(std::ostream& out, int tasks, std::optional<std::string> deltaT)
       : out_(out), threads_(static_cast<std::size_t>(std::max(tasks, 1))), deltaT_(std::move(deltaT)) {
-    held_.reserve(threads_ * kBlock);
   }
 
   void begin(const ReportContext& c) override {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
 #include "companion/iso_time.hpp"
@@ -248,7 +250,10 @@ int run(int argc, const char* const* argv) {
       : format == "json" ? jsonWriter(out.stream())
       : format == "html" ? htmlWriter(out.stream())
                          : icsWriter(out.stream());
-  companion::Progress progress("ocultacoes-eventos", !quiet);
+  // The events are written as they are found: on a terminal's standard
+  // output they show the progress themselves, and a bar would cut into them.
+  const bool eventsOnScreen = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
+  companion::Progress progress("ocultacoes-eventos", !quiet && !eventsOnScreen);
   RunOutcome outcome = runSearch(
       options,
       [&](std::size_t done, std::size_t total, const std::string& unit) {
