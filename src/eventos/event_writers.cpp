@@ -147,7 +147,7 @@ const char* sideName(LimitSide side) {
   return side == LimitSide::Northern ? "norte" : "sul";
 }
 
-/// "69.2 s", or "69.1 a 69.3 s" when the events' elements differ.
+/// The ΔT line's text of the events' elements, empty for none.
 std::string deltaTText(const std::vector<OccultationEvent>& events) {
   if (events.empty()) {
     return "";
@@ -158,9 +158,7 @@ std::string deltaTText(const std::vector<OccultationEvent>& events) {
     lo = std::min(lo, e.prediction.deltaTSeconds);
     hi = std::max(hi, e.prediction.deltaTSeconds);
   }
-  std::string a = fmt::format("{:.1f}", lo);
-  std::string b = fmt::format("{:.1f}", hi);
-  return (a == b ? a : a + " a " + b) + " s";
+  return deltaTRangeText(lo, hi);
 }
 
 /// A decimal with a comma, as Portuguese prose writes it ("3,2").
@@ -466,91 +464,139 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   return notes;
 }
 
-void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
-                const ReportContext& c, int tasks) {
-  constexpr std::size_t kWidth = 100;
-  auto prose = [&](const std::string& text) {
-    for (const std::string& line : wrapped(text, kWidth)) {
-      out << line << "\n";
-    }
-  };
-  prose("Ocultações lunares de " + spanText(c) + " (TU)");
-  prose("Estrelas: " + c.starsDescription);
-  if (severalSites(c)) {
-    prose("Locais: " + std::to_string(c.sites.size()) +
-          (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
-  } else if (!c.sites.empty()) {
-    prose("Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
+namespace {
+
+constexpr std::size_t kTableWidth = 100;
+constexpr std::size_t kStarWidth = 14;
+
+void writeProse(std::string& out, const std::string& text) {
+  for (const std::string& line : wrapped(text, kTableWidth)) {
+    out += line;
+    out += '\n';
   }
-  prose("Filtros: " + filterText(c));
+}
+
+/// The table's lines of one event, appended to `text`.
+void tableEventLines(const OccultationEvent& e, const ReportContext& c, std::string& text) {
   bool local = c.zones.any();
-  if (local) {
-    out << "Hora local: " << c.zones.label() << "\n";
-  }
-  if (!events.empty()) {
-    out << "ΔT: " << deltaTText(events) << "\n";
-  }
-  out << "\n";
-
-  constexpr std::size_t kStarWidth = 14;
-  std::string header = fmt::format("{:<10} {:<10} ", "Data", "TU");
-  if (local) {
-    header += fmt::format("{:<5} ", "Local");
-  }
-  header += fmt::format(
-      "F {:<{}} {:>4} {:>4} {:>3} {:>3} {:>3} {:>3} {:>4} {:>5} {:>5} {:>5} {:>5}", "Estrela",
-      kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP", "AA", "A", "B");
-  out << header << "\n";
-
-  // The lines of one event, appended to `text`.
-  auto eventLines = [&](const OccultationEvent& e, std::string& text) {
-    bool cut = false;
-    std::string name = fittedName(e.star, kStarWidth, cut);
-    std::string lit =
-        fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? '+' : '-');
-    for (const auto& [letter, v, p] : {std::tuple{'D', &e.immersion, &e.prediction.immersion},
-                                       std::tuple{'R', &e.emersion, &e.prediction.emersion}}) {
-      std::string ut = readable(isoUt(v->julianDayUt));
-      std::string line = fmt::format("{:<10} {:<10} ", ut.substr(0, 10), ut.substr(11));
-      if (local) {
-        std::string l = localTime(c, e, v->julianDayUt);
-        line += fmt::format("{:<5} ", l.empty() ? std::string("--") : l.substr(11, 5));
-      }
-      line += fmt::format(
-          "{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
-          "{:>5.1f} {:>5} {:>5}",
-          letter, name, kStarWidth, e.magnitude, lit, rounded(e.prediction.elongationDeg),
-          rounded(v->sunAltitude), rounded(p->moonAltitude),
-          std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle, p->axisAngle,
-          coefficientText(p->coefficientA), coefficientText(p->coefficientB));
-      text += line;
-      text += '\n';
+  bool cut = false;
+  std::string name = fittedName(e.star, kStarWidth, cut);
+  std::string lit =
+      fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? '+' : '-');
+  for (const auto& [letter, v, p] : {std::tuple{'D', &e.immersion, &e.prediction.immersion},
+                                     std::tuple{'R', &e.emersion, &e.prediction.emersion}}) {
+    std::string ut = readable(isoUt(v->julianDayUt));
+    std::string line = fmt::format("{:<10} {:<10} ", ut.substr(0, 10), ut.substr(11));
+    if (local) {
+      std::string l = localTime(c, e, v->julianDayUt);
+      line += fmt::format("{:<5} ", l.empty() ? std::string("--") : l.substr(11, 5));
     }
-    std::vector<std::string> notes = eventNotes(e, cut);
+    line += fmt::format(
+        "{} {:<{}} {:>4.1f} {:>4} {:>3.0f} {:>3.0f} {:>3.0f} {:>3.0f} {:>4} {:>5.1f} "
+        "{:>5.1f} {:>5} {:>5}",
+        letter, name, kStarWidth, e.magnitude, lit, rounded(e.prediction.elongationDeg),
+        rounded(v->sunAltitude), rounded(p->moonAltitude),
+        std::fmod(rounded(p->moonAzimuth), 360.0), cuspText(*p), v->positionAngle, p->axisAngle,
+        coefficientText(p->coefficientA), coefficientText(p->coefficientB));
+    text += line;
+    text += '\n';
+  }
+  std::vector<std::string> notes = eventNotes(e, cut);
+  if (severalSites(c)) {
+    notes.insert(notes.begin(), "local: " + (siteName(e).empty() ? std::string("sem nome")
+                                                                  : companion::printableText(siteName(e))));
+  }
+  for (const std::string& note : noteLines(notes, kTableWidth)) {
+    text += note;
+    text += '\n';
+  }
+}
+
+/// The table as the events arrive. The heading waits for the first event
+/// (its ΔT line is there only when there are events); blocks of events are
+/// made into text on `tasks` threads at once and written in order: the
+/// same bytes, with at most tasks blocks held.
+class TableWriter final : public EventWriter {
+ public:
+  TableWriter(std::ostream& out, int tasks, std::optional<std::string> deltaT)
+      : out_(out), threads_(static_cast<std::size_t>(std::max(tasks, 1))), deltaT_(std::move(deltaT)) {
+  }
+
+  void begin(const ReportContext& c) override {
+    c_ = &c;
+    if (!deltaT_) deltaT_ = c.deltaTRange;
+    writeProse(heading_, "Ocultações lunares de " + spanText(c) + " (TU)");
+    writeProse(heading_, "Estrelas: " + c.starsDescription);
     if (severalSites(c)) {
-      notes.insert(notes.begin(), "local: " + (siteName(e).empty() ? std::string("sem nome")
-                                                                    : companion::printableText(siteName(e))));
+      writeProse(heading_, "Locais: " + std::to_string(c.sites.size()) +
+                               (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
+    } else if (!c.sites.empty()) {
+      writeProse(heading_, "Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
     }
-    for (const std::string& note : noteLines(notes, kWidth)) {
-      text += note;
-      text += '\n';
+    writeProse(heading_, "Filtros: " + filterText(c));
+    if (c.zones.any()) {
+      heading_ += "Hora local: " + c.zones.label() + "\n";
     }
-  };
-  // Blocks of events are made into text on `tasks` threads at once and
-  // written in order: the same bytes, with at most tasks blocks held.
-  constexpr std::size_t kBlock = 2048;
-  const std::size_t threads = static_cast<std::size_t>(std::max(tasks, 1));
-  std::vector<std::string> texts(threads);
-  for (std::size_t wave = 0; wave < events.size(); wave += threads * kBlock) {
+  }
+
+  void event(OccultationEvent&& e) override {
+    if (!started_) {
+      writeHeading(true);
+    }
+    held_.push_back(std::move(e));
+    if (held_.size() == threads_ * kBlock) {
+      flush();
+    }
+  }
+
+  void end() override {
+    if (!started_) {
+      writeHeading(false);
+    }
+    flush();
+    std::string tail = "\n";
+    writeProse(tail, summaryLine(*c_));
+    for (const char* legend : kTableLegend) {
+      writeProse(tail, legend);
+    }
+    out_ << tail;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 2048;
+
+  void writeHeading(bool withEvents) {
+    started_ = true;
+    if (withEvents) {
+      heading_ += "ΔT: " + *deltaT_ + "\n";
+    }
+    heading_ += "\n";
+    std::string header = fmt::format("{:<10} {:<10} ", "Data", "TU");
+    if (c_->zones.any()) {
+      header += fmt::format("{:<5} ", "Local");
+    }
+    header += fmt::format(
+        "F {:<{}} {:>4} {:>4} {:>3} {:>3} {:>3} {:>3} {:>4} {:>5} {:>5} {:>5} {:>5}", "Estrela",
+        kStarWidth, "Mag", "Ilum", "Elo", "Sol", "Lua", "Az", "AC", "AP", "AA", "A", "B");
+    out_ << heading_ << header << "\n";
+    heading_.clear();
+  }
+
+  /// The held events' lines, made on the threads and written in order.
+  void flush() {
+    if (held_.empty()) {
+      return;
+    }
+    texts_.resize(threads_);
     auto make = [&](std::size_t k) {
-      texts[k].clear();
-      std::size_t from = std::min(events.size(), wave + k * kBlock);
-      std::size_t to = std::min(events.size(), from + kBlock);
+      texts_[k].clear();
+      std::size_t from = std::min(held_.size(), k * kBlock);
+      std::size_t to = std::min(held_.size(), from + kBlock);
       for (std::size_t i = from; i < to; ++i) {
-        eventLines(events[i], texts[k]);
+        tableEventLines(held_[i], *c_, texts_[k]);
       }
     };
-    std::size_t used = std::min(threads, (events.size() - wave + kBlock - 1) / kBlock);
+    std::size_t used = (held_.size() + kBlock - 1) / kBlock;
     std::vector<std::thread> workers;
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -572,18 +618,23 @@ void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
       std::rethrow_exception(failure);
     }
     for (std::size_t k = 0; k < used; ++k) {
-      out << texts[k];
+      out_ << texts_[k];
     }
+    held_.clear();
   }
-  out << "\n";
-  prose(summaryLine(c));
-  for (const char* legend : kTableLegend) {
-    prose(legend);
-  }
-}
 
-void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
-              const ReportContext& c) {
+  std::ostream& out_;
+  std::size_t threads_;
+  std::optional<std::string> deltaT_;
+  const ReportContext* c_ = nullptr;
+  std::string heading_;
+  bool started_ = false;
+  std::vector<OccultationEvent> held_;
+  std::vector<std::string> texts_;
+};
+
+/// The CSV header's names: the run's fields.
+std::vector<std::string> csvNames(const ReportContext& c) {
   bool local = c.zones.any();
   std::vector<std::string> names;
   for (const char* field : kStarFields) {
@@ -599,49 +650,106 @@ void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
   }
   names.insert(names.end(), std::begin(kEventFields), std::end(kEventFields));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out << (i ? "," : "") << names[i];
-  }
-  out << "\n";
-  for (const OccultationEvent& e : events) {
-    std::map<std::string, std::string> fields = flatten(eventJson(e, c));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      auto found = fields.find(names[i]);
-      out << (i ? "," : "") << (found == fields.end() ? "" : found->second);
+  return names;
+}
+
+class CsvWriter final : public EventWriter {
+ public:
+  explicit CsvWriter(std::ostream& out) : out_(out) {}
+
+  void begin(const ReportContext& c) override {
+    c_ = &c;
+    names_ = csvNames(c);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      out_ << (i ? "," : "") << names_[i];
     }
-    out << "\n";
+    out_ << "\n";
   }
+
+  void event(OccultationEvent&& e) override {
+    std::map<std::string, std::string> fields = flatten(eventJson(e, *c_));
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      auto found = fields.find(names_[i]);
+      out_ << (i ? "," : "") << (found == fields.end() ? "" : found->second);
+    }
+    out_ << "\n";
+  }
+
+  void end() override {}
+
+ private:
+  std::ostream& out_;
+  const ReportContext* c_ = nullptr;
+  std::vector<std::string> names_;
+};
+
+/// A value's two-blank indented dump as it stands `depth` levels into the
+/// document: every line after the first led by 2 * depth more blanks.
+std::string nestedDump(const json& value, std::size_t depth) {
+  std::string text = value.dump(2);
+  std::string lead = "\n" + std::string(2 * depth, ' ');
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char ch : text) {
+    if (ch == '\n') {
+      out += lead;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
 
-void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
-               const ReportContext& c) {
-  json root;
-  root["de"] = isoUt(c.fromJdUt);
-  root["ate"] = isoUt(c.toJdUt);
-  root["eventos"] = json::array();
-  for (const OccultationEvent& e : events) {
-    root["eventos"].push_back(eventJson(e, c));
-  }
-  json summary;
-  summary["mostradas"] = c.summary.shown;
-  summary["estrela_abaixo"] = c.summary.starTooLow;
-  summary["sol_acima"] = c.summary.sunTooHigh;
-  summary["sem_solucao"] = c.unsolved;
-  summary["texto"] = summaryLine(c);
-  root["resumo"] = std::move(summary);
-  out << root.dump(2) << "\n";
-}
+/// The JSON document written a piece at a time, the same bytes as the
+/// whole object's two-blank dump: {"de", "ate", "eventos": [...], "resumo"}.
+class JsonWriter final : public EventWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
 
-void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
-              const ReportContext& c) {
-  auto line = [&](const std::string& content) { out << icsFold(content); };
-  line("BEGIN:VCALENDAR");
-  line("VERSION:2.0");
-  line("PRODID:-//ocultacoes//ocultacoes-eventos " + c.version + "//PT");
-  line("CALSCALE:GREGORIAN");
-  line("METHOD:PUBLISH");
-  std::string stamp = icsDateTime(c.stampJdUt);
-  for (const OccultationEvent& e : events) {
+  void begin(const ReportContext& c) override {
+    c_ = &c;
+    out_ << "{\n  \"de\": " << json(isoUt(c.fromJdUt)).dump() << ",\n  \"ate\": "
+         << json(isoUt(c.toJdUt)).dump() << ",\n  \"eventos\": [";
+  }
+
+  void event(OccultationEvent&& e) override {
+    out_ << (any_ ? ",\n    " : "\n    ") << nestedDump(eventJson(e, *c_), 2);
+    any_ = true;
+  }
+
+  void end() override {
+    out_ << (any_ ? "\n  ]" : "]");
+    json summary;
+    summary["mostradas"] = c_->summary.shown;
+    summary["estrela_abaixo"] = c_->summary.starTooLow;
+    summary["sol_acima"] = c_->summary.sunTooHigh;
+    summary["sem_solucao"] = c_->unsolved;
+    summary["texto"] = summaryLine(*c_);
+    out_ << ",\n  \"resumo\": " << nestedDump(summary, 1) << "\n}\n";
+  }
+
+ private:
+  std::ostream& out_;
+  const ReportContext* c_ = nullptr;
+  bool any_ = false;
+};
+
+class IcsWriter final : public EventWriter {
+ public:
+  explicit IcsWriter(std::ostream& out) : out_(out) {}
+
+  void begin(const ReportContext& c) override {
+    c_ = &c;
+    line("BEGIN:VCALENDAR");
+    line("VERSION:2.0");
+    line("PRODID:-//ocultacoes//ocultacoes-eventos " + c.version + "//PT");
+    line("CALSCALE:GREGORIAN");
+    line("METHOD:PUBLISH");
+    stamp_ = icsDateTime(c.stampJdUt);
+  }
+
+  void event(OccultationEvent&& e) override {
+    const ReportContext& c = *c_;
     const EventPrediction& p = e.prediction;
     const companion::GeoSite* site = e.site;
     std::string start = icsDateTime(e.immersion.julianDayUt);
@@ -652,7 +760,7 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
     line("BEGIN:VEVENT");
     line("UID:" + icsUid(e.star, start, siteIndex(c, e), site));
-    line("DTSTAMP:" + stamp);
+    line("DTSTAMP:" + stamp_);
     line("DTSTART:" + start);
     line("DTEND:" + end);
     std::string summary = fmt::format("Ocultação de {} (mag {:.1f})", e.starLabel, e.magnitude);
@@ -697,7 +805,70 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
     }
     line("END:VEVENT");
   }
-  line("END:VCALENDAR");
+
+  void end() override { line("END:VCALENDAR"); }
+
+ private:
+  void line(const std::string& content) { out_ << icsFold(content); }
+
+  std::ostream& out_;
+  const ReportContext* c_ = nullptr;
+  std::string stamp_;
+};
+
+/// Every event of a vector through a writer.
+void writeAll(EventWriter& writer, const std::vector<OccultationEvent>& events,
+              const ReportContext& c) {
+  writer.begin(c);
+  for (const OccultationEvent& e : events) {
+    writer.event(OccultationEvent(e));
+  }
+  writer.end();
+}
+
+}  // namespace
+
+std::string deltaTRangeText(double lo, double hi) {
+  std::string a = fmt::format("{:.1f}", lo);
+  std::string b = fmt::format("{:.1f}", hi);
+  return (a == b ? a : a + " a " + b) + " s";
+}
+
+std::unique_ptr<EventWriter> tableWriter(std::ostream& out, int tasks) {
+  return std::make_unique<TableWriter>(out, tasks, std::nullopt);
+}
+std::unique_ptr<EventWriter> csvWriter(std::ostream& out) {
+  return std::make_unique<CsvWriter>(out);
+}
+std::unique_ptr<EventWriter> jsonWriter(std::ostream& out) {
+  return std::make_unique<JsonWriter>(out);
+}
+std::unique_ptr<EventWriter> icsWriter(std::ostream& out) {
+  return std::make_unique<IcsWriter>(out);
+}
+
+void writeTable(std::ostream& out, const std::vector<OccultationEvent>& events,
+                const ReportContext& c, int tasks) {
+  TableWriter writer(out, tasks, deltaTText(events));
+  writeAll(writer, events, c);
+}
+
+void writeCsv(std::ostream& out, const std::vector<OccultationEvent>& events,
+              const ReportContext& c) {
+  CsvWriter writer(out);
+  writeAll(writer, events, c);
+}
+
+void writeJson(std::ostream& out, const std::vector<OccultationEvent>& events,
+               const ReportContext& c) {
+  JsonWriter writer(out);
+  writeAll(writer, events, c);
+}
+
+void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
+              const ReportContext& c) {
+  IcsWriter writer(out);
+  writeAll(writer, events, c);
 }
 
 }  // namespace ocultacoes::eventos

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,8 +27,33 @@ struct ReportContext {
   int unsolved;                          // site cases without a solution
   double stampJdUt;                      // when the file is made (calendar DTSTAMP)
   std::optional<double> deltaTSeconds;   // TT - UT at the middle of the span, seconds
+  std::string deltaTRange;               // the elements' TT - UT over the span, "69.2 s", for the table
   std::optional<int> alarmMinutes = {};  // --alarme: a calendar alarm this long before the immersion
 };
+
+/// A writer that takes the events one at a time as the search finds them,
+/// in their final order, and holds as few of them as it can.
+class EventWriter {
+ public:
+  virtual ~EventWriter() = default;
+  /// Before the first event: `context` holds all but the summary, and stays
+  /// in place until end() (the events point into its sites).
+  virtual void begin(const ReportContext& context) = 0;
+  virtual void event(OccultationEvent&& event) = 0;
+  /// After the last event, the context's summary and unsolved count filled.
+  virtual void end() = 0;
+};
+
+/// The streaming forms of writeTable (its ΔT line from the context's
+/// deltaTRange), writeCsv, writeJson and writeIcs: the same bytes.
+std::unique_ptr<EventWriter> tableWriter(std::ostream& out, int tasks);
+std::unique_ptr<EventWriter> csvWriter(std::ostream& out);
+std::unique_ptr<EventWriter> jsonWriter(std::ostream& out);
+std::unique_ptr<EventWriter> icsWriter(std::ostream& out);
+
+/// "69.2 s", or "69.1 a 69.3 s" when the values differ, of the least and
+/// greatest TT - UT, seconds.
+std::string deltaTRangeText(double lo, double hi);
 
 /// The readable Portuguese table, at most 100 columns: a heading (span,
 /// stars, site, filters, local time, the elements' TT - UT), one line per

@@ -105,10 +105,23 @@ std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::S
   return out;
 }
 
-RunOutcome runSearch(const RunOptions& options,
-                     const SearchProgress& progress) {
+std::string spanDeltaTText(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt) {
+  double fromTt = fromJdUt + eph.deltaTSeconds(fromJdUt) / 86400;
+  double toTt = toJdUt + eph.deltaTSeconds(toJdUt) / 86400;
+  double lo = elementsDeltaT(eph, fromTt);
+  double hi = lo;
+  for (double jd = fromTt + 1;; jd += 1) {
+    double value = elementsDeltaT(eph, std::min(jd, toTt));
+    lo = std::min(lo, value);
+    hi = std::max(hi, value);
+    if (jd >= toTt) break;
+  }
+  return deltaTRangeText(lo, hi);
+}
+
+RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress, EventWriter& writer) {
   RunOutcome outcome;
-  std::size_t fainter = 0;
+  ReportContext& context = outcome.context;
   try {
     ephemeris::Ephemeris eph(options.ephemerisFolder);
     eph.fixDeltaT(options.deltaTSeconds);
@@ -116,7 +129,7 @@ RunOutcome runSearch(const RunOptions& options,
         options.userCatalogue ? *options.userCatalogue : ephemeris::StarCatalogue::builtIn().stars();
     double limit = effectiveMagnitudeLimit(options);
     outcome.stars = candidateStars(catalogue, limit);
-    fainter = countFainter(catalogue, limit);
+    std::size_t fainter = countFainter(catalogue, limit);
     // The whole span, and the day either side that the tracks reach, must
     // lie in the ephemeris files.
     for (double jd : {options.fromJdUt - 1, options.toJdUt + 1}) {
@@ -128,8 +141,23 @@ RunOutcome runSearch(const RunOptions& options,
                                  e.what());
       }
     }
-    outcome.context.sites = options.sites;
-    SearchRequest request{outcome.stars, outcome.context.sites, options.fromJdUt, options.toJdUt,
+    // Everything the writers say before the events is known now.
+    context.version = OCULTACOES_VERSION;
+    context.fromJdUt = options.fromJdUt;
+    context.toJdUt = options.toJdUt;
+    context.sites = options.sites;
+    context.sitesSource = options.sitesSource;
+    context.starsDescription = starsDescription(options, outcome.stars.size(), fainter);
+    context.zones = companion::SiteZones(options.sites, options.timeZone);
+    context.filter = options.filter;
+    context.summary = {};
+    context.unsolved = 0;
+    context.stampJdUt = options.stampJdUt;
+    context.alarmMinutes = options.alarmMinutes;
+    context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
+    context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
+
+    SearchRequest request{outcome.stars, context.sites, options.fromJdUt, options.toJdUt,
                           options.tasks};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
@@ -137,32 +165,24 @@ RunOutcome runSearch(const RunOptions& options,
       return contactObservable(event.immersion, options.filter) ||
              contactObservable(event.emersion, options.filter);
     };
-    FilterSummary& counts = outcome.context.summary;
-    counts = {};
+    std::unordered_set<const ConjunctionElements*> seen;
+    writer.begin(context);
     outcome.search = searchOccultations(
         eph, request,
         [&](OccultationEvent&& event) {
-          if (countEvent(event, options.filter, counts)) {
-            outcome.shown.push_back(std::move(event));
+          if (countEvent(event, options.filter, context.summary)) {
+            if (seen.insert(event.conjunction.get()).second) {
+              outcome.conjunctions.push_back(event.conjunction);
+            }
+            writer.event(std::move(event));
           }
         },
         progress, shownEvent);
-    outcome.context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
+    context.unsolved = outcome.search.unsolved;
+    writer.end();
   } catch (const ephemeris::EphemerisError& e) {
     throw companion::Failure(e.what());
   }
-
-  ReportContext& context = outcome.context;
-  context.version = OCULTACOES_VERSION;
-  context.fromJdUt = options.fromJdUt;
-  context.toJdUt = options.toJdUt;
-  context.sitesSource = options.sitesSource;
-  context.starsDescription = starsDescription(options, outcome.stars.size(), fainter);
-  context.zones = companion::SiteZones(options.sites, options.timeZone);
-  context.filter = options.filter;
-  context.unsolved = outcome.search.unsolved;
-  context.stampJdUt = options.stampJdUt;
-  context.alarmMinutes = options.alarmMinutes;
   return outcome;
 }
 
@@ -185,8 +205,8 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   std::error_code error;
   // The conjunctions of the shown events, each once, in time order.
   std::vector<const ConjunctionElements*> conjunctions;
-  for (const OccultationEvent& e : outcome.shown) {
-    conjunctions.push_back(e.conjunction.get());
+  for (const auto& c : outcome.conjunctions) {
+    conjunctions.push_back(c.get());
   }
   auto instant = [](const ConjunctionElements* c) {
     return c->fitted.dateJd + c->fitted.elements.T0 / 24;

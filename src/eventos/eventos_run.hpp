@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +33,12 @@ struct RunOptions {
   std::optional<int> alarmMinutes;                  // --alarme
 };
 
-/// What the run found, ready for the writers. The events point into
-/// `context.sites`; the outcome may be moved, not copied.
+/// What the run found besides the events, which went to the writer.
 struct RunOutcome {
   SearchSummary search;                       // what the search did
   std::vector<ephemeris::StarRecord> stars;   // the candidates searched
-  std::vector<OccultationEvent> shown;        // after the filters, in the search's order
+  /// The conjunctions of the shown events, each once, in the order found.
+  std::vector<std::shared_ptr<const ConjunctionElements>> conjunctions;
   ReportContext context;                      //
 };
 
@@ -61,11 +62,18 @@ std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, do
 std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
                                           double magnitudeLimit);
 
-/// Searches, filters each event as it is found (only the shown ones are
-/// kept) and fills the report context. Throws companion::Failure
-/// for a span outside the ephemeris files or a missing ephemeris.
-RunOutcome runSearch(const RunOptions& options,
-                     const SearchProgress& progress);
+/// The elements' TT - UT over the span as the table's heading gives it
+/// ("69.2 s", "57.0 a 57.5 s"): the least and greatest of the value each
+/// conjunction's elements take (the default table's, or --delta-t), sampled
+/// daily from the start to the end of the span.
+std::string spanDeltaTText(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt);
+
+/// Searches and filters each event as it is found, handing the shown ones
+/// to `writer` (begin before the first, end after the last, with the report
+/// context filled) and holding none of them. Throws companion::Failure for
+/// a span outside the ephemeris files or a missing ephemeris; the writer's
+/// output is then incomplete and must not be kept.
+RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress, EventWriter& writer);
 
 /// Makes the folder of --elementos if needed and checks that files can be
 /// made in it: done before the search, so that a bad folder costs nothing.

@@ -359,4 +359,25 @@ void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
   writeHtmlPage(out, pageView(events, context));
 }
 
+namespace {
+
+class HtmlWriter final : public EventWriter {
+ public:
+  explicit HtmlWriter(std::ostream& out) : out_(out) {}
+  void begin(const ReportContext& context) override { context_ = &context; }
+  void event(OccultationEvent&& event) override { events_.push_back(std::move(event)); }
+  void end() override { writeHtml(out_, events_, *context_); }
+
+ private:
+  std::ostream& out_;
+  const ReportContext* context_ = nullptr;
+  std::vector<OccultationEvent> events_;
+};
+
+}  // namespace
+
+std::unique_ptr<EventWriter> htmlWriter(std::ostream& out) {
+  return std::make_unique<HtmlWriter>(out);
+}
+
 }  // namespace ocultacoes::eventos

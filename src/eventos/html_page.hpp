@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -80,5 +81,9 @@ void writeHtmlPage(std::ostream& out, const PageView& page);
 /// writeHtmlPage of pageView.
 void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
                const ReportContext& context);
+
+/// writeHtml as a writer: the page groups its events by night and draws
+/// them after the table, so it holds them all until end().
+std::unique_ptr<EventWriter> htmlWriter(std::ostream& out);
 
 }  // namespace ocultacoes::eventos

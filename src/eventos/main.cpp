@@ -7,9 +7,12 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
@@ -241,25 +244,26 @@ int run(int argc, const char* const* argv) {
     checkElementFolder(elementsFolder);
   }
 
-  companion::Progress progress("ocultacoes-eventos", !quiet);
-  RunOutcome outcome = runSearch(options, [&](std::size_t done, std::size_t total, const std::string& unit) {
-    progress.update(done, total, unit);
-  });
+  std::unique_ptr<EventWriter> writer =
+      format == "tabela" ? tableWriter(out.stream(), options.tasks)
+      : format == "csv"  ? csvWriter(out.stream())
+      : format == "json" ? jsonWriter(out.stream())
+      : format == "html" ? htmlWriter(out.stream())
+                         : icsWriter(out.stream());
+  // The events are written as they are found: on a terminal's standard
+  // output they show the progress themselves, and a bar would cut into them.
+  const bool eventsOnScreen = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
+  companion::Progress progress("ocultacoes-eventos", !quiet && !eventsOnScreen);
+  RunOutcome outcome = runSearch(
+      options,
+      [&](std::size_t done, std::size_t total, const std::string& unit) {
+        progress.update(done, total, unit);
+      },
+      *writer);
   progress.finish();
 
   if (!elementsFolder.empty()) {
     writeElementFiles(outcome, elementsFolder, overwrite);
-  }
-  if (format == "tabela") {
-    writeTable(out.stream(), outcome.shown, outcome.context, options.tasks);
-  } else if (format == "csv") {
-    writeCsv(out.stream(), outcome.shown, outcome.context);
-  } else if (format == "json") {
-    writeJson(out.stream(), outcome.shown, outcome.context);
-  } else if (format == "html") {
-    writeHtml(out.stream(), outcome.shown, outcome.context);
-  } else {
-    writeIcs(out.stream(), outcome.shown, outcome.context);
   }
   out.commit();
   if (format == "csv" || format == "ics" || format == "html") {

@@ -93,6 +93,42 @@ TEST(EventWriters, TheTableOnSeveralThreadsIsTheSameText) {
   EXPECT_NE(one.str().find("2027-04-08 11:19:00.0 D"), std::string::npos);  // the last event
 }
 
+// The JSON is written a piece at a time as the events arrive: it must be
+// the very text of the whole document's two-blank dump, with none, one and
+// several events.
+TEST(EventWriters, TheJsonWrittenInPiecesIsTheWholeDocumentsDump) {
+  for (int count : {0, 1, 3}) {
+    std::ostringstream out;
+    writeJson(out, std::vector<OccultationEvent>(static_cast<std::size_t>(count), handMade()), context());
+    nlohmann::ordered_json whole = nlohmann::ordered_json::parse(out.str());
+    EXPECT_EQ(out.str(), whole.dump(2) + "\n") << count << " events";
+    EXPECT_EQ(whole["eventos"].size(), static_cast<std::size_t>(count));
+  }
+}
+
+// Fed one event at a time, the table takes its ΔT line from the span's
+// range known before the search, and has none when no event comes.
+TEST(EventWriters, TheStreamedTableIsTheTableOfTheEvents) {
+  ReportContext c = context();
+  c.deltaTRange = "69.2 s";
+  std::vector<OccultationEvent> events(3000, handMade());
+  std::ostringstream whole;
+  writeTable(whole, events, c, 2);
+  std::ostringstream streamed;
+  std::unique_ptr<EventWriter> writer = tableWriter(streamed, 2);
+  writer->begin(c);
+  for (const OccultationEvent& e : events) writer->event(OccultationEvent(e));
+  writer->end();
+  EXPECT_EQ(streamed.str(), whole.str());
+
+  std::ostringstream empty;
+  writer = tableWriter(empty, 1);
+  writer->begin(c);
+  writer->end();
+  EXPECT_EQ(empty.str().find("ΔT"), std::string::npos) << empty.str();
+  EXPECT_NE(empty.str().find("Data       TU"), std::string::npos) << empty.str();
+}
+
 TEST(EventWriters, AbsentValuesAreNullInJsonAndEmptyInCsv) {
   OccultationEvent e = handMade();
   e.prediction.limit.reset();
