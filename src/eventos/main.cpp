@@ -130,8 +130,8 @@ int run(int argc, const char* const* argv) {
       ->type_name("NOME")
       ->needs(local);
   auto* many = app.add_option("--locais", sitesPath,
-                              "Arquivo CSV de locais (nome,latitude,longitude,altitude_m com "
-                              "cabeçalho; o formato de ocultacoes-locais)")
+                              "Arquivo CSV de locais (cabeçalho nome,latitude,longitude[,altitude]"
+                              "[,fuso]; o formato de ocultacoes-locais)")
                    ->type_name("ARQUIVO");
   local->excludes(many);
   app.add_option("--de", fromText, "Início do intervalo, TU (AAAA-MM-DD[THH:MM[:SS]])")
