@@ -26,7 +26,6 @@ struct ReportContext {
   FilterSummary summary;                 //
   int unsolved;                          // site cases without a solution
   double stampJdUt;                      // when the file is made (calendar DTSTAMP)
-  std::optional<double> deltaTSeconds;   // TT - UT at the middle of the span, seconds
   std::string deltaTRange;               // the elements' TT - UT over the span, "69.2 s", for the table
   std::optional<int> alarmMinutes = {};  // --alarme: a calendar alarm this long before the immersion
 };

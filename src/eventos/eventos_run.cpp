@@ -154,7 +154,6 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress, 
     context.unsolved = 0;
     context.stampJdUt = options.stampJdUt;
     context.alarmMinutes = options.alarmMinutes;
-    context.deltaTSeconds = eph.deltaTSeconds((options.fromJdUt + options.toJdUt) / 2);
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
 
     SearchRequest request{outcome.stars, context.sites, options.fromJdUt, options.toJdUt,

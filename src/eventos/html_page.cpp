@@ -99,7 +99,7 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
                       : "sem fuso (--fuso): horas em TU; as noites contam pela hora solar média";
   page.stars = c.starsDescription;
   page.filters = filterText(c);
-  page.deltaTSeconds = c.deltaTSeconds;
+  page.deltaT = c.deltaTRange;
   std::string made = isoUt(c.stampJdUt);
   page.made = made.substr(0, 10) + " " + made.substr(11, 5) + " TU";
   page.summary = summaryLine(c);
@@ -331,9 +331,7 @@ void writeHtmlPage(std::ostream& out, const PageView& page) {
   out << "<dt>Estrelas</dt><dd>" << escape(page.stars) << "</dd>\n";
   out << "<dt>Filtros</dt><dd>" << escape(page.filters) << "</dd>\n";
   out << "<dt>ΔT</dt><dd>"
-      << (page.deltaTSeconds
-              ? fmt::format("{:.1f} s (TT − TU, no meio do período)", *page.deltaTSeconds)
-              : std::string(kDash))
+      << (page.deltaT.empty() ? std::string(kDash) : escape(page.deltaT) + " (TT − TU no período)")
       << "</dd>\n";
   out << "<dt>Feito em</dt><dd>" << escape(page.made) << "</dd>\n";
   out << "</dl>\n<p class=\"resumo\">" << escape(page.summary) << "</p>\n</header>\n";

@@ -58,7 +58,7 @@ struct PageView {
   std::string timeZone;                 // the time zone of the local times, or that there is none
   std::string stars;                    // catalogue and magnitude limit
   std::string filters;                  //
-  std::optional<double> deltaTSeconds;  // TT - UT
+  std::string deltaT;                   // TT - UT of the elements over the span ("69.2 s"); empty: unknown
   std::string made;                     // when the page was made, UT
   std::string summary;                  // what the filters left out
   bool severalSites;                    // a site column in the table
