@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!again) {
     finding("a written file that does not read");
   }
-  const double back[] = {again->T0, again->deltaT, again->L0, again->cone, again->x0,
-                         again->x1, again->x2,     again->y0, again->y1,   again->y2,
+  const double back[] = {again->T0, again->deltaT, again->L0,  again->cone, again->x0,
+                         again->x1, again->x2,     again->y0,  again->y1,   again->y2,
                          again->d0, again->d1,     again->mu0, again->mu1};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     bool keeps = ocultacoes::elementValueWritable(fields[i]);

@@ -23,11 +23,16 @@ std::string outputFailure(int error) {
   namespace texts = ocultacoes::texts;
   std::string line(texts::kOutputWriteFailed);
   switch (error) {
-    case ENOSPC: return line + std::string(texts::kOutputDiskFull);
-    case EDQUOT: return line + std::string(texts::kOutputQuotaExceeded);
-    case EIO: return line + std::string(texts::kOutputIoError);
-    case EFBIG: return line + std::string(texts::kOutputFileTooLarge);
-    default: return line + std::string(texts::kOutputSystemError) + std::to_string(error) + "\n";
+    case ENOSPC:
+      return line + std::string(texts::kOutputDiskFull);
+    case EDQUOT:
+      return line + std::string(texts::kOutputQuotaExceeded);
+    case EIO:
+      return line + std::string(texts::kOutputIoError);
+    case EFBIG:
+      return line + std::string(texts::kOutputFileTooLarge);
+    default:
+      return line + std::string(texts::kOutputSystemError) + std::to_string(error) + "\n";
   }
 }
 

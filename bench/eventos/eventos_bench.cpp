@@ -47,8 +47,7 @@ void searchYear(benchmark::State& state, std::size_t siteCount) {
   std::size_t conjunctions = 0;
   for (auto _ : state) {
     std::size_t count = 0;
-    SearchSummary summary =
-        searchOccultations(eph, request, [&](OccultationEvent&&) { ++count; });
+    SearchSummary summary = searchOccultations(eph, request, [&](OccultationEvent&&) { ++count; });
     events = count;
     conjunctions = summary.conjunctions;
     benchmark::DoNotOptimize(count);
@@ -58,8 +57,12 @@ void searchYear(benchmark::State& state, std::size_t siteCount) {
   state.counters["ocultacoes"] = static_cast<double>(events);
 }
 
-void BM_OneSiteOneYear(benchmark::State& state) { searchYear(state, 1); }
-void BM_ThousandSitesOneYear(benchmark::State& state) { searchYear(state, 1000); }
+void BM_OneSiteOneYear(benchmark::State& state) {
+  searchYear(state, 1);
+}
+void BM_ThousandSitesOneYear(benchmark::State& state) {
+  searchYear(state, 1000);
+}
 
 BENCHMARK(BM_OneSiteOneYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandSitesOneYear)->Unit(benchmark::kMillisecond);

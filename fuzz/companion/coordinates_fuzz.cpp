@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "finding.hpp"
 #include "companion/coordinates.hpp"
+#include "finding.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "finding.hpp"
 #include "companion/cli.hpp"
 #include "companion/csv_reader.hpp"
+#include "finding.hpp"
 
 namespace {
 
@@ -28,14 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ocultacoes::companion::CsvRecordReader reader(in, "f.csv", kLimit);
   std::size_t lines = 1;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++lines;
   std::size_t lastLine = 0;
   std::size_t records = 0;
   while (const auto record = reader.next()) {
     if (++records > lines) finding("more records than lines", text);
     if (record->line <= lastLine || record->line > lines) finding("line number out of order", text);
     lastLine = record->line;
-    if (record->error.empty() == record->fields.empty()) finding("neither fields nor a reason", text);
+    if (record->error.empty() == record->fields.empty())
+      finding("neither fields nor a reason", text);
     std::size_t bytes = 0;
     for (const std::string& f : record->fields) bytes += f.size();
     if (bytes > kLimit) finding("record past the limit", text);

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "finding.hpp"
 #include "companion/cli.hpp"
 #include "companion/event_input.hpp"
+#include "finding.hpp"
 
 namespace {
 
@@ -23,9 +23,11 @@ void finding(const char* what, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    const ocultacoes::companion::EventInput input = ocultacoes::companion::eventInputFromText(text, "f.DAT", std::nullopt);
+    const ocultacoes::companion::EventInput input =
+        ocultacoes::companion::eventInputFromText(text, "f.DAT", std::nullopt);
     const auto& e = input.elements;
-    if (!(e.L0 > 0) || !(e.cone >= 0) || !(e.mu1 >= 14 && e.mu1 <= 16) || !(e.d1 >= -1 && e.d1 <= 1))
+    if (!(e.L0 > 0) || !(e.cone >= 0) || !(e.mu1 >= 14 && e.mu1 <= 16) ||
+        !(e.d1 >= -1 && e.d1 <= 1))
       finding("elements no occultation has", text);
     const std::string& t = input.title;
     if (ocultacoes::companion::utf8Text(t) != t) finding("title not valid UTF-8", text);
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* bad : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"})
       if (t.find(bad) != std::string::npos) finding("noncharacter in the title", text);
   } catch (const ocultacoes::companion::Failure& failure) {
-    if (std::string_view(failure.what()).rfind("f.DAT: ", 0) != 0) finding("message without the file", text);
+    if (std::string_view(failure.what()).rfind("f.DAT: ", 0) != 0)
+      finding("message without the file", text);
   }
   return 0;
 }

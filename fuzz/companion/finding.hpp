@@ -10,7 +10,8 @@
 namespace ocultacoes::companion::fuzzing {
 
 [[noreturn]] inline void finding(const char* target, const char* what, std::string_view text) {
-  std::fprintf(stderr, "%s: %s: [%.*s]\n", target, what, static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "%s: %s: [%.*s]\n", target, what, static_cast<int>(text.size()),
+               text.data());
   std::abort();
 }
 

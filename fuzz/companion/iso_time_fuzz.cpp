@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "finding.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/time_zone.hpp"
+#include "finding.hpp"
 
 namespace {
 
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An offset can move an instant of 9999-12-31 or 0000-01-01 out of the
     // four-digit years that the reader takes.
     const bool fourDigitYear = written.size() > 4 && written[4] == '-' && written[0] != '-';
-    if (fourDigitYear && (!again || std::fabs(*again - *jd) * 86400 > 6e-4)) finding("written instant does not read back", text);
+    if (fourDigitYear && (!again || std::fabs(*again - *jd) * 86400 > 6e-4))
+      finding("written instant does not read back", text);
   }
   if (const auto date = isoDateInText(text)) {
     const std::string written = formatIsoDate(*date);

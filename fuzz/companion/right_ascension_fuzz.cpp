@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   ocultacoes::companion::AngleParse ra = ocultacoes::companion::parseRightAscension(text);
-  if (ra.degrees && !(std::isfinite(*ra.degrees) && *ra.degrees >= 0 && *ra.degrees < 360)) std::abort();
+  if (ra.degrees && !(std::isfinite(*ra.degrees) && *ra.degrees >= 0 && *ra.degrees < 360))
+    std::abort();
   if (!ra.degrees && ra.error.empty()) std::abort();
   return 0;
 }

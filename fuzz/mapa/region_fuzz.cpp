@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t raw = 0;
     std::memcpy(&raw, data, std::min<std::size_t>(size, sizeof raw));
     double radiusKm = 1 + raw % 20000;
-    checkBox(ocultacoes::mapa::regionAround(centre.site->latitude, centre.site->longitudeEast, radiusKm));
+    checkBox(ocultacoes::mapa::regionAround(centre.site->latitude, centre.site->longitudeEast,
+                                            radiusKm));
   }
   return 0;
 }

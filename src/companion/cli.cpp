@@ -32,11 +32,21 @@ bool rewrite(std::string& text, const char* pattern, const char* replacement) {
 
 /// The words CLI11 puts in option type names and validator descriptions.
 std::string translateTypeName(const std::string& type) {
-  static const std::pair<const char*, const char*> kWords[] = {
-      {"TEXT", "TEXTO"},   {"FLOAT", "NÚMERO"},   {"UINT", "INTEIRO"}, {"INT", "INTEIRO"},
-      {"FILE", "ARQUIVO"}, {"DIR", "PASTA"},      {"PATH", "CAMINHO"}, {"BOOLEAN", "SIM/NÃO"},
-      {"NUMBER", "NÚMERO"}, {"in", "em"},         {"AND", "E"},        {"OR", "OU"},
-      {"NOT", "NÃO"},      {"POSITIVE", "POSITIVO"}, {"NONNEGATIVE", "NÃO NEGATIVO"}};
+  static const std::pair<const char*, const char*> kWords[] = {{"TEXT", "TEXTO"},
+                                                               {"FLOAT", "NÚMERO"},
+                                                               {"UINT", "INTEIRO"},
+                                                               {"INT", "INTEIRO"},
+                                                               {"FILE", "ARQUIVO"},
+                                                               {"DIR", "PASTA"},
+                                                               {"PATH", "CAMINHO"},
+                                                               {"BOOLEAN", "SIM/NÃO"},
+                                                               {"NUMBER", "NÚMERO"},
+                                                               {"in", "em"},
+                                                               {"AND", "E"},
+                                                               {"OR", "OU"},
+                                                               {"NOT", "NÃO"},
+                                                               {"POSITIVE", "POSITIVO"},
+                                                               {"NONNEGATIVE", "NÃO NEGATIVO"}};
   std::string out;
   std::size_t i = 0;
   while (i < type.size()) {
@@ -85,8 +95,8 @@ bool rewriteRange(std::string& reason) {
   static const std::regex kRange(R"(Value (.*) not in range (\S+) to (\S+))");
   std::smatch match;
   if (!std::regex_match(reason, match, kRange)) return false;
-  reason = "valor " + match[1].str() + " fora do intervalo de " + plainNumber(match[2].str()) + " a " +
-           plainNumber(match[3].str());
+  reason = "valor " + match[1].str() + " fora do intervalo de " + plainNumber(match[2].str()) +
+           " a " + plainNumber(match[3].str());
   return true;
 }
 
@@ -99,7 +109,8 @@ std::string translateReason(std::string reason) {
       rewrite(reason, R"(Path does not exist: (.*))", "caminho não encontrado: $1") ||
       rewrite(reason, R"(Path already exists: (.*))", "caminho já existe: $1") ||
       rewriteRange(reason) ||
-      rewrite(reason, R"(Value (.*) could not be converted.*)", "valor $1 não pôde ser convertido") ||
+      rewrite(reason, R"(Value (.*) could not be converted.*)",
+              "valor $1 não pôde ser convertido") ||
       rewrite(reason, R"(Failed parsing (.*) as a (.*))", "valor $1 não pôde ser lido como $2") ||
       rewrite(reason, R"(([^]*) not in (\{.*\}))", "$1 não é um dos valores aceitos $2");
   return reason;
@@ -169,7 +180,8 @@ class PortugueseFormatter : public CLI::Formatter {
         out << " x " << opt->get_expected();
       if (opt->get_required()) out << " " << get_label("REQUIRED");
     }
-    if (!opt->get_envname().empty()) out << " (" << get_label("Env") << ": " << opt->get_envname() << ")";
+    if (!opt->get_envname().empty())
+      out << " (" << get_label("Env") << ": " << opt->get_envname() << ")";
     if (!opt->get_needs().empty()) {
       out << " " << get_label("Needs") << ":";
       for (const CLI::Option* other : opt->get_needs()) out << " " << other->get_name();
@@ -294,9 +306,11 @@ std::string usageMessage(const CLI::Error& error) {
   }
   if (is(static_cast<CLI::ConversionError*>(nullptr))) {
     if (rewrite(text, R"(Could not convert: (.*) = (.*))", "valor inválido para $1: $2") ||
-        rewrite(text, R"(The value (.*) is not an allowed value for (.*))", "valor não permitido para $2: $1") ||
+        rewrite(text, R"(The value (.*) is not an allowed value for (.*))",
+                "valor não permitido para $2: $1") ||
         rewrite(text, R"((.*): too many inputs for a flag)", "$1 não aceita valor") ||
-        rewrite(text, R"((.*): Should be true/false or a number)", "$1: use true/false ou um número"))
+        rewrite(text, R"((.*): Should be true/false or a number)",
+                "$1: use true/false ou um número"))
       return text;
     return "valor inválido";
   }
@@ -305,8 +319,12 @@ std::string usageMessage(const CLI::Error& error) {
     if (colon == std::string::npos) return translateReason(text);
     return text.substr(0, colon) + ": " + translateReason(text.substr(colon + 2));
   }
-  if (is(static_cast<CLI::ExcludesError*>(nullptr)) && rewrite(text, R"((.*) excludes (.*))", "$1 não pode ser usado com $2")) return text;
-  if (is(static_cast<CLI::RequiresError*>(nullptr)) && rewrite(text, R"((.*) requires (.*))", "$1 exige $2")) return text;
+  if (is(static_cast<CLI::ExcludesError*>(nullptr)) &&
+      rewrite(text, R"((.*) excludes (.*))", "$1 não pode ser usado com $2"))
+    return text;
+  if (is(static_cast<CLI::RequiresError*>(nullptr)) &&
+      rewrite(text, R"((.*) requires (.*))", "$1 exige $2"))
+    return text;
   if (is(static_cast<CLI::InvalidError*>(nullptr))) return "argumentos posicionais demais";
   return "argumentos inválidos";
 }
@@ -362,7 +380,8 @@ std::string closestOption(const CLI::App& app, const std::string& name) {
   for (const CLI::Option* option : app.get_options()) {
     for (const std::string& known : option->get_lnames()) {
       const std::size_t distance = editDistance(name, known);
-      if (distance <= 2 && 3 * distance <= known.size() && (best.empty() || distance < bestDistance)) {
+      if (distance <= 2 && 3 * distance <= known.size() &&
+          (best.empty() || distance < bestDistance)) {
         best = known;
         bestDistance = distance;
       }
@@ -380,7 +399,8 @@ std::string checkLongOptions(const CLI::App& app, std::vector<std::string>& argu
     if (argument == "--") break;
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) continue;
     const std::size_t equals = argument.find('=');
-    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::string name =
+        argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     if (app.get_option_no_throw("--" + name) != nullptr) continue;
     const std::string plain = withoutAccents(name);
     if (plain != name && app.get_option_no_throw("--" + plain) != nullptr) {
@@ -395,9 +415,11 @@ std::string checkLongOptions(const CLI::App& app, std::vector<std::string>& argu
 
 }  // namespace
 
-int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err) {
+int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out,
+                   std::ostream& err) {
   if (const std::string unknown = checkLongOptions(app, arguments); !unknown.empty()) {
-    err << app.get_name() << ": " << unknown << "\nUse --help para mais informações.\n" << std::flush;
+    err << app.get_name() << ": " << unknown << "\nUse --help para mais informações.\n"
+        << std::flush;
     return kExitUsage;
   }
   // CLI11 takes the arguments last first.
@@ -418,7 +440,8 @@ int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostre
   } catch (const CLI::CallForVersion& e) {
     return printed(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
-    err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n" << std::flush;
+    err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n"
+        << std::flush;
     return kExitUsage;
   }
   return 0;

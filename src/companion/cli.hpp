@@ -1,7 +1,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -15,7 +14,8 @@ namespace ocultacoes::companion {
 /// A failure of a companion command, thrown by readers and writers with a
 /// Portuguese message; runCommand prints it and returns `status`.
 struct Failure : std::runtime_error {
-  explicit Failure(const std::string& message, int status = 1) : std::runtime_error(message), status(status) {}
+  explicit Failure(const std::string& message, int status = 1)
+      : std::runtime_error(message), status(status) {}
   int status = 1;
 };
 
@@ -81,7 +81,8 @@ int parseArguments(CLI::App& app, int argc, const char* const* argv);
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv);
 /// The same over a list of arguments (without the program name) and given
 /// streams (for tests and for commands that parse twice).
-int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out, std::ostream& err);
+int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out,
+                   std::ostream& err);
 
 /// The Portuguese one-line message of a CLI11 parse error.
 std::string usageMessage(const CLI::Error& error);

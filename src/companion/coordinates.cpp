@@ -8,12 +8,18 @@ namespace ocultacoes::companion {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -24,8 +30,9 @@ int unitSignAt(std::string_view s, std::size_t& pos) {
     std::string_view text;
     int component;
   };
-  static const Sign kSigns[] = {{"\u00B0", 0}, {"\u00BA", 0}, {"''", 2}, {"\u2032\u2032", 2}, {"'", 1},
-                                {"\u2032", 1}, {"\u2019", 1}, {"\"", 2}, {"\u2033", 2},      {"\u201D", 2}};
+  static const Sign kSigns[] = {{"\u00B0", 0}, {"\u00BA", 0}, {"''", 2},     {"\u2032\u2032", 2},
+                                {"'", 1},      {"\u2032", 1}, {"\u2019", 1}, {"\"", 2},
+                                {"\u2033", 2}, {"\u201D", 2}};
   for (const Sign& sign : kSigns) {
     if (s.substr(pos, sign.text.size()) == sign.text) {
       pos += sign.text.size();
@@ -51,7 +58,8 @@ bool numberAt(std::string_view s, std::size_t& pos, double& value, bool& hasFrac
     pos = start;
     return false;
   }
-  const auto [end, ec] = std::from_chars(s.data() + start, s.data() + pos, value, std::chars_format::fixed);
+  const auto [end, ec] =
+      std::from_chars(s.data() + start, s.data() + pos, value, std::chars_format::fixed);
   return ec == std::errc() && end == s.data() + pos && std::isfinite(value);
 }
 
@@ -59,11 +67,24 @@ bool numberAt(std::string_view s, std::size_t& pos, double& value, bool& hasFrac
 /// 2 for a hemisphere letter of the other kind.
 int hemisphere(char c, AngleKind kind) {
   switch (c) {
-    case 'N': case 'n': return kind == AngleKind::Latitude ? 1 : 2;
-    case 'S': case 's': return kind == AngleKind::Latitude ? -1 : 2;
-    case 'E': case 'e': case 'L': case 'l': return kind == AngleKind::Longitude ? 1 : 2;
-    case 'W': case 'w': case 'O': case 'o': return kind == AngleKind::Longitude ? -1 : 2;
-    default: return 0;
+    case 'N':
+    case 'n':
+      return kind == AngleKind::Latitude ? 1 : 2;
+    case 'S':
+    case 's':
+      return kind == AngleKind::Latitude ? -1 : 2;
+    case 'E':
+    case 'e':
+    case 'L':
+    case 'l':
+      return kind == AngleKind::Longitude ? 1 : 2;
+    case 'W':
+    case 'w':
+    case 'O':
+    case 'o':
+      return kind == AngleKind::Longitude ? -1 : 2;
+    default:
+      return 0;
   }
 }
 
@@ -71,13 +92,17 @@ int hemisphere(char c, AngleKind kind) {
 /// that a number reader of the C library would take.
 bool namesNoNumber(std::string_view s) {
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
-  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const auto lower = [](char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
   std::string word;
   for (char c : s.substr(0, 3)) word += lower(c);
   return word == "nan" || word == "inf";
 }
 
-AngleParse refuse(std::string reason) { return {std::nullopt, std::move(reason)}; }
+AngleParse refuse(std::string reason) {
+  return {std::nullopt, std::move(reason)};
+}
 
 }  // namespace
 
@@ -85,7 +110,8 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
   const char* const what = kind == AngleKind::Latitude ? "latitude" : "longitude";
   std::string_view s = trim(text);
   if (s.empty()) return refuse(std::string(what) + " vazia");
-  if (namesNoNumber(s)) return refuse(std::string(what) + " não é um número: \"" + std::string(text) + "\"");
+  if (namesNoNumber(s))
+    return refuse(std::string(what) + " não é um número: \"" + std::string(text) + "\"");
 
   // A hemisphere letter first or last, or a sign first.
   int hemi = 0;
@@ -117,7 +143,8 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
   bool fractionSeen = false;
   std::size_t pos = 0;
   while (pos < s.size()) {
-    if (count == 3) return refuse("texto a mais em " + std::string(what) + ": \"" + std::string(text) + "\"");
+    if (count == 3)
+      return refuse("texto a mais em " + std::string(what) + ": \"" + std::string(text) + "\"");
     if (fractionSeen) return refuse("só o último número pode ter casas decimais");
     double value = 0;
     bool hasFraction = false;
@@ -126,13 +153,15 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
     fractionSeen = hasFraction;
     while (pos < s.size() && isBlank(s[pos])) ++pos;
     const int marked = unitSignAt(s, pos);
-    if (marked >= 0 && marked != count) return refuse("sinais de grau, minuto e segundo fora de ordem");
+    if (marked >= 0 && marked != count)
+      return refuse("sinais de grau, minuto e segundo fora de ordem");
     parts[count++] = value;
     while (pos < s.size() && isBlank(s[pos])) ++pos;
     if (marked < 0 && pos < s.size() && s[pos] == ':') {
       ++pos;
       while (pos < s.size() && isBlank(s[pos])) ++pos;
-      if (pos == s.size()) return refuse(std::string(what) + " inválida: \"" + std::string(text) + "\"");
+      if (pos == s.size())
+        return refuse(std::string(what) + " inválida: \"" + std::string(text) + "\"");
     }
   }
   if (count == 0) return refuse(std::string(what) + " inválida: \"" + std::string(text) + "\"");
@@ -142,8 +171,9 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
   const double degrees = sign * (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0);
   const double limit = kind == AngleKind::Latitude ? 90.0 : 180.0;
   if (!(std::fabs(degrees) <= limit))
-    return refuse(std::string(what) + " fora do intervalo de -" + (kind == AngleKind::Latitude ? "90" : "180") +
-                  " a " + (kind == AngleKind::Latitude ? "90" : "180") + " graus");
+    return refuse(std::string(what) + " fora do intervalo de -" +
+                  (kind == AngleKind::Latitude ? "90" : "180") + " a " +
+                  (kind == AngleKind::Latitude ? "90" : "180") + " graus");
   return {degrees, {}};
 }
 
@@ -154,7 +184,9 @@ AngleParse parseRightAscension(std::string_view text) {
   shown += text;
   shown += '"';
   if (s.empty()) return refuse("ascensão reta vazia");
-  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const auto lower = [](char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
   double parts[3] = {0, 0, 0};
   int count = 0;
   bool fractionSeen = false;
@@ -196,7 +228,8 @@ AngleParse parseRightAscension(std::string_view text) {
     const double degrees = hours * 15;
     return {degrees < 360 ? degrees : 0.0, {}};
   }
-  if (!(parts[0] < 360)) return refuse("ascensão reta em graus deve ser menor que 360 (horas: 10h ou 10:08:22)");
+  if (!(parts[0] < 360))
+    return refuse("ascensão reta em graus deve ser menor que 360 (horas: 10h ou 10:08:22)");
   return {parts[0], {}};
 }
 
@@ -216,7 +249,8 @@ std::optional<double> parseHeightMetres(std::string_view text, std::string* erro
   double value = 0;
   bool hasFraction = false;
   std::size_t pos = 0;
-  if (!numberAt(s, pos, value, hasFraction) || pos != s.size()) return fail("altitude inválida (metros)");
+  if (!numberAt(s, pos, value, hasFraction) || pos != s.size())
+    return fail("altitude inválida (metros)");
   value *= sign;
   if (value < -1000 || value > 20000) return fail("altitude fora do intervalo de -1000 a 20000 m");
   return value;
@@ -238,7 +272,8 @@ SiteParse parseSiteText(std::string_view text) {
   const AngleParse longitude = parseAngle(parts[1], AngleKind::Longitude);
   if (!longitude.degrees) return {std::nullopt, longitude.error};
   std::string error;
-  const std::optional<double> height = parseHeightMetres(parts.size() == 3 ? parts[2] : std::string_view{}, &error);
+  const std::optional<double> height =
+      parseHeightMetres(parts.size() == 3 ? parts[2] : std::string_view{}, &error);
   if (!height) return {std::nullopt, error};
   // -0 typed is 0: no "-0.000000" echoed back.
   return {GeoSite{{}, *latitude.degrees + 0.0, *longitude.degrees + 0.0, *height + 0.0}, {}};

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "geometry/observer_site.hpp"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "geometry/observer_site.hpp"
 
 namespace ocultacoes::companion {
 
@@ -39,11 +39,12 @@ AngleParse parseRightAscension(std::string_view text);
 
 /// A named place in the companion commands' convention.
 struct GeoSite {
-  std::string name;     // as given (UTF-8)
-  double latitude;      // geodetic, decimal degrees, north positive
-  double longitudeEast; // decimal degrees, EAST positive
-  double heightMetres;  // above sea level
-  std::string timeZone = {}; // the site's own time zone ("America/Sao_Paulo", "-03:00"); empty: none given
+  std::string name;      // as given (UTF-8)
+  double latitude;       // geodetic, decimal degrees, north positive
+  double longitudeEast;  // decimal degrees, EAST positive
+  double heightMetres;   // above sea level
+  std::string timeZone =
+      {};  // the site's own time zone ("America/Sao_Paulo", "-03:00"); empty: none given
 };
 
 struct SiteParse {

@@ -1,21 +1,25 @@
 #include "companion/csv_reader.hpp"
 
-#include "companion/cli.hpp"
-#include "companion/output_file.hpp"
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 
-#include <sys/stat.h>
+#include "companion/cli.hpp"
+#include "companion/output_file.hpp"
 
 namespace ocultacoes::companion {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineBreak(int c) { return c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isLineBreak(int c) {
+  return c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -134,14 +138,18 @@ class RecordSplitter {
 }  // namespace detail
 
 CsvRecordReader::CsvRecordReader(std::istream& in, std::string label, std::size_t maxBytes)
-    : in_(&in), label_(std::move(label)), maxBytes_(maxBytes),
+    : in_(&in),
+      label_(std::move(label)),
+      maxBytes_(maxBytes),
       splitter_(std::make_unique<detail::RecordSplitter>('\0')) {}
 
 CsvRecordReader::~CsvRecordReader() = default;
 CsvRecordReader::CsvRecordReader(CsvRecordReader&&) noexcept = default;
 CsvRecordReader& CsvRecordReader::operator=(CsvRecordReader&&) noexcept = default;
 
-bool CsvRecordReader::decimalCommas() const { return splitter_->separator() == ';'; }
+bool CsvRecordReader::decimalCommas() const {
+  return splitter_->separator() == ';';
+}
 
 /// The next byte of the stream (or EOF), taken or only looked at. A failed
 /// read is an error, never the end of the input: the file buffer throws
@@ -156,14 +164,17 @@ int CsvRecordReader::bump(bool peekOnly) {
   } catch (const std::exception&) {
     const int error = errno;
     in_->setstate(std::ios::badbit);
-    throw Failure(label_ + ": erro de leitura" + (error != 0 ? " (" + systemErrorText(error) + ")" : ""));
+    throw Failure(label_ + ": erro de leitura" +
+                  (error != 0 ? " (" + systemErrorText(error) + ")" : ""));
   }
   if (Traits::eq_int_type(c, Traits::eof())) {
-    const bool failed = buffer == nullptr || in_->bad() || (in_ == &std::cin && std::ferror(stdin) != 0);
+    const bool failed =
+        buffer == nullptr || in_->bad() || (in_ == &std::cin && std::ferror(stdin) != 0);
     if (failed) {
       const int error = errno;
       in_->setstate(std::ios::badbit);
-      throw Failure(label_ + ": erro de leitura" + (error != 0 ? " (" + systemErrorText(error) + ")" : ""));
+      throw Failure(label_ + ": erro de leitura" +
+                    (error != 0 ? " (" + systemErrorText(error) + ")" : ""));
     }
     return EOF;
   }
@@ -254,8 +265,10 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
       // An opening quote that no quote on its line closes: most likely a
       // stray one. The record is that line; the next lines are read again.
       record.error = "aspas não fechadas";
-      if (firstBreak < raw.size() || replayPosition_ < replay_.size()) replayFrom(raw, firstBreak, record.line + 1);
-      else line_ = record.line + 1;
+      if (firstBreak < raw.size() || replayPosition_ < replay_.size())
+        replayFrom(raw, firstBreak, record.line + 1);
+      else
+        line_ = record.line + 1;
       return record;
     }
     if (splitter.blank()) continue;
@@ -271,7 +284,8 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
 
 std::ifstream openInputFile(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw Failure(path + ": é uma pasta");
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw Failure(path + ": é uma pasta");
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Failure(path + ": " + systemErrorText(errno != 0 ? errno : ENOENT));
@@ -318,7 +332,8 @@ std::string printableText(std::string_view text) {
       out += ' ';
     } else if (c < 0x20 || c == 0x7F) {
       out += '?';
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       out += '?';  // U+0080..U+009F, the C1 controls (CSI among them)
       ++i;
@@ -338,11 +353,13 @@ std::string decimalPoint(std::string field) {
 std::string headerKey(std::string_view name) {
   // Accented letters of Portuguese header names, as UTF-8, and what they compare as.
   static const std::pair<std::string_view, char> kAccents[] = {
-      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"é", 'e'}, {"ê", 'e'}, {"í", 'i'}, {"ó", 'o'},
-      {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ç", 'c'}, {"Á", 'a'}, {"É", 'e'}, {"Í", 'i'}, {"Ó", 'o'},
-      {"Ú", 'u'}, {"Ç", 'c'}, {"Ã", 'a'}, {"Õ", 'o'}, {"Â", 'a'}, {"Ê", 'e'}, {"Ô", 'o'}};
+      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"é", 'e'}, {"ê", 'e'},
+      {"í", 'i'}, {"ó", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ç", 'c'},
+      {"Á", 'a'}, {"É", 'e'}, {"Í", 'i'}, {"Ó", 'o'}, {"Ú", 'u'}, {"Ç", 'c'},
+      {"Ã", 'a'}, {"Õ", 'o'}, {"Â", 'a'}, {"Ê", 'e'}, {"Ô", 'o'}};
   const std::size_t unit = name.find('(');
-  if (unit != std::string_view::npos && !name.empty() && name.back() == ')') name = name.substr(0, unit);
+  if (unit != std::string_view::npos && !name.empty() && name.back() == ')')
+    name = name.substr(0, unit);
   std::string key;
   for (std::size_t i = 0; i < name.size();) {
     bool replaced = false;

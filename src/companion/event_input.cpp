@@ -1,11 +1,11 @@
 #include "companion/event_input.hpp"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "companion/cli.hpp"
 #include "companion/output_file.hpp"
@@ -39,7 +39,8 @@ std::string utf8Text(std::string_view text) {
     if (valid && length == 3) {
       // Code points XML forbids (U+FFFE, U+FFFF) and the other
       // noncharacters become U+FFFD, so that no KML or SVG is ill-formed.
-      const unsigned cp = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+      const unsigned cp =
+          ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
       if ((cp >= 0xFDD0 && cp <= 0xFDEF) || cp >= 0xFFFE) {
         out += "\xEF\xBF\xBD";
         i += length;
@@ -101,7 +102,8 @@ struct Bound {
 constexpr Bound kBounds[] = {
     {&ElementSet::T0, "T0", -48, 48, "horas desde 0 h do dia"},
     {&ElementSet::deltaT, "TT-TU", -86400, 86400, "segundos"},
-    {&ElementSet::L0, "L0", 1e-6, 1, "o raio da sombra, em raios terrestres, é positivo e menor que 1"},
+    {&ElementSet::L0, "L0", 1e-6, 1,
+     "o raio da sombra, em raios terrestres, é positivo e menor que 1"},
     {&ElementSet::cone, "fator do cone", 0, 1e6, "milionésimos, não negativo"},
     {&ElementSet::x0, "x0", -100, 100, "raios terrestres"},
     {&ElementSet::x1, "x1", -5, 5, "raios terrestres por hora"},
@@ -163,20 +165,22 @@ EventInput eventInputFromText(std::string_view data, const std::string& label,
     throw companion::Failure(path + ": os elementos terminam antes do fim (arquivo incompleto)");
   }
   if (elements->title.size() > kMaxTitleBytes) {
-    throw companion::Failure(path + ": título longo demais (mais de " + std::to_string(kMaxTitleBytes) +
+    throw companion::Failure(path + ": título longo demais (mais de " +
+                             std::to_string(kMaxTitleBytes) +
                              " caracteres): os números seguintes seriam lidos fora do lugar");
   }
   for (const Bound& b : kBounds) {
     const double v = (*elements).*b.value;
     if (!(v >= b.low && v <= b.high)) {
-      throw companion::Failure(path + ": " + b.name + " = " + fmt::format("{:g}", v) +
-                               " não é de uma ocultação real (" + b.why + ", de " + fmt::format("{:g}", b.low) +
-                               " a " + fmt::format("{:g}", b.high) + ")");
+      throw companion::Failure(
+          path + ": " + b.name + " = " + fmt::format("{:g}", v) + " não é de uma ocultação real (" +
+          b.why + ", de " + fmt::format("{:g}", b.low) + " a " + fmt::format("{:g}", b.high) + ")");
     }
   }
   std::string title = elements->title;
   title.erase(0, title.find_first_not_of(' '));
-  while (title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);  // a mark before the title, after blanks
+  while (title.rfind("\xEF\xBB\xBF", 0) == 0)
+    title.erase(0, 3);  // a mark before the title, after blanks
   title = utf8Text(title);
   if (!day) {
     day = companion::dateInTitle(title);

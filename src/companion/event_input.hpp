@@ -13,8 +13,8 @@ namespace ocultacoes::companion {
 /// and the day from whose 0 h UT the hours count.
 struct EventInput {
   ElementSet elements;
-  std::string title;                           // without leading blanks, valid UTF-8
-  std::optional<CalendarDate> day;         // --data, else an ISO date in the title
+  std::string title;                // without leading blanks, valid UTF-8
+  std::optional<CalendarDate> day;  // --data, else an ISO date in the title
 };
 
 /// The text as valid UTF-8: valid sequences kept, any other byte taken as
@@ -41,6 +41,7 @@ std::string elementsFileName(std::string_view starName, const CalendarDate& day)
 EventInput readEventInput(const std::string& path, const std::string& dateOption);
 
 /// The same from the file's bytes; `label` begins every message.
-EventInput eventInputFromText(std::string_view data, const std::string& label, std::optional<CalendarDate> day);
+EventInput eventInputFromText(std::string_view data, const std::string& label,
+                              std::optional<CalendarDate> day);
 
 }  // namespace ocultacoes::companion

@@ -35,14 +35,18 @@ CalendarDate civilFromDays(std::int64_t z) {
 
 constexpr double kJulianDayOfEpoch = 2440587.5;  // JD of 1970-01-01 0 h UT
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 /// Reads exactly `count` digits at `pos`.
 bool digits(std::string_view s, std::size_t& pos, int count, int& value) {
@@ -58,10 +62,11 @@ bool digits(std::string_view s, std::size_t& pos, int count, int& value) {
 
 bool dateAt(std::string_view s, std::size_t& pos, CalendarDate& date) {
   std::size_t p = pos;
-  if (!digits(s, p, 4, date.year) || p >= s.size() || s[p++] != '-' || !digits(s, p, 2, date.month) ||
-      p >= s.size() || s[p++] != '-' || !digits(s, p, 2, date.day))
+  if (!digits(s, p, 4, date.year) || p >= s.size() || s[p++] != '-' ||
+      !digits(s, p, 2, date.month) || p >= s.size() || s[p++] != '-' || !digits(s, p, 2, date.day))
     return false;
-  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > daysInMonth(date.year, date.month))
+  if (date.month < 1 || date.month > 12 || date.day < 1 ||
+      date.day > daysInMonth(date.year, date.month))
     return false;
   pos = p;
   return true;
@@ -79,7 +84,8 @@ std::optional<int> offsetAt(std::string_view s, std::size_t pos) {
     if (s[p] == ':') ++p;
     if (!digits(s, p, 2, minutes)) return std::nullopt;
   }
-  if (p != s.size() || hours > 14 || minutes > 59 || hours * 60 + minutes > 14 * 60) return std::nullopt;
+  if (p != s.size() || hours > 14 || minutes > 59 || hours * 60 + minutes > 14 * 60)
+    return std::nullopt;
   return sign * (hours * 60 + minutes);
 }
 
@@ -108,9 +114,10 @@ std::string formatInstant(std::int64_t day, double seconds, int decimals, const 
   const std::int64_t wholeSeconds = inDay / scale;
   const std::int64_t fraction = inDay % scale;
   char buffer[96];
-  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month, date.day,
-                        static_cast<int>(wholeSeconds / 3600), static_cast<int>(wholeSeconds / 60 % 60),
-                        static_cast<int>(wholeSeconds % 60));
+  int n =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month,
+                    date.day, static_cast<int>(wholeSeconds / 3600),
+                    static_cast<int>(wholeSeconds / 60 % 60), static_cast<int>(wholeSeconds % 60));
   if (decimals > 0)
     std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), ".%0*lld", decimals,
                   static_cast<long long>(fraction));
@@ -120,7 +127,8 @@ std::string formatInstant(std::int64_t day, double seconds, int decimals, const 
 }  // namespace
 
 double julianDay(const CalendarDate& date, double hours) {
-  return kJulianDayOfEpoch + static_cast<double>(daysFromCivil(date.year, date.month, date.day)) + hours / 24.0;
+  return kJulianDayOfEpoch + static_cast<double>(daysFromCivil(date.year, date.month, date.day)) +
+         hours / 24.0;
 }
 
 CalendarDate calendarDate(double julianDay) {
@@ -142,7 +150,8 @@ std::optional<double> parseIsoInstant(std::string_view text) {
   if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
   ++pos;
   int hour = 0, minute = 0, second = 0;
-  if (!digits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' || !digits(text, pos, 2, minute))
+  if (!digits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' ||
+      !digits(text, pos, 2, minute))
     return std::nullopt;
   double fraction = 0;
   if (pos < text.size() && text[pos] == ':') {
@@ -186,9 +195,10 @@ namespace {
 /// 1..12 for a month's three letters, Portuguese or English, any case
 /// ("FEV", "Feb", "ago"); 0 otherwise.
 int monthOfAbbreviation(std::string_view word) {
-  static const char* const kMonths[][2] = {{"JAN", "JAN"}, {"FEV", "FEB"}, {"MAR", "MAR"}, {"ABR", "APR"},
-                                           {"MAI", "MAY"}, {"JUN", "JUN"}, {"JUL", "JUL"}, {"AGO", "AUG"},
-                                           {"SET", "SEP"}, {"OUT", "OCT"}, {"NOV", "NOV"}, {"DEZ", "DEC"}};
+  static const char* const kMonths[][2] = {{"JAN", "JAN"}, {"FEV", "FEB"}, {"MAR", "MAR"},
+                                           {"ABR", "APR"}, {"MAI", "MAY"}, {"JUN", "JUN"},
+                                           {"JUL", "JUL"}, {"AGO", "AUG"}, {"SET", "SEP"},
+                                           {"OUT", "OCT"}, {"NOV", "NOV"}, {"DEZ", "DEC"}};
   if (word.size() != 3) return 0;
   std::string upper;
   for (char c : word) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -227,7 +237,9 @@ std::optional<CalendarDate> dateInTitle(std::string_view title) {
   if (std::optional<CalendarDate> iso = isoDateInText(title)) return iso;
   std::vector<std::string_view> words;
   for (std::size_t i = 0; i < title.size();) {
-    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ','; };
+    const auto separator = [](char c) {
+      return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',';
+    };
     while (i < title.size() && separator(title[i])) ++i;
     const std::size_t start = i;
     while (i < title.size() && !separator(title[i])) ++i;
@@ -240,8 +252,8 @@ std::optional<CalendarDate> dateInTitle(std::string_view title) {
   for (std::size_t i = 0; i + 2 < words.size() && !named; ++i) {
     int first = 0, second = 0;
     const int month = monthOfAbbreviation(words[i + 1]);
-    if (words[i].size() == 4 && std::all_of(words[i].begin(), words[i].end(), isDigit) && month != 0 &&
-        dayWord(words[i + 2], first, second)) {
+    if (words[i].size() == 4 && std::all_of(words[i].begin(), words[i].end(), isDigit) &&
+        month != 0 && dayWord(words[i + 2], first, second)) {
       CalendarDate date{std::stoi(std::string(words[i])), month, first};
       if (!realDate(date)) continue;
       named = date;
@@ -275,7 +287,8 @@ std::string formatIsoDate(const CalendarDate& date) {
 }
 
 std::string formatIsoUt(const CalendarDate& day, double utHours, int decimals) {
-  return formatInstant(daysFromCivil(day.year, day.month, day.day), utHours * 3600.0, decimals, "Z");
+  return formatInstant(daysFromCivil(day.year, day.month, day.day), utHours * 3600.0, decimals,
+                       "Z");
 }
 
 std::optional<int> parseUtcOffsetMinutes(std::string_view text) {
@@ -294,8 +307,8 @@ std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimal
   const int magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
   char zone[24];
   if (magnitude % 60 == 0) {
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600 % 100,
-                  magnitude / 60 % 60);
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+',
+                  magnitude / 3600 % 100, magnitude / 60 % 60);
   } else {
     // Local mean times of old zone histories have seconds (Lisbon until 1912: -00:36:45).
     std::snprintf(zone, sizeof zone, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+',

@@ -1,6 +1,8 @@
 #include "companion/output_file.hpp"
 
-#include "companion/cli.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -15,9 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "companion/cli.hpp"
 
 namespace ocultacoes::companion {
 
@@ -45,7 +45,9 @@ mode_t currentUmask() {
   return mask;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // ---------------------------------------------------------------------------
 // Temporaries removed on SIGINT, SIGTERM and SIGHUP. The handler may only
@@ -119,7 +121,9 @@ void forgetTemporary(int slot) {
 /// A stream buffer over a file descriptor that remembers the first error.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(64 * 1024) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(64 * 1024) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
   int error() const { return error_; }
 
  protected:
@@ -225,30 +229,50 @@ std::string outputFormat(std::string_view chosen, const std::string& outputPath,
       extensions += (extensions.empty() ? "" : ", ") + std::string(known);
     }
   }
-  std::string message = "-o " + outputPath + ": nenhum formato tem a extensão " + extension + "; use ";
+  std::string message =
+      "-o " + outputPath + ": nenhum formato tem a extensão " + extension + "; use ";
   if (formats.size() > 1) message += "--formato " + names + ", ou ";
   throw Failure(message + "um nome terminado em " + extensions, kExitUsage);
 }
 
 std::string systemErrorText(int errorNumber) {
   switch (errorNumber) {
-    case ENOENT: return "arquivo ou pasta não existe";
-    case ENOTDIR: return "um componente do caminho não é uma pasta";
-    case EACCES: case EPERM: return "permissão negada";
-    case EEXIST: return "já existe";
-    case EISDIR: return "é uma pasta";
-    case ENOSPC: return "não há espaço no disco";
-    case EDQUOT: return "cota de disco excedida";
-    case EROFS: return "sistema de arquivos somente de leitura";
-    case ENAMETOOLONG: return "nome longo demais";
-    case EIO: return "erro de entrada e saída";
-    case EMFILE: case ENFILE: return "arquivos abertos demais";
-    case ELOOP: return "ligações simbólicas demais";
-    case EXDEV: return "pastas em sistemas de arquivos diferentes";
-    case EPIPE: return "a saída foi fechada";
-    case ENXIO: return "dispositivo ou endereço inexistente";
-    case EFBIG: return "arquivo grande demais";
-    default: return "erro do sistema " + std::to_string(errorNumber);
+    case ENOENT:
+      return "arquivo ou pasta não existe";
+    case ENOTDIR:
+      return "um componente do caminho não é uma pasta";
+    case EACCES:
+    case EPERM:
+      return "permissão negada";
+    case EEXIST:
+      return "já existe";
+    case EISDIR:
+      return "é uma pasta";
+    case ENOSPC:
+      return "não há espaço no disco";
+    case EDQUOT:
+      return "cota de disco excedida";
+    case EROFS:
+      return "sistema de arquivos somente de leitura";
+    case ENAMETOOLONG:
+      return "nome longo demais";
+    case EIO:
+      return "erro de entrada e saída";
+    case EMFILE:
+    case ENFILE:
+      return "arquivos abertos demais";
+    case ELOOP:
+      return "ligações simbólicas demais";
+    case EXDEV:
+      return "pastas em sistemas de arquivos diferentes";
+    case EPIPE:
+      return "a saída foi fechada";
+    case ENXIO:
+      return "dispositivo ou endereço inexistente";
+    case EFBIG:
+      return "arquivo grande demais";
+    default:
+      return "erro do sistema " + std::to_string(errorNumber);
   }
 }
 
@@ -282,7 +306,8 @@ OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
     if (!link) reached = entry;
     if (reaches && S_ISDIR(reached.st_mode)) throw Failure(pathOrDash + " é uma pasta");
     struct stat standardOutput {};
-    if (link && reaches && ::fstat(STDOUT_FILENO, &standardOutput) == 0 && sameFile(reached, standardOutput)) {
+    if (link && reaches && ::fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+        sameFile(reached, standardOutput)) {
       target.path_.clear();  // /dev/stdout and the like: the file standard output writes
       return target;
     }
@@ -315,7 +340,8 @@ OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
   std::string temporary;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = temporaryName(base, random);
-    fd = ::openat(dirfd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::openat(dirfd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) fail("não foi possível criar um arquivo temporário para", pathOrDash, errno);
@@ -356,11 +382,17 @@ OutputTarget& OutputTarget::operator=(OutputTarget&& other) noexcept {
   return *this;
 }
 
-OutputTarget::~OutputTarget() { discard(); }
+OutputTarget::~OutputTarget() {
+  discard();
+}
 
-void OutputTarget::discard() noexcept { sink_.reset(); }
+void OutputTarget::discard() noexcept {
+  sink_.reset();
+}
 
-std::ostream& OutputTarget::stream() { return sink_ ? sink_->out : std::cout; }
+std::ostream& OutputTarget::stream() {
+  return sink_ ? sink_->out : std::cout;
+}
 
 void OutputTarget::commit() {
   if (committed_) return;
@@ -375,7 +407,8 @@ void OutputTarget::commit() {
   if (!sink.out || sink.buffer.error() != 0) {
     const int error = sink.buffer.error();
     discard();
-    if (error == 0 || error == ENOSPC) throw Failure("erro ao escrever " + path_ + " (disco cheio?)");
+    if (error == 0 || error == ENOSPC)
+      throw Failure("erro ao escrever " + path_ + " (disco cheio?)");
     fail("erro ao escrever", path_, error);
   }
   if (sink.inPlace) {
@@ -394,7 +427,8 @@ void OutputTarget::commit() {
   // name swapped for a link is refused instead of being published.
   const auto stillOurs = [&](const std::string& name) {
     struct stat now {};
-    return ::fstatat(sink.dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, ours);
+    return ::fstatat(sink.dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(now, ours);
   };
   const auto swapped = [&] {
     sink.published();  // the name is not ours any more: leave it alone
@@ -411,7 +445,8 @@ void OutputTarget::commit() {
     sink.published();
     if (!stillOurs(sink.base)) {
       discard();
-      throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro durante a publicação");
+      throw Failure("o arquivo temporário de " + path_ +
+                    " foi trocado por outro durante a publicação");
     }
   } else {
     // The descriptor's own file is linked (through /proc when it is there,
@@ -424,13 +459,15 @@ void OutputTarget::commit() {
     if (linked == 0) {
       if (!stillOurs(sink.base)) {
         discard();
-        throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro durante a publicação");
+        throw Failure("o arquivo temporário de " + path_ +
+                      " foi trocado por outro durante a publicação");
       }
       sink.removeTemporary();
     } else {
       const int error = errno;
       struct stat info {};
-      if (error == EEXIST || ::fstatat(sink.dirfd, sink.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (error == EEXIST ||
+          ::fstatat(sink.dirfd, sink.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         discard();
         throw Failure(path_ + " já existe; use --sobrescrever");
       }

@@ -1,11 +1,11 @@
 #include "companion/progress.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <utility>
-
-#include <unistd.h>
 
 namespace ocultacoes::companion {
 
@@ -15,7 +15,9 @@ Progress::Progress(std::string label, bool enabled)
 Progress::Progress(std::string label, bool enabled, std::ostream& out, bool terminal)
     : label_(std::move(label)), active_(enabled && terminal), out_(&out) {}
 
-Progress::~Progress() { finish(); }
+Progress::~Progress() {
+  finish();
+}
 
 void Progress::update(std::size_t done, std::size_t total, std::string_view unit) {
   if (!active_) return;

@@ -23,8 +23,8 @@ std::string_view outcomeName(SiteOutcome outcome);
 /// One site's row of the outputs: the core's local circumstances and what
 /// the command makes of them.
 struct SiteResult {
-  const GeoSite* site;  // as read
-  LocalCircumstances local;        // the same record as the interactive screen's
+  const GeoSite* site;       // as read
+  LocalCircumstances local;  // the same record as the interactive screen's
   SiteOutcome outcome;
   std::string_view reason;                     // Portuguese, for NoSolution; empty otherwise
   bool hasContacts;                            // immersion and emersion are filled

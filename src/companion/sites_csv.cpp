@@ -1,9 +1,9 @@
 #include "companion/sites_csv.hpp"
 
-#include "companion/cli.hpp"
-
 #include <algorithm>
 #include <iostream>
+
+#include "companion/cli.hpp"
 
 namespace ocultacoes::companion {
 
@@ -15,7 +15,8 @@ const std::vector<std::string_view>& namesOf(int column) {
       {"nome", "name", "local", "site", "sitio", "estacao", "station", "observador", "observer"},
       {"latitude", "lat"},
       {"longitude", "lon", "lng", "long"},
-      {"altitude", "alt", "height", "elevation", "elevacao", "altura", "altitude_m", "alt_m", "height_m"},
+      {"altitude", "alt", "height", "elevation", "elevacao", "altura", "altitude_m", "alt_m",
+       "height_m"},
       {"fuso", "fuso_horario", "timezone", "time_zone", "tz", "zona"}};
   return kNames[column];
 }
@@ -28,11 +29,13 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-SitesCsvReader::SitesCsvReader(std::istream& in, std::string label) : records_(in, std::move(label)) {}
+SitesCsvReader::SitesCsvReader(std::istream& in, std::string label)
+    : records_(in, std::move(label)) {}
 
 void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
   const auto refuse = [&](const std::string& why) {
-    throw Failure(records_.label() + ":" + std::to_string(record.line) + ": cabeçalho não entendido: " + why +
+    throw Failure(records_.label() + ":" + std::to_string(record.line) +
+                  ": cabeçalho não entendido: " + why +
                   " (colunas: nome, latitude, longitude, altitude, fuso)");
   };
   if (!record.error.empty()) refuse(record.error);
@@ -53,7 +56,9 @@ void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
     if (column_[c] < 0) refuse("falta a coluna \"" + std::string(namesOf(c).front()) + "\"");
   }
   fieldCount_ = record.fields.size();
-  requiredFields_ = static_cast<std::size_t>(std::max({column_[kName], column_[kLatitude], column_[kLongitude]})) + 1;
+  requiredFields_ = static_cast<std::size_t>(
+                        std::max({column_[kName], column_[kLatitude], column_[kLongitude]})) +
+                    1;
 }
 
 std::optional<SitesCsvReader::Row> SitesCsvReader::next() {
@@ -68,9 +73,12 @@ std::optional<SitesCsvReader::Row> SitesCsvReader::nextRow() {
     if (first_) {
       first_ = false;
       const auto& f = record->fields;
-      const bool readsAsSite = record->error.empty() && f.size() >= 3 &&
-                               parseAngle(records_.decimalCommas() ? decimalPoint(f[1]) : f[1], AngleKind::Latitude).degrees &&
-                               parseAngle(records_.decimalCommas() ? decimalPoint(f[2]) : f[2], AngleKind::Longitude).degrees;
+      const bool readsAsSite =
+          record->error.empty() && f.size() >= 3 &&
+          parseAngle(records_.decimalCommas() ? decimalPoint(f[1]) : f[1], AngleKind::Latitude)
+              .degrees &&
+          parseAngle(records_.decimalCommas() ? decimalPoint(f[2]) : f[2], AngleKind::Longitude)
+              .degrees;
       if (!readsAsSite) {
         readHeader(*record);
         continue;
@@ -87,15 +95,17 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
   const std::vector<std::string>& f = record.fields;
   if (f.size() < requiredFields_ || f.size() > fieldCount_) {
     row.error = "esperados " +
-                (requiredFields_ == fieldCount_ ? std::to_string(fieldCount_)
-                                                : std::to_string(requiredFields_) + " a " + std::to_string(fieldCount_)) +
+                (requiredFields_ == fieldCount_
+                     ? std::to_string(fieldCount_)
+                     : std::to_string(requiredFields_) + " a " + std::to_string(fieldCount_)) +
                 " campos, há " + std::to_string(f.size());
     return row;
   }
   const auto field = [&](int column) -> std::string {
     const int i = column_[column];
     if (i < 0 || static_cast<std::size_t>(i) >= f.size()) return {};
-    return column != kName && column != kZone && records_.decimalCommas() ? decimalPoint(f[i]) : f[i];
+    return column != kName && column != kZone && records_.decimalCommas() ? decimalPoint(f[i])
+                                                                          : f[i];
   };
   std::string name = field(kName);
   if (name.empty()) {
@@ -129,7 +139,8 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
     return row;
   }
   // -0 typed in the table is 0: no "-0.000000" echoed back.
-  row.site = GeoSite{std::move(name), *latitude.degrees + 0.0, *longitude.degrees + 0.0, *height + 0.0, std::move(zone)};
+  row.site = GeoSite{std::move(name), *latitude.degrees + 0.0, *longitude.degrees + 0.0,
+                     *height + 0.0, std::move(zone)};
   return row;
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "companion/coordinates.hpp"
-#include "companion/csv_reader.hpp"
-
 #include <array>
 #include <cstddef>
-#include <istream>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "companion/coordinates.hpp"
+#include "companion/csv_reader.hpp"
 
 namespace ocultacoes::companion {
 
@@ -48,9 +48,9 @@ class SitesCsvReader {
   explicit SitesCsvReader(std::istream& in, std::string label = "(entrada)");
 
   struct Row {
-    std::size_t line;           // line number (from 1) where the record starts
+    std::size_t line;  // line number (from 1) where the record starts
     std::optional<GeoSite> site;
-    std::string error;          // Portuguese reason when there is no site
+    std::string error;  // Portuguese reason when there is no site
   };
 
   /// The next row, or no value at the end of the input.
@@ -66,8 +66,8 @@ class SitesCsvReader {
   CsvRecordReader records_;
   bool first_ = true;
   std::array<int, kColumns> column_{0, 1, 2, 3, 4};  // field index of each column, -1 none
-  std::size_t fieldCount_ = 5;     // fields a record may have
-  std::size_t requiredFields_ = 3; // fields a record must have
+  std::size_t fieldCount_ = 5;                       // fields a record may have
+  std::size_t requiredFields_ = 3;                   // fields a record must have
 };
 
 }  // namespace ocultacoes::companion

@@ -38,7 +38,8 @@ std::optional<TimeZone> TimeZone::parse(std::string_view text, std::string* erro
     return zone;
   }
   // Offsets start with a sign or a digit; zone names with a letter.
-  const bool offsetLike = !text.empty() && (text[0] == '+' || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+  const bool offsetLike =
+      !text.empty() && (text[0] == '+' || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
   if (!offsetLike) {
     zone.zone_ = zoneNamed(text);
     if (zone.zone_ != nullptr) return zone;
@@ -50,7 +51,9 @@ std::optional<TimeZone> TimeZone::parse(std::string_view text, std::string* erro
   return std::nullopt;
 }
 
-int TimeZone::offsetSecondsAt(double julianDayUt) const { return offsetAt(julianDayUt, 3); }
+int TimeZone::offsetSecondsAt(double julianDayUt) const {
+  return offsetAt(julianDayUt, 3);
+}
 
 int TimeZone::offsetAt(double julianDayUt, int decimals) const {
   if (zone_ == nullptr) return fixedSeconds_;
@@ -61,8 +64,10 @@ int TimeZone::offsetAt(double julianDayUt, int decimals) const {
   // 40 microseconds, so 01:00:00 UT may come as 00:59:59.99996, which must
   // not take the offset of the second before.
   const double scale = std::pow(10.0, decimals);
-  const double seconds = std::round((julianDayUt - kJulianDayOfUnixEpoch) * 86400.0 * scale) / scale;
-  const date::sys_seconds instant{std::chrono::seconds(static_cast<std::int64_t>(std::floor(seconds)))};
+  const double seconds =
+      std::round((julianDayUt - kJulianDayOfUnixEpoch) * 86400.0 * scale) / scale;
+  const date::sys_seconds instant{
+      std::chrono::seconds(static_cast<std::int64_t>(std::floor(seconds)))};
   return static_cast<int>(zone_->get_info(instant).offset.count());
 }
 
@@ -81,7 +86,9 @@ std::optional<TimeZone> siteTimeZone(const GeoSite& site, const std::optional<Ti
   std::string error;
   std::optional<TimeZone> own = TimeZone::parse(site.timeZone, &error);
   if (!own) {
-    throw Failure("local " + (site.name.empty() ? std::string("sem nome") : "\"" + site.name + "\"") + ": " + error);
+    throw Failure("local " +
+                  (site.name.empty() ? std::string("sem nome") : "\"" + site.name + "\"") + ": " +
+                  error);
   }
   return own;
 }
@@ -97,7 +104,8 @@ bool SiteZones::any() const {
 std::string SiteZones::label() const {
   if (zones_.empty() || !zones_.front()) return "o fuso de cada local";
   const std::string first = zones_.front()->label();
-  const bool one = std::all_of(zones_.begin(), zones_.end(), [&](const auto& z) { return z && z->label() == first; });
+  const bool one = std::all_of(zones_.begin(), zones_.end(),
+                               [&](const auto& z) { return z && z->label() == first; });
   return one ? first : "o fuso de cada local";
 }
 

@@ -66,13 +66,14 @@ std::optional<CaseMode> askCaseMode(Console& console, const PathClassification& 
       console.writeLine(texts::kNoOccultationAnywhere);
       return std::nullopt;
     case PathClass::SouthernOnly:
-      return ask(console,
-                 {texts::kSouthernOnly, texts::kSouthernOnlyPrompt, false, CaseMode::SouthernLimit});
+      return ask(console, {texts::kSouthernOnly, texts::kSouthernOnlyPrompt, false,
+                           CaseMode::SouthernLimit});
     case PathClass::NorthernOnly:
       return ask(console,
                  {texts::kNorthernOnly, texts::kNorthernOnlyPrompt, true, CaseMode::NorthernLimit});
     case PathClass::BothLimits:
-      return ask(console, {texts::kBothLimits, texts::kBothLimitsPrompt, false, CaseMode::Contacts});
+      return ask(console,
+                 {texts::kBothLimits, texts::kBothLimitsPrompt, false, CaseMode::Contacts});
   }
   return std::nullopt;
 }

@@ -70,9 +70,9 @@ void writeNoOccultation(Console& console, const LocalCircumstances& c) {
 
 std::string contactLine(std::string_view name, const LocalInstant& instant) {
   SexagesimalParts ut = splitSexagesimal(instant.ut);
-  return formatTemplate(texts::kContactLine, {name, ut.whole, ut.minutes, ut.seconds,
-                                              instant.positionAngle, instant.vertexAngle,
-                                              instant.apparentAlt});
+  return formatTemplate(texts::kContactLine,
+                        {name, ut.whole, ut.minutes, ut.seconds, instant.positionAngle,
+                         instant.vertexAngle, instant.apparentAlt});
 }
 
 void writeLocalReport(Console& console, const ElementSet& e, const LocalCircumstances& c) {

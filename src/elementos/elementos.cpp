@@ -87,8 +87,7 @@ std::string ttText(const Event& e) {
 }
 
 std::string utText(const Event& e) {
-  return companion::formatIsoUt(e.fit.day,
-                                conjunctionHoursTt(e) - e.fit.elements.deltaT / 3600, 1);
+  return companion::formatIsoUt(e.fit.day, conjunctionHoursTt(e) - e.fit.elements.deltaT / 3600, 1);
 }
 
 // A number option that must be finite.
@@ -130,7 +129,8 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
 }
 
 std::string defaultFileName(const StarRecord& star, const companion::CalendarDate& day) {
-  return companion::elementsFileName(star.name.empty() ? ephemeris::bayerText(star.designation) : star.name, day);
+  return companion::elementsFileName(
+      star.name.empty() ? ephemeris::bayerText(star.designation) : star.name, day);
 }
 
 std::string summaryText(const Event& e, const std::string& fileName) {
@@ -150,9 +150,9 @@ std::string summaryText(const Event& e, const std::string& fileName) {
   out << "Distância mínima:  " << fixed(f.path.D, 3)
       << " raios terrestres do eixo da sombra ao centro da Terra\n";
   out << "Faixa:             " << pathWords(f.path.path).text << "\n";
-  out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de " << companion::formatIsoDate(f.day)
-      << "; de " << fixed(f.fitStart, 2) << " h a " << fixed(f.fitEnd, 2) << " h, " << f.samples
-      << " pontos a cada 0.05 h\n";
+  out << "Ajuste:            T0 = " << fixed(el.T0, 0) << " h TT de "
+      << companion::formatIsoDate(f.day) << "; de " << fixed(f.fitStart, 2) << " h a "
+      << fixed(f.fitEnd, 2) << " h, " << f.samples << " pontos a cada 0.05 h\n";
   out << "Maior resíduo:     " << fixed(e.written.largestArcsec, 3) << "″\n";
   out << "Arquivo:           " << (fileName.empty() ? "-" : fileName) << "\n";
   return out.str();
@@ -173,7 +173,8 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
   star["sao"] = known(e.star.sao);
   star["hd"] = known(e.star.hd);
   star["hr"] = known(e.star.hr);
-  star["componente"] = e.star.component.empty() ? nlohmann::json() : nlohmann::json(e.star.component);
+  star["componente"] =
+      e.star.component.empty() ? nlohmann::json() : nlohmann::json(e.star.component);
   star["duplo"] = e.star.doubleStar;
   star["variavel"] =
       e.star.variableType.empty() ? nlohmann::json() : nlohmann::json(e.star.variableType);
@@ -237,7 +238,8 @@ int run(int argc, const char* const* argv) {
       ->option_text(" ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
   app.add_flag("--json", json, "Resumo em JSON na saída padrão");
-  app.add_option("--delta-t", deltaT, "TT - TU em segundos (padrão: a tabela do IERS, mantida em 69.20 s após 2022)")
+  app.add_option("--delta-t", deltaT,
+                 "TT - TU em segundos (padrão: a tabela do IERS, mantida em 69.20 s após 2022)")
       ->option_text(" SEGUNDOS");
   app.add_option("--efemerides", directory,
                  "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH\n"
@@ -258,7 +260,8 @@ int run(int argc, const char* const* argv) {
       {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
       {"--paralaxe", &parallax, "Paralaxe, mas (padrão 0)", " MAS"},
       {"--vr", &radialVelocity, "Velocidade radial, km/s (padrão 0)", " KM/S"},
-      {"--estrela", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)", " NOME"},
+      {"--estrela", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)",
+       " NOME"},
   };
   for (const auto& o : kStarOptions) {
     app.add_option(o.flag, *o.value, o.help)
@@ -320,15 +323,17 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
-      const std::string impossible = companion::impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
-                                                                     star.pmDecMasPerYear, star.radialVelocityKmS);
+      const std::string impossible = companion::impossibleStarMotion(
+          star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
       // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
-      constexpr std::size_t kMaxName = 254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
+      constexpr std::size_t kMaxName =
+          254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
       if (star.name.size() > kMaxName) {
-        throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) + " bytes, até " +
-                           std::to_string(kMaxName) + " cabem no título do arquivo de elementos");
+        throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) +
+                           " bytes, até " + std::to_string(kMaxName) +
+                           " cabem no título do arquivo de elementos");
       }
       // Titles stay on one line and unquoted where they can.
       for (char& c : star.name) {

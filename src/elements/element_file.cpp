@@ -464,7 +464,8 @@ std::string numberText(double value) {
   std::to_chars_result r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   std::string text(buffer.data(), r.ptr);
   if (text.find('e') == std::string::npos) {
-    auto digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    auto digits =
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits > kMaxMantissaDigits) {
       r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                         std::chars_format::scientific);
@@ -581,7 +582,7 @@ std::string formatElementFile(const ElementSet& e) {
     text = '"' + title + '"';
   }
   text += "\r\n";
-  const double values[] = {e.T0, e.deltaT, e.L0, e.cone, e.x0, e.x1, e.x2,
+  const double values[] = {e.T0, e.deltaT, e.L0, e.cone, e.x0, e.x1,  e.x2,
                            e.y0, e.y1,     e.y2, e.d0,   e.d1, e.mu0, e.mu1};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     text += numberText(values[i]);

@@ -62,16 +62,17 @@ double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double 
 // by Gaussian elimination with pivoting. Each series gets the bits it would
 // get alone: the sums, the pivots and the row operations are the same.
 template <std::size_t Series>
-std::array<std::array<double, 3>, Series> leastSquares(const std::vector<double>& t,
-                                                      const std::array<const std::vector<double>*, Series>& v,
-                                                      int degree) {
+std::array<std::array<double, 3>, Series> leastSquares(
+    const std::vector<double>& t, const std::array<const std::vector<double>*, Series>& v,
+    int degree) {
   int n = degree + 1;
   double a[3][3 + Series] = {};
   for (std::size_t k = 0; k < t.size(); ++k) {
     double powers[5] = {1, t[k], t[k] * t[k], t[k] * t[k] * t[k], t[k] * t[k] * t[k] * t[k]};
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) a[i][j] += powers[i + j];
-      for (std::size_t q = 0; q < Series; ++q) a[i][n + static_cast<int>(q)] += powers[i] * (*v[q])[k];
+      for (std::size_t q = 0; q < Series; ++q)
+        a[i][n + static_cast<int>(q)] += powers[i] * (*v[q])[k];
     }
   }
   const int width = n + static_cast<int>(Series);
@@ -170,7 +171,8 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   }
   if (!best && beyondFiles) {
     throw EphemerisError(
-        "nenhuma conjunção da Lua com a estrela a menos de meio mês sideral dentro do intervalo dos "
+        "nenhuma conjunção da Lua com a estrela a menos de meio mês sideral dentro do intervalo "
+        "dos "
         "arquivos de efemérides (parte desse meio mês fica fora deles)");
   }
   if (!best) {

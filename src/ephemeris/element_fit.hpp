@@ -103,9 +103,9 @@ struct ElementFitOptions {
 struct ElementFit {
   ElementSet elements;  // title without leading blanks; cone 0; L0 = kMoonRadius
   Conjunction conjunction;
-  companion::CalendarDate day{};  // the day whose 0 h TT T0 counts from
-  double jdDay = 0;  // JD of that 0 h
-  bool deltaTDefault = true;  // TT - UT from defaultDeltaTSeconds, not given
+  companion::CalendarDate day{};    // the day whose 0 h TT T0 counts from
+  double jdDay = 0;                 // JD of that 0 h
+  bool deltaTDefault = true;        // TT - UT from defaultDeltaTSeconds, not given
   double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0
   int samples = 0;
   Residuals residuals;        // of the elements as computed (in doubles); fitElements only

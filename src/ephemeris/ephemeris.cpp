@@ -3,8 +3,8 @@
 #include <swephexp.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -165,8 +165,8 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
     throw EphemerisError(std::string("erro da biblioteca de efemérides: ") + error);
   }
   if (!fromFiles(used, error)) {
-    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ + " (" +
-                         companion::formatIsoDate(companion::calendarDate(jd)) +
+    throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
+                         " (" + companion::formatIsoDate(companion::calendarDate(jd)) +
                          "; o intervalo coberto é o dos arquivos instalados)");
   }
 }

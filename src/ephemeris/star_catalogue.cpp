@@ -129,11 +129,13 @@ std::optional<TypedNumber> typedNumber(std::string_view typed) {
     auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
     if (ec != std::errc() || end == rest.data() || number <= 0) return std::nullopt;
     std::string_view tail(end, static_cast<std::size_t>(rest.data() + rest.size() - end));
-    if (tail.size() > 1 || (tail.size() == 1 && !std::isalpha(static_cast<unsigned char>(tail[0])))) {
+    if (tail.size() > 1 ||
+        (tail.size() == 1 && !std::isalpha(static_cast<unsigned char>(tail[0])))) {
       return std::nullopt;
     }
     std::string component;
-    if (!tail.empty()) component = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
+    if (!tail.empty())
+      component = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
     return TypedNumber{std::string(p), number, component};
   }
   return std::nullopt;
@@ -156,7 +158,8 @@ class ByteReader {
     }
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) {
-      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[position_ + i])) << (8 * i);
+      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[position_ + i]))
+               << (8 * i);
     }
     position_ += size;
     return value;
@@ -237,8 +240,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   std::uint32_t stringCount = in.u32();
   std::uint32_t aliasCount = in.u32();
   // Each star takes 32 bytes, each extra 24, each string at least 1, each alias 6.
-  std::size_t least = kMagic.size() + 24 + std::size_t{starCount} * 32 + std::size_t{extraCount} * 24 +
-                      stringCount + std::size_t{aliasCount} * 6;
+  std::size_t least = kMagic.size() + 24 + std::size_t{starCount} * 32 +
+                      std::size_t{extraCount} * 24 + stringCount + std::size_t{aliasCount} * 6;
   if (least > bytes.size()) {
     throw EphemerisError("catálogo embutido truncado");
   }
@@ -268,7 +271,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   };
   std::vector<Extra> extras(extraCount);
   for (Extra& x : extras) {
-    x = {in.u32(), in.u32(), in.u32(), in.u16(), in.i16(), in.u8(), in.u8(), in.u16(), in.u16(), in.u16()};
+    x = {in.u32(), in.u32(), in.u32(), in.u16(), in.i16(),
+         in.u8(),  in.u8(),  in.u16(), in.u16(), in.u16()};
   }
   std::vector<std::string> strings;
   strings.reserve(stringCount);
@@ -297,7 +301,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
       star.hd = static_cast<int>(x.hd);
       star.hr = x.hr;
       star.radialVelocityKmS = x.radialVelocity / 10.0;
-      if (std::isupper(x.component)) star.component = std::string(1, static_cast<char>(x.component));
+      if (std::isupper(x.component))
+        star.component = std::string(1, static_cast<char>(x.component));
       star.doubleStar = (x.flags & 1) != 0;
       star.variableType = stringAt(x.variable);
       star.name = stringAt(x.name);
@@ -313,7 +318,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   for (std::uint32_t i = 0; i < aliasCount; ++i) {
     std::uint32_t index = in.u32();
     std::string alias = stringAt(in.u16());
-    if (index >= catalogue.stars_.size()) throw EphemerisError("catálogo embutido: registro inexistente");
+    if (index >= catalogue.stars_.size())
+      throw EphemerisError("catálogo embutido: registro inexistente");
     catalogue.aliases_.emplace_back(index, std::move(alias));
   }
   if (!in.atEnd()) throw EphemerisError("catálogo embutido: bytes a mais no fim");

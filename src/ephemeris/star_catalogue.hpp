@@ -43,13 +43,13 @@ struct StarRecord {
   double magnitude = 0;          // V
   std::size_t line = 0;          // line number in the catalogue (0 when typed by the user)
   // Identifiers known for the star, 0 or empty when unknown.
-  int hip = 0;                   // Hipparcos number
-  int sao = 0;                   // Smithsonian Astrophysical Observatory catalogue number
-  int hd = 0;                    // Henry Draper catalogue number
-  int hr = 0;                    // Bright Star Catalogue (Harvard Revised) number
-  std::string component;         // component letter of a multiple star ("A", "B"); empty when none
-  bool doubleStar = false;       // listed as a double star (Washington Double Star catalogue)
-  std::string variableType;      // variability type (GCVS: "EA", "SRB", ...); empty when not variable
+  int hip = 0;               // Hipparcos number
+  int sao = 0;               // Smithsonian Astrophysical Observatory catalogue number
+  int hd = 0;                // Henry Draper catalogue number
+  int hr = 0;                // Bright Star Catalogue (Harvard Revised) number
+  std::string component;     // component letter of a multiple star ("A", "B"); empty when none
+  bool doubleStar = false;   // listed as a double star (Washington Double Star catalogue)
+  std::string variableType;  // variability type (GCVS: "EA", "SRB", ...); empty when not variable
 };
 
 enum class LineKind { Star, Blank, Bad };

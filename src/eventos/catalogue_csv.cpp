@@ -31,8 +31,8 @@ std::optional<double> number(std::string_view text) {
     text.remove_prefix(1);
   }
   double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::fixed);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
       !std::isfinite(value)) {
     return std::nullopt;
@@ -71,7 +71,8 @@ std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std:
   return parseCatalogueHeader(fields, error);
 }
 
-std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields, std::string& error) {
+std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields,
+                                                     std::string& error) {
   CatalogueColumns c;
   struct Named {
     const char* name;
@@ -134,7 +135,8 @@ CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& 
   return parseCatalogueLine(fields, columns);
 }
 
-CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const CatalogueColumns& columns) {
+CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
+                                 const CatalogueColumns& columns) {
   CatalogueLine out;
   auto field = [&](int column) -> std::string_view {
     if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
@@ -176,9 +178,11 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const C
   };
   const Optional optional[] = {
       {columns.pmRa, &ephemeris::StarRecord::pmRaMasPerYear, "movimento próprio em AR (mas/ano)"},
-      {columns.pmDec, &ephemeris::StarRecord::pmDecMasPerYear, "movimento próprio em declinação (mas/ano)"},
+      {columns.pmDec, &ephemeris::StarRecord::pmDecMasPerYear,
+       "movimento próprio em declinação (mas/ano)"},
       {columns.parallax, &ephemeris::StarRecord::parallaxMas, "paralaxe (mas)"},
-      {columns.radialVelocity, &ephemeris::StarRecord::radialVelocityKmS, "velocidade radial (km/s)"},
+      {columns.radialVelocity, &ephemeris::StarRecord::radialVelocityKmS,
+       "velocidade radial (km/s)"},
       {columns.magnitude, &ephemeris::StarRecord::magnitude, "magnitude"}};
   for (const Optional& o : optional) {
     std::string_view text = field(o.column);
@@ -196,8 +200,8 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const C
     out.error = "paralaxe negativa: \"" + std::string(field(columns.parallax)) + "\"";
     return out;
   }
-  if (std::string impossible = companion::impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
-                                                                star.pmDecMasPerYear, star.radialVelocityKmS);
+  if (std::string impossible = companion::impossibleStarMotion(
+          star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       !impossible.empty()) {
     out.error = impossible;
     return out;

@@ -38,12 +38,14 @@ struct CatalogueLine {
 /// (pm_ra), pmdec (pm_dec), parallax (plx), rv (radial_velocity) and mag
 /// (vmag) are read too.
 std::optional<CatalogueColumns> parseCatalogueHeader(std::string_view line, std::string& error);
-std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields, std::string& error);
+std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::string>& fields,
+                                                     std::string& error);
 
 /// One data record by those columns. Motions no star has (see
 /// companion::impossibleStarMotion) are refused.
 CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& columns);
-CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields, const CatalogueColumns& columns);
+CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
+                                 const CatalogueColumns& columns);
 
 /// A whole catalogue: a header, then one star a record, read as
 /// companion::CsvRecordReader reads (BOM, any line end, quotes, ';' with

@@ -34,7 +34,9 @@ const Vec3 kPole{0, -std::sin(kObliquityRad), std::cos(kObliquityRad)};
 const Vec3 kEquinox{1, 0, 0};
 const Vec3 kSolstice{0, std::cos(kObliquityRad), std::sin(kObliquityRad)};
 
-double longitudeOf(Vec3 v) { return std::atan2(dot(v, kSolstice), dot(v, kEquinox)); }
+double longitudeOf(Vec3 v) {
+  return std::atan2(dot(v, kSolstice), dot(v, kEquinox));
+}
 
 /// The least of `distance` over [lo, hi] (one minimum there), and where it
 /// falls: golden section down to kParabolaDays, then the vertex of the
@@ -97,8 +99,8 @@ ConjunctionScreen::ConjunctionScreen(const SampledTrack& moon, const ephemeris::
   double step = moon.stepDays();
   double origin = moon.origin();
   first_ = static_cast<std::size_t>(std::max(0.0, std::floor((fromJdTt - origin) / step)));
-  std::size_t last = std::min(samples.size() - 1,
-                              static_cast<std::size_t>(std::ceil((toJdTt - origin) / step)));
+  std::size_t last =
+      std::min(samples.size() - 1, static_cast<std::size_t>(std::ceil((toJdTt - origin) / step)));
   if (first_ >= last) {
     return;
   }
@@ -120,7 +122,8 @@ ConjunctionScreen::ConjunctionScreen(const SampledTrack& moon, const ephemeris::
   pieceStart_[0] = 0;
   std::size_t k = 0;
   for (std::size_t p = 1; p < cells; ++p) {
-    while (k < intervals_ && (sampleJd(k) - knotFirstJd_) / knotStepDays_ < static_cast<double>(p)) {
+    while (k < intervals_ &&
+           (sampleJd(k) - knotFirstJd_) / knotStepDays_ < static_cast<double>(p)) {
       ++k;
     }
     pieceStart_[p] = k;

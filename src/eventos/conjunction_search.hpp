@@ -68,8 +68,8 @@ struct Conjunction {
 class ConjunctionScreen {
  public:
   ConjunctionScreen(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                    const std::vector<ephemeris::StarRecord>& stars, double fromJdTt,
-                    double toJdTt, double reach);
+                    const std::vector<ephemeris::StarRecord>& stars, double fromJdTt, double toJdTt,
+                    double reach);
 
   /// The pieces of the span, searched in order.
   std::size_t pieces() const { return pieceStart_.empty() ? 0 : pieceStart_.size() - 1; }
@@ -84,7 +84,7 @@ class ConjunctionScreen {
 
  private:
   struct Window {
-    std::size_t base = 0;  // knot index of places[0]
+    std::size_t base = 0;   // knot index of places[0]
     std::size_t count = 0;  // places held
     std::array<ephemeris::Vec3, 4> places{};
   };
@@ -94,7 +94,7 @@ class ConjunctionScreen {
   const SampledTrack& moon_;
   const std::vector<ephemeris::StarRecord>& stars_;
   double fromJdTt_, toJdTt_, reach_;
-  std::size_t first_ = 0;  // global index of the first sample searched
+  std::size_t first_ = 0;      // global index of the first sample searched
   std::size_t intervals_ = 0;  // intervals from it
   double knotFirstJd_ = 0, knotStepDays_ = 1;
   std::vector<ephemeris::PlaceFrame> frames_;  // one per knot

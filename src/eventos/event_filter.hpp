@@ -10,15 +10,15 @@ namespace ocultacoes::eventos {
 
 /// What the observer asks of an event before it is shown.
 struct EventFilter {
-  double minStarAltitude;               // degrees: the star's apparent altitude at a contact at least this
-  std::optional<double> maxSunAltitude; // degrees: the Sun's altitude at that contact at most this
+  double minStarAltitude;  // degrees: the star's apparent altitude at a contact at least this
+  std::optional<double> maxSunAltitude;  // degrees: the Sun's altitude at that contact at most this
 };
 
 /// How many events each filter left out.
 struct FilterSummary {
-  int shown;           // events that pass
-  int starTooLow;      // the star below the altitude at both contacts
-  int sunTooHigh;      // the star high enough at some contact, but the Sun too high at each such one
+  int shown;       // events that pass
+  int starTooLow;  // the star below the altitude at both contacts
+  int sunTooHigh;  // the star high enough at some contact, but the Sun too high at each such one
 };
 
 /// Whether a contact can be watched: the star high enough and the Sun low

@@ -503,8 +503,9 @@ void tableEventLines(const OccultationEvent& e, const ReportContext& c, std::str
   }
   std::vector<std::string> notes = eventNotes(e, cut);
   if (severalSites(c)) {
-    notes.insert(notes.begin(), "local: " + (siteName(e).empty() ? std::string("sem nome")
-                                                                  : companion::printableText(siteName(e))));
+    notes.insert(notes.begin(),
+                 "local: " + (siteName(e).empty() ? std::string("sem nome")
+                                                  : companion::printableText(siteName(e))));
   }
   for (const std::string& note : noteLines(notes, kTableWidth)) {
     text += note;
@@ -519,8 +520,9 @@ void tableEventLines(const OccultationEvent& e, const ReportContext& c, std::str
 class TableWriter final : public EventWriter {
  public:
   TableWriter(std::ostream& out, int tasks, std::optional<std::string> deltaT)
-      : out_(out), threads_(static_cast<std::size_t>(std::max(tasks, 1))), deltaT_(std::move(deltaT)) {
-  }
+      : out_(out),
+        threads_(static_cast<std::size_t>(std::max(tasks, 1))),
+        deltaT_(std::move(deltaT)) {}
 
   void begin(const ReportContext& c) override {
     c_ = &c;
@@ -528,8 +530,9 @@ class TableWriter final : public EventWriter {
     writeProse(heading_, "Ocultações lunares de " + spanText(c) + " (TU)");
     writeProse(heading_, "Estrelas: " + c.starsDescription);
     if (severalSites(c)) {
-      writeProse(heading_, "Locais: " + std::to_string(c.sites.size()) +
-                               (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
+      writeProse(heading_,
+                 "Locais: " + std::to_string(c.sites.size()) +
+                     (c.sitesSource.empty() ? std::string() : " (" + c.sitesSource + ")"));
     } else if (!c.sites.empty()) {
       writeProse(heading_, "Local: " + siteText(c.sites.front()) + " (longitude positiva a leste)");
     }
@@ -708,8 +711,8 @@ class JsonWriter final : public EventWriter {
 
   void begin(const ReportContext& c) override {
     c_ = &c;
-    out_ << "{\n  \"de\": " << json(isoUt(c.fromJdUt)).dump() << ",\n  \"ate\": "
-         << json(isoUt(c.toJdUt)).dump() << ",\n  \"eventos\": [";
+    out_ << "{\n  \"de\": " << json(isoUt(c.fromJdUt)).dump()
+         << ",\n  \"ate\": " << json(isoUt(c.toJdUt)).dump() << ",\n  \"eventos\": [";
   }
 
   void event(OccultationEvent&& e) override {

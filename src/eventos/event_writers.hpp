@@ -15,19 +15,20 @@ namespace ocultacoes::eventos {
 
 /// What every writer says about the run besides the events.
 struct ReportContext {
-  std::string version;                   // of the command, for the calendar's PRODID
-  double fromJdUt;                       // span searched, Julian days (UT), end excluded
-  double toJdUt;                         //
-  std::vector<companion::GeoSite> sites; // in input order
-  std::string sitesSource;               // the sites file, or empty for --local
-  std::string starsDescription;          // e.g. "98 estrelas do catalogo ate magnitude 4.5"
+  std::string version;                    // of the command, for the calendar's PRODID
+  double fromJdUt;                        // span searched, Julian days (UT), end excluded
+  double toJdUt;                          //
+  std::vector<companion::GeoSite> sites;  // in input order
+  std::string sitesSource;                // the sites file, or empty for --local
+  std::string starsDescription;           // e.g. "98 estrelas do catalogo ate magnitude 4.5"
   companion::SiteZones zones;             // local times: each site's own zone, else --fuso
-  EventFilter filter;                    //
-  FilterSummary summary;                 //
-  int unsolved;                          // site cases without a solution
-  double stampJdUt;                      // when the file is made (calendar DTSTAMP)
-  std::string deltaTRange;               // the elements' TT - UT over the span, "69.2 s", for the table
-  std::optional<int> alarmMinutes = {};  // --alarme: a calendar alarm this long before the immersion
+  EventFilter filter;                     //
+  FilterSummary summary;                  //
+  int unsolved;                           // site cases without a solution
+  double stampJdUt;                       // when the file is made (calendar DTSTAMP)
+  std::string deltaTRange;  // the elements' TT - UT over the span, "69.2 s", for the table
+  std::optional<int> alarmMinutes =
+      {};  // --alarme: a calendar alarm this long before the immersion
 };
 
 /// A writer that takes the events one at a time as the search finds them,

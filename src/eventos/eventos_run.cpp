@@ -1,16 +1,16 @@
 #include "eventos/eventos_run.hpp"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <fmt/format.h>
 #include <set>
 #include <stdexcept>
 #include <unordered_set>
-
-#include <unistd.h>
 
 #include "companion/cli.hpp"
 #include "companion/event_input.hpp"
@@ -52,7 +52,8 @@ std::string starsDescription(const RunOptions& options, std::size_t count, std::
   text += fmt::format(", a até {:g} graus da eclíptica", ephemeris::kReachableLatitudeDeg);
   if (fainter > 0) {
     text += fmt::format(" ({} mais {} que a magnitude {:g} {} de fora)", fainter,
-                        fainter == 1 ? "fraca" : "fracas", limit, fainter == 1 ? "deixada" : "deixadas");
+                        fainter == 1 ? "fraca" : "fracas", limit,
+                        fainter == 1 ? "deixada" : "deixadas");
   }
   return text;
 }
@@ -73,15 +74,17 @@ double effectiveMagnitudeLimit(const RunOptions& options) {
   return options.userCatalogue ? std::numeric_limits<double>::infinity() : kBuiltInMagnitudeLimit;
 }
 
-std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue, double magnitudeLimit) {
-  return static_cast<std::size_t>(std::count_if(catalogue.begin(), catalogue.end(), [&](const auto& s) {
-    return s.magnitude > magnitudeLimit && !clusterEntry(s) &&
-           std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) <= ephemeris::kReachableLatitudeDeg;
-  }));
+std::size_t countFainter(const std::vector<ephemeris::StarRecord>& catalogue,
+                         double magnitudeLimit) {
+  return static_cast<std::size_t>(
+      std::count_if(catalogue.begin(), catalogue.end(), [&](const auto& s) {
+        return s.magnitude > magnitudeLimit && !clusterEntry(s) &&
+               std::fabs(eclipticLatitude(s.raDeg, s.decDeg)) <= ephemeris::kReachableLatitudeDeg;
+      }));
 }
 
-std::vector<ephemeris::StarRecord> candidateStars(const std::vector<ephemeris::StarRecord>& catalogue,
-                                          double magnitudeLimit) {
+std::vector<ephemeris::StarRecord> candidateStars(
+    const std::vector<ephemeris::StarRecord>& catalogue, double magnitudeLimit) {
   std::vector<ephemeris::StarRecord> out;
   // The places already taken, hashed: a catalogue of any size is checked in
   // one pass.
@@ -119,14 +122,16 @@ std::string spanDeltaTText(const ephemeris::Ephemeris& eph, double fromJdUt, dou
   return deltaTRangeText(lo, hi);
 }
 
-RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress, EventWriter& writer) {
+RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
+                     EventWriter& writer) {
   RunOutcome outcome;
   ReportContext& context = outcome.context;
   try {
     ephemeris::Ephemeris eph(options.ephemerisFolder);
     eph.fixDeltaT(options.deltaTSeconds);
     const std::vector<ephemeris::StarRecord>& catalogue =
-        options.userCatalogue ? *options.userCatalogue : ephemeris::StarCatalogue::builtIn().stars();
+        options.userCatalogue ? *options.userCatalogue
+                              : ephemeris::StarCatalogue::builtIn().stars();
     double limit = effectiveMagnitudeLimit(options);
     outcome.stars = candidateStars(catalogue, limit);
     std::size_t fainter = countFainter(catalogue, limit);
@@ -137,8 +142,8 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress, 
         eph.moonKm(jd);
       } catch (const ephemeris::EphemerisError& e) {
         throw companion::Failure("o intervalo " + isoUt(options.fromJdUt) + " a " +
-                                 isoUt(options.toJdUt) + " sai dos arquivos de efemérides: " +
-                                 e.what());
+                                 isoUt(options.toJdUt) +
+                                 " sai dos arquivos de efemérides: " + e.what());
       }
     }
     // Everything the writers say before the events is known now.
@@ -190,12 +195,13 @@ void checkElementFolder(const std::string& folder) {
   std::filesystem::create_directories(folder, error);
   std::error_code ignored;
   if (!std::filesystem::is_directory(folder, ignored)) {
-    throw companion::Failure("não foi possível criar a pasta de elementos " + folder +
-                             (error ? ": " + companion::systemErrorText(error.value()) : std::string()));
+    throw companion::Failure(
+        "não foi possível criar a pasta de elementos " + folder +
+        (error ? ": " + companion::systemErrorText(error.value()) : std::string()));
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw companion::Failure("a pasta de elementos " + folder + " não aceita arquivos: " +
-                             companion::systemErrorText(errno));
+    throw companion::Failure("a pasta de elementos " + folder +
+                             " não aceita arquivos: " + companion::systemErrorText(errno));
   }
 }
 
@@ -212,7 +218,8 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   };
   std::sort(conjunctions.begin(), conjunctions.end(), [&](const auto* a, const auto* b) {
     return instant(a) != instant(b) ? instant(a) < instant(b)
-                                    : a->star != b->star ? a->star < b->star : a < b;
+           : a->star != b->star     ? a->star < b->star
+                                    : a < b;
   });
   conjunctions.erase(std::unique(conjunctions.begin(), conjunctions.end()), conjunctions.end());
   // Every name is settled and checked before the first file is written.

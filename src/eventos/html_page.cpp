@@ -11,7 +11,9 @@ namespace ocultacoes::eventos {
 
 namespace {
 
-std::string escape(const std::string& text) { return companion::xmlEscape(text); }
+std::string escape(const std::string& text) {
+  return companion::xmlEscape(text);
+}
 
 const char* const kDash = "—";
 
@@ -135,8 +137,10 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     d.emersion = drawnContact(v.emersion);
     d.moonAltitude = v.immersion.moonAltitude;
     d.moonAzimuth = v.immersion.moonAzimuth;
-    if (const std::optional<LimitNotice>& limit = e.prediction.limit; limit && e.prediction.grazing) {
-      d.graze = GrazeNote{limit->side == LimitSide::Northern, e.m, limit->distanceKm, limit->azimuthDeg};
+    if (const std::optional<LimitNotice>& limit = e.prediction.limit;
+        limit && e.prediction.grazing) {
+      d.graze =
+          GrazeNote{limit->side == LimitSide::Northern, e.m, limit->distanceKm, limit->azimuthDeg};
     }
     v.notes = eventNotes(e, false);
     page.events.push_back(std::move(v));

@@ -53,16 +53,16 @@ struct EventView {
 
 /// Everything the page prints, as text and figures ready to lay out.
 struct PageView {
-  std::vector<std::string> sites;       // "São Paulo: latitude -23.55000°, longitude ...", one a site
-  std::string period;                   // span searched, UT
-  std::string timeZone;                 // the time zone of the local times, or that there is none
-  std::string stars;                    // catalogue and magnitude limit
-  std::string filters;                  //
-  std::string deltaT;                   // TT - UT of the elements over the span ("69.2 s"); empty: unknown
-  std::string made;                     // when the page was made, UT
-  std::string summary;                  // what the filters left out
-  bool severalSites;                    // a site column in the table
-  std::vector<EventView> events;        // in time order
+  std::vector<std::string> sites;  // "São Paulo: latitude -23.55000°, longitude ...", one a site
+  std::string period;              // span searched, UT
+  std::string timeZone;            // the time zone of the local times, or that there is none
+  std::string stars;               // catalogue and magnitude limit
+  std::string filters;             //
+  std::string deltaT;   // TT - UT of the elements over the span ("69.2 s"); empty: unknown
+  std::string made;     // when the page was made, UT
+  std::string summary;  // what the filters left out
+  bool severalSites;    // a site column in the table
+  std::vector<EventView> events;  // in time order
 };
 
 /// The page's records of a run: the one place where the search's event

@@ -1,14 +1,16 @@
 #include "eventos/icalendar.hpp"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "companion/iso_time.hpp"
 
 namespace ocultacoes::eventos {
 
-std::string icsUid(std::string_view star, std::string_view start, int siteIndex, const companion::GeoSite* site) {
+std::string icsUid(std::string_view star, std::string_view start, int siteIndex,
+                   const companion::GeoSite* site) {
   std::string slug;
   for (char ch : star) {
     if (std::isalnum(static_cast<unsigned char>(ch))) {

@@ -10,7 +10,8 @@ namespace ocultacoes::eventos {
 /// The UID of an event (RFC 5545, 3.8.4.7): the star, the immersion
 /// "20270301T211405Z" and, for a site of a table, its place and its row
 /// (from 0), so that two observers at one place get an event each.
-std::string icsUid(std::string_view star, std::string_view start, int siteIndex, const companion::GeoSite* site);
+std::string icsUid(std::string_view star, std::string_view start, int siteIndex,
+                   const companion::GeoSite* site);
 
 /// A TEXT value escaped for iCalendar (RFC 5545, 3.3.11): backslash,
 /// semicolon and comma get a backslash, a line break becomes "\n".

@@ -1,6 +1,8 @@
 // ocultacoes-eventos: the lunar occultations of catalogue stars seen from one
 // or many sites over a span of time.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
@@ -138,8 +138,10 @@ int run(int argc, const char* const* argv) {
       ->type_name("DATA")
       ->required();
   app.add_option("--ate", toText, "Fim do intervalo (excluído), TU")->type_name("DATA")->required();
-  app.add_option("--mag-max", magMax, "Magnitude máxima das estrelas (padrão: 4.5 no catálogo embutido, que vai até 10.5; "
-                 "sem limite num catálogo do usuário)")
+  app.add_option(
+         "--mag-max", magMax,
+         "Magnitude máxima das estrelas (padrão: 4.5 no catálogo embutido, que vai até 10.5; "
+         "sem limite num catálogo do usuário)")
       ->check(companion::finiteNumber());
   app.add_option("--catalogo", cataloguePath,
                  "Catálogo CSV do usuário: nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude "
@@ -187,9 +189,12 @@ int run(int argc, const char* const* argv) {
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
     return *stop;
   }
-  format = companion::outputFormat(
-      format, outputPath, {{"tabela", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}, {"ics", {".ics"}},
-       {"html", {".html", ".htm"}}});
+  format = companion::outputFormat(format, outputPath,
+                                   {{"tabela", {".txt"}},
+                                    {"csv", {".csv"}},
+                                    {"json", {".json"}},
+                                    {"ics", {".ics"}},
+                                    {"html", {".html", ".htm"}}});
   if (localText.empty() && sitesPath.empty()) {
     std::cerr << "ocultacoes-eventos: falta o local: use --local ou --locais\n"
                  "Use --help para mais informações.\n";
@@ -244,12 +249,12 @@ int run(int argc, const char* const* argv) {
     checkElementFolder(elementsFolder);
   }
 
-  std::unique_ptr<EventWriter> writer =
-      format == "tabela" ? tableWriter(out.stream(), options.tasks)
-      : format == "csv"  ? csvWriter(out.stream())
-      : format == "json" ? jsonWriter(out.stream())
-      : format == "html" ? htmlWriter(out.stream())
-                         : icsWriter(out.stream());
+  std::unique_ptr<EventWriter> writer = format == "tabela"
+                                            ? tableWriter(out.stream(), options.tasks)
+                                        : format == "csv"  ? csvWriter(out.stream())
+                                        : format == "json" ? jsonWriter(out.stream())
+                                        : format == "html" ? htmlWriter(out.stream())
+                                                           : icsWriter(out.stream());
   // The events are written as they are found: on a terminal's standard
   // output they show the progress themselves, and a bar would cut into them.
   const bool eventsOnScreen = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;

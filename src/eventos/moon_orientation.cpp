@@ -14,8 +14,12 @@ using ephemeris::Vec3;
 /// Inclination of the mean lunar equator to the ecliptic, degrees.
 constexpr double kInclinationDeg = 1.54242;
 
-double sinD(double deg) { return std::sin(deg * kDegToRad); }
-double cosD(double deg) { return std::cos(deg * kDegToRad); }
+double sinD(double deg) {
+  return std::sin(deg * kDegToRad);
+}
+double cosD(double deg) {
+  return std::cos(deg * kDegToRad);
+}
 
 double reduce180(double deg) {
   double r = std::fmod(deg + 180, 360.0);
@@ -80,7 +84,8 @@ MoonOrientation moonOrientation(Vec3 moonFromObserver, double jdTt, double obliq
   double eps = obliquityDeg * kDegToRad;
   // The Moon's direction on the true ecliptic of date.
   double lambda = std::atan2(m.y * std::cos(eps) + m.z * std::sin(eps), m.x) * kRadToDeg;
-  double beta = std::asin(std::clamp(-m.y * std::sin(eps) + m.z * std::cos(eps), -1.0, 1.0)) * kRadToDeg;
+  double beta =
+      std::asin(std::clamp(-m.y * std::sin(eps) + m.z * std::cos(eps), -1.0, 1.0)) * kRadToDeg;
 
   Arguments a = argumentsAt(jdTt);
   Physical ph = physicalLibration(a);
@@ -88,14 +93,16 @@ MoonOrientation moonOrientation(Vec3 moonFromObserver, double jdTt, double obliq
 
   // Optical libration.
   double W = lambda - nutationLongitudeDeg - a.Omega;
-  double A = std::atan2(sinD(W) * cosD(beta) * cosD(I) - sinD(beta) * sinD(I), cosD(W) * cosD(beta)) *
-             kRadToDeg;
+  double A =
+      std::atan2(sinD(W) * cosD(beta) * cosD(I) - sinD(beta) * sinD(I), cosD(W) * cosD(beta)) *
+      kRadToDeg;
   double lOptical = reduce180(A - a.F);
   double bOptical =
       std::asin(std::clamp(-sinD(W) * cosD(beta) * sinD(I) - sinD(beta) * cosD(I), -1.0, 1.0)) *
       kRadToDeg;
   // Physical libration.
-  double lPhysical = -ph.tau + (ph.rho * cosD(A) + ph.sigma * sinD(A)) * std::tan(bOptical * kDegToRad);
+  double lPhysical =
+      -ph.tau + (ph.rho * cosD(A) + ph.sigma * sinD(A)) * std::tan(bOptical * kDegToRad);
   double bPhysical = ph.sigma * cosD(A) - ph.rho * sinD(A);
 
   // The pole of the lunar equator on the true ecliptic of date, then on the

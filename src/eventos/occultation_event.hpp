@@ -11,11 +11,11 @@ namespace ocultacoes::eventos {
 
 /// One contact (immersion or emersion) as an observer sees it.
 struct ContactView {
-  double julianDayUt;   // instant, Julian day on the UT scale
-  double positionAngle; // AP of the star on the Moon's limb, degrees from north through east
-  double starAltitude;  // apparent (refracted) altitude of the star, degrees
-  double sunAltitude;   // true altitude of the Sun's centre, degrees
-  Limb limb;            // dark or bright limb of the Moon
+  double julianDayUt;       // instant, Julian day on the UT scale
+  double positionAngle;     // AP of the star on the Moon's limb, degrees from north through east
+  double starAltitude;      // apparent (refracted) altitude of the star, degrees
+  double sunAltitude;       // true altitude of the Sun's centre, degrees
+  Limb limb;                // dark or bright limb of the Moon
   double trueStarAltitude;  // true (geometric) altitude of the star, degrees
 };
 
@@ -23,19 +23,20 @@ struct ConjunctionElements;
 
 /// One occultation of one star seen from one site.
 struct OccultationEvent {
-  std::string star;           // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
-  std::string designation;    // Bayer designation ("alpha Leo"), empty when none or the same as `star`
-  std::string starLabel;      // both together for reading ("Regulus (alpha Leo)")
-  double magnitude;           // visual magnitude
+  std::string star;  // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
+  std::string
+      designation;        // Bayer designation ("alpha Leo"), empty when none or the same as `star`
+  std::string starLabel;  // both together for reading ("Regulus (alpha Leo)")
+  double magnitude;       // visual magnitude
   const companion::GeoSite* site;  // the site, in the search's list of sites
   std::shared_ptr<const ConjunctionElements> conjunction;  // its star's conjunction and elements
-  ContactView immersion;      //
-  ContactView emersion;       //
-  double illuminatedFraction; // of the Moon's disc at the closest approach, 0..1
-  Phase phase;                // waxing or waning
-  double m;                   // closest approach, shadow radii (> 0 north of the path's centre line)
-  double durationSeconds;     // emersion minus immersion, seconds
-  EventPrediction prediction; // filled for the events shown (predictEvent)
+  ContactView immersion;                                   //
+  ContactView emersion;                                    //
+  double illuminatedFraction;  // of the Moon's disc at the closest approach, 0..1
+  Phase phase;                 // waxing or waning
+  double m;                // closest approach, shadow radii (> 0 north of the path's centre line)
+  double durationSeconds;  // emersion minus immersion, seconds
+  EventPrediction prediction;  // filled for the events shown (predictEvent)
 };
 
 }  // namespace ocultacoes::eventos

@@ -1,5 +1,7 @@
 #include "eventos/occultation_search.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,8 +14,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
@@ -129,7 +129,11 @@ class TrackSky final : public PredictionSky {
  public:
   TrackSky(const SampledTrack& moon, const SampledTrack& sun, const ElementSet& e, double starRaDeg,
            double obliquityDeg, double nutationDeg)
-      : moon_(moon), sun_(sun), e_(e), starRaDeg_(starRaDeg), obliquityDeg_(obliquityDeg),
+      : moon_(moon),
+        sun_(sun),
+        e_(e),
+        starRaDeg_(starRaDeg),
+        obliquityDeg_(obliquityDeg),
         nutationDeg_(nutationDeg) {}
   Vec3 moonKm(double jdTt) const override { return moon_.at(jdTt); }
   Vec3 sunKm(double jdTt) const override { return sun_.at(jdTt); }
@@ -253,8 +257,8 @@ std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& mo
     double xi = site.rhoCosPhi * sinH;
     double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
     double sine = std::clamp(site.sinLatitude * sinD + site.cosLatitude * cosD * cosH, -1.0, 1.0);
-    double push = (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho *
-                  std::sqrt(1 - sine * sine);
+    double push =
+        (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho * std::sqrt(1 - sine * sine);
     return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
   };
   std::vector<std::uint32_t> reached;
@@ -389,7 +393,9 @@ class InstantCache {
 };
 
 /// The whole hour of an instant (JD) that lies on one, as a key.
-long long hourKey(double jd) { return std::llround(jd * 24); }
+long long hourKey(double jd) {
+  return std::llround(jd * 24);
+}
 
 }  // namespace
 
@@ -453,9 +459,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
     double u = (jdTt - moon.origin()) / moon.stepDays();
     double cell = std::floor(u);
     auto value = [&](double k) {
-      return siderealAtSample.get(std::llround(k), moon.origin() + moon.stepDays() * k, [&](double jd) {
-        return eph.siderealTimeDeg(jd - eph.deltaTSeconds(jd) / 86400);
-      });
+      return siderealAtSample.get(
+          std::llround(k), moon.origin() + moon.stepDays() * k,
+          [&](double jd) { return eph.siderealTimeDeg(jd - eph.deltaTSeconds(jd) / 86400); });
     };
     double a = value(cell);
     double turned = value(cell + 1) - a;
@@ -513,14 +519,13 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
     summary.conjunctions += found.size();
     std::vector<Pending> fresh;
     for (const Conjunction& c : found) {
-      fresh.push_back({c, sequence++, screen.starDirection(c.star, c.julianDayTt),
-                       siderealAt(c.julianDayTt)});
+      fresh.push_back(
+          {c, sequence++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
     }
     std::vector<Pending> merged;
     auto earlier = [](const Pending& a, const Pending& b) {
       return a.conjunction.julianDayTt < b.conjunction.julianDayTt ||
-             (a.conjunction.julianDayTt == b.conjunction.julianDayTt &&
-              a.sequence < b.sequence);
+             (a.conjunction.julianDayTt == b.conjunction.julianDayTt && a.sequence < b.sequence);
     };
     std::merge(pending.begin(), pending.end(), fresh.begin(), fresh.end(),
                std::back_inserter(merged), earlier);
@@ -565,18 +570,18 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         };
         ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
         double t0Jd = epoch.jdDay + epoch.T0 / 24;
-        inputs[i] = {&frames.get(hourKey(span.firstJd), span.firstJd, frame),
-                     &frames.get(hourKey(span.lastJd), span.lastJd, frame),
-                     span.firstJd,
-                     span.lastJd,
-                     turn(span.firstJd),
-                     turn(span.lastJd),
-                     elementsDeltaT(eph, c.julianDayTt),
-                     obliquity.get(hourKey(t0Jd), t0Jd,
-                                   [&](double jd) { return eph.obliquityDeg(jd); }),
-                     predict ? nutation.get(hourKey(t0Jd), t0Jd,
-                                                    [&](double jd) { return eph.nutationLongitudeDeg(jd); })
-                                     : 0.0};
+        inputs[i] = {
+            &frames.get(hourKey(span.firstJd), span.firstJd, frame),
+            &frames.get(hourKey(span.lastJd), span.lastJd, frame),
+            span.firstJd,
+            span.lastJd,
+            turn(span.firstJd),
+            turn(span.lastJd),
+            elementsDeltaT(eph, c.julianDayTt),
+            obliquity.get(hourKey(t0Jd), t0Jd, [&](double jd) { return eph.obliquityDeg(jd); }),
+            predict ? nutation.get(hourKey(t0Jd), t0Jd,
+                                   [&](double jd) { return eph.nutationLongitudeDeg(jd); })
+                    : 0.0};
         ++summary.fitted;
       }
       // The elements and the sites' local circumstances.
@@ -657,7 +662,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
       nutation.dropBefore(reached_ - 1);
       siderealAtSample.dropBefore(reached_ - 1);
       // The days of the span whose conjunctions are done.
-      auto days = [&](double jd) { return static_cast<std::size_t>(std::max(0.0, jd - searchFrom)); };
+      auto days = [&](double jd) {
+        return static_cast<std::size_t>(std::max(0.0, jd - searchFrom));
+      };
       report(days(reached_), days(searchTo), "dia");
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(ready));

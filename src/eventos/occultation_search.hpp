@@ -25,8 +25,8 @@ struct SearchRequest {
 
 /// The elements made for one conjunction.
 struct ConjunctionElements {
-  std::size_t star;       // index into SearchRequest::stars
-  TrackElements fitted;   //
+  std::size_t star;      // index into SearchRequest::stars
+  TrackElements fitted;  //
 };
 
 /// What the search did besides the events it delivered.
@@ -45,7 +45,8 @@ using EventSink = std::function<void(OccultationEvent&& event)>;
 using EventPredicate = std::function<bool(const OccultationEvent& event)>;
 
 /// Progress of a search: the fraction done, 0..1, and what is being done.
-using SearchProgress = std::function<void(std::size_t done, std::size_t total, const std::string& unit)>;
+using SearchProgress =
+    std::function<void(std::size_t done, std::size_t total, const std::string& unit)>;
 
 /// Samples of the Moon (every 6 hours) and the Sun (every day).
 inline constexpr double kMoonStepDays = 0.25;

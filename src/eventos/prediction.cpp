@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "eventos/moon_orientation.hpp"
 #include "geometry/altitude.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/cusp_angle.hpp"
 #include "geometry/plane_state.hpp"
 #include "limits/limit_walk.hpp"
 #include "local/local_circumstances.hpp"
-#include "eventos/moon_orientation.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -103,7 +103,9 @@ class EphemerisSky final : public PredictionSky {
     return eph_.siderealTimeDeg(jdUt) + site.longitudeEast;
   }
   double obliquityDeg(double jdTt) const override { return eph_.obliquityDeg(jdTt); }
-  double nutationLongitudeDeg(double jdTt) const override { return eph_.nutationLongitudeDeg(jdTt); }
+  double nutationLongitudeDeg(double jdTt) const override {
+    return eph_.nutationLongitudeDeg(jdTt);
+  }
 
  private:
   const ephemeris::Ephemeris& eph_;
@@ -139,12 +141,14 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   double decRad = std::asin(std::clamp(m.z, -1.0, 1.0));
   double hourAngleRad = (sky.localSiderealDeg - raDeg) * kDegToRad;
   double latRad = site.latitude * kDegToRad;
-  Altitude alt = starAltitude(obs.latRad, std::sin(decRad), std::cos(decRad), std::cos(hourAngleRad));
+  Altitude alt =
+      starAltitude(obs.latRad, std::sin(decRad), std::cos(decRad), std::cos(hourAngleRad));
   p.moonAltitude = alt.apparentAlt;
-  p.moonAzimuth = wrap360(std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
-                                     std::sin(decRad) * std::cos(latRad) -
-                                         std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
-                          kRadToDeg);
+  p.moonAzimuth =
+      wrap360(std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
+                         std::sin(decRad) * std::cos(latRad) -
+                             std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
+              kRadToDeg);
 
   // How the star meets the limb: on the fundamental plane the site moves
   // relative to the shadow at (a, b) and stands at (u, v) from its axis, L
@@ -220,7 +224,8 @@ bool parabolicMinimum(const Distance& km, double lo, double mid, double hi, doub
     if (!std::isfinite(fv)) {
       return false;
     }
-    double moved = std::min({std::fabs(vertex - x[0]), std::fabs(vertex - x[1]), std::fabs(vertex - x[2])});
+    double moved =
+        std::min({std::fabs(vertex - x[0]), std::fabs(vertex - x[1]), std::fabs(vertex - x[2])});
     if (moved < 1e-10) {
       return true;
     }
@@ -241,7 +246,8 @@ bool parabolicMinimum(const Distance& km, double lo, double mid, double hi, doub
   return false;
 }
 
-std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const companion::GeoSite& site,
+std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements,
+                                            const companion::GeoSite& site,
                                             const LocalCircumstances& here) {
   constexpr int kSamples = 60;
   constexpr double kReachKm = 150;
@@ -296,8 +302,8 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
       Vec3 at = earthCentred(latitudes[bestK], -(west0 + bestK * step), site.heightMetres);
       double longest = 0;
       for (int k : {bestK - 1, bestK + 1}) {
-        longest = std::max(longest, norm(earthCentred(latitudes[k], -(west0 + k * step),
-                                                      site.heightMetres) - at));
+        longest = std::max(
+            longest, norm(earthCentred(latitudes[k], -(west0 + k * step), site.heightMetres) - at));
       }
       if (bestKm - 1.5 * longest - 1 > kLimitNoticeKm) {  // false when a neighbour is NaN
         continue;
@@ -349,7 +355,8 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements, const co
 
 }  // namespace
 
-std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const companion::GeoSite& site) {
+std::optional<LimitNotice> nearestLimit(const ElementSet& elements,
+                                        const companion::GeoSite& site) {
   return nearestLimitFrom(elements, site,
                           computeLocalCircumstances(elements, companion::toObserverSite(site)));
 }

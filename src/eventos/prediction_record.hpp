@@ -9,20 +9,24 @@ namespace ocultacoes::eventos {
 
 /// What an observer plans one contact from, beyond its instant and PA.
 struct ContactPrediction {
-  double vertexAngle;              // AV, degrees from the zenith direction (as the calculator gives it)
-  double brightLimbAngle;          // chi: position angle of the bright limb's midpoint, degrees
-  double cuspAngle;                // AC, degrees -90..90 from the nearer cusp, > 0 on the dark half
-  char cusp;                       // 'N' or 'S': that cusp is the northern or the southern one
-  double axisPositionAngle;        // P: position angle of the Moon's axis of rotation, degrees
-  double axisAngle;                // AA = PA - P, degrees 0..360
-  double librationLongitude;       // topocentric, optical + physical, degrees
-  double librationLatitude;        // topocentric, optical + physical, degrees
-  double moonAltitude;             // apparent (refracted) altitude of the Moon's centre, degrees
-  double moonAzimuth;              // azimuth of the Moon, degrees from north through east
-  std::optional<double> coefficientA;  // minutes of time per degree of site longitude east; none for a graze
-  std::optional<double> coefficientB;  // minutes of time per degree of site latitude north; none for a graze
-  double normalSpeed;              // the star's speed relative to the limb along its normal, arcseconds per second
-  double contactAngle;             // between the relative motion and the limb normal, degrees (0 head-on, 90 grazing)
+  double vertexAngle;         // AV, degrees from the zenith direction (as the calculator gives it)
+  double brightLimbAngle;     // chi: position angle of the bright limb's midpoint, degrees
+  double cuspAngle;           // AC, degrees -90..90 from the nearer cusp, > 0 on the dark half
+  char cusp;                  // 'N' or 'S': that cusp is the northern or the southern one
+  double axisPositionAngle;   // P: position angle of the Moon's axis of rotation, degrees
+  double axisAngle;           // AA = PA - P, degrees 0..360
+  double librationLongitude;  // topocentric, optical + physical, degrees
+  double librationLatitude;   // topocentric, optical + physical, degrees
+  double moonAltitude;        // apparent (refracted) altitude of the Moon's centre, degrees
+  double moonAzimuth;         // azimuth of the Moon, degrees from north through east
+  std::optional<double>
+      coefficientA;  // minutes of time per degree of site longitude east; none for a graze
+  std::optional<double>
+      coefficientB;  // minutes of time per degree of site latitude north; none for a graze
+  double
+      normalSpeed;  // the star's speed relative to the limb along its normal, arcseconds per second
+  double contactAngle;  // between the relative motion and the limb normal, degrees (0 head-on, 90
+                        // grazing)
 };
 
 /// The nearest limit line of the path at the site's height.
@@ -34,23 +38,23 @@ struct LimitNotice {
 
 /// What an observer plans one occultation from, beyond its contacts.
 struct EventPrediction {
-  double deltaTSeconds;        // TT - UT used by the elements
-  double raJ2000Deg;           // the star's catalogue place (ICRS, J2000.0), degrees
-  double decJ2000Deg;          //
-  int hip;                     // catalogue numbers, 0 when unknown
-  int sao;                     //
-  int hd;                      //
-  int hr;                      //
-  std::string component;       // of a multiple star, empty when none
-  bool doubleStar;             //
-  std::string variableType;    // empty when not variable
-  double elongationDeg;        // geocentric angle Sun - Moon at the closest approach
-  double maximumJdUt;          // closest approach, Julian day (UT)
-  double maximumM;             // m there, shadow radii (> 0 north)
+  double deltaTSeconds;              // TT - UT used by the elements
+  double raJ2000Deg;                 // the star's catalogue place (ICRS, J2000.0), degrees
+  double decJ2000Deg;                //
+  int hip;                           // catalogue numbers, 0 when unknown
+  int sao;                           //
+  int hd;                            //
+  int hr;                            //
+  std::string component;             // of a multiple star, empty when none
+  bool doubleStar;                   //
+  std::string variableType;          // empty when not variable
+  double elongationDeg;              // geocentric angle Sun - Moon at the closest approach
+  double maximumJdUt;                // closest approach, Julian day (UT)
+  double maximumM;                   // m there, shadow radii (> 0 north)
   std::optional<LimitNotice> limit;  // the nearest limit line when within kLimitNoticeKm
-  bool grazing;                // that limit within kGrazingKm
-  ContactPrediction immersion; //
-  ContactPrediction emersion;  //
+  bool grazing;                      // that limit within kGrazingKm
+  ContactPrediction immersion;       //
+  ContactPrediction emersion;        //
 };
 
 /// A limit line this near a site is reported (km).

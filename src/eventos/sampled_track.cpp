@@ -31,7 +31,7 @@ ephemeris::Vec3 SampledTrack::at(double jd) const {
   // Lagrange weights: the product of (s - b) over the other nodes b, from
   // products before and after each node, over the constant product of
   // (a - b).
-  constexpr double kInverseDenominator[kPoints] = {-1.0 / 120, 1.0 / 24, -1.0 / 12,
+  constexpr double kInverseDenominator[kPoints] = {-1.0 / 120, 1.0 / 24,  -1.0 / 12,
                                                    1.0 / 12,   -1.0 / 24, 1.0 / 120};
   double before[kPoints];
   double after[kPoints];

@@ -60,7 +60,8 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
   ephemeris::AxisSampler fromTrack = [&](double jdTt) {
     double f = (jdTt - span0) / spanLength;
     ephemeris::StarPlace place;
-    place.unaberrated = unit(firstPlace.unaberrated + f * (lastPlace.unaberrated - firstPlace.unaberrated));
+    place.unaberrated =
+        unit(firstPlace.unaberrated + f * (lastPlace.unaberrated - firstPlace.unaberrated));
     ephemeris::Vec3 p = unit(firstPlace.apparent + f * (lastPlace.apparent - firstPlace.apparent));
     place.apparent = p;
     ephemeris::Vec3 moonTurned =
@@ -81,7 +82,8 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
   };
   ephemeris::ElementFit fit = ephemeris::fitElementsFrom(
       fromTrack, eph, star,
-      {jc, conjunction.minimumDistance, ephemeris::placeBetween(firstPlace, lastPlace, jc)}, options);
+      {jc, conjunction.minimumDistance, ephemeris::placeBetween(firstPlace, lastPlace, jc)},
+      options);
   out.elements = fit.elements;
   out.dateJd = fit.jdDay;
   out.fitStartHours = fit.fitStart;

@@ -10,11 +10,11 @@ namespace ocultacoes::eventos {
 
 /// The elements of one conjunction and what they were made from.
 struct TrackElements {
-  ElementSet elements;         // exactly as the calculator reads them back from their file
-  double dateJd;               // Julian day of 0 h of the date of T0 (the same number on the TT and UT scales)
-  double fitStartHours;        // fit interval, hours from T0
-  double fitEndHours;          //
-  ephemeris::StarPlace star;   // at T0 (as the fit had it)
+  ElementSet elements;  // exactly as the calculator reads them back from their file
+  double dateJd;  // Julian day of 0 h of the date of T0 (the same number on the TT and UT scales)
+  double fitStartHours;       // fit interval, hours from T0
+  double fitEndHours;         //
+  ephemeris::StarPlace star;  // at T0 (as the fit had it)
 };
 
 /// What the fit of one conjunction takes from the ephemeris library: the

@@ -59,6 +59,8 @@ double hourAngleDeg(const ElementSet& e, double longitudeWestDeg, double t) {
   return (quadraticAt(e.mu0, e.mu1, 0, t) - longitudeWestDeg) - e.deltaT / 239.345;
 }
 
-double closestApproachStep(const PlaneState& p) { return -(p.a * p.u + p.b * p.v) / p.nSquared; }
+double closestApproachStep(const PlaneState& p) {
+  return -(p.a * p.u + p.b * p.v) / p.nSquared;
+}
 
 }  // namespace ocultacoes

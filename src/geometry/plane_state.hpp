@@ -8,28 +8,28 @@ namespace ocultacoes {
 /// Every quantity of the occultation geometry at one instant for one site,
 /// on the fundamental plane (x and xi toward east, y and eta toward north).
 struct PlaneState {
-  double t;            // instant, hours from T0 (TT)
-  double d;            // declination of the shadow axis, radians
-  double cosD, sinD;   //
-  double H;            // local hour angle of the shadow axis, radians
-  double cosH, sinH;   //
-  double sinAlt;       // sine of the body's true altitude
-  double trueAlt;      // true altitude, degrees
-  double refraction;   // arcminutes
-  double apparentAlt;  // degrees
-  double scale;        // altitude scale factor f, >= 1
-  double x, y;         // shadow axis, Earth radii
-  double xi, eta;      // site, multiplied by f, Earth radii
-  double zeta;         // site, multiplied by f, Earth radii
-  double L;            // shadow radius at the site, Earth radii
-  double u, v;         // x - xi, y - eta, Earth radii
-  double xiDot;        // rate of xi, Earth radii per hour
-  double etaDot;       // rate of eta, Earth radii per hour
-  double xDot, yDot;   // rates of the shadow axis, Earth radii per hour
-  double a, b;         // relative rates xDot - xiDot, yDot - etaDot
-  double nSquared;     // a^2 + b^2
-  double n;            // sqrt(nSquared), Earth radii per hour
-  double m;            // signed distance from the path's centre line, shadow radii (> 0 north)
+  double t;              // instant, hours from T0 (TT)
+  double d;              // declination of the shadow axis, radians
+  double cosD, sinD;     //
+  double H;              // local hour angle of the shadow axis, radians
+  double cosH, sinH;     //
+  double sinAlt;         // sine of the body's true altitude
+  double trueAlt;        // true altitude, degrees
+  double refraction;     // arcminutes
+  double apparentAlt;    // degrees
+  double scale;          // altitude scale factor f, >= 1
+  double x, y;           // shadow axis, Earth radii
+  double xi, eta;        // site, multiplied by f, Earth radii
+  double zeta;           // site, multiplied by f, Earth radii
+  double L;              // shadow radius at the site, Earth radii
+  double u, v;           // x - xi, y - eta, Earth radii
+  double xiDot;          // rate of xi, Earth radii per hour
+  double etaDot;         // rate of eta, Earth radii per hour
+  double xDot, yDot;     // rates of the shadow axis, Earth radii per hour
+  double a, b;           // relative rates xDot - xiDot, yDot - etaDot
+  double nSquared;       // a^2 + b^2
+  double n;              // sqrt(nSquared), Earth radii per hour
+  double m;              // signed distance from the path's centre line, shadow radii (> 0 north)
   bool altitudeDefined;  // false: the altitude has no value here (see Note 2)
 };
 

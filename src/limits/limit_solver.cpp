@@ -40,9 +40,9 @@ LimitSolution solveLine(const ElementSet& elements, double longitudeDeg, double 
       LimbAngles angles = limitAngles(p, site, side);
       t = tWork;
       latitude = foldLatitude(phi);
-      return {SolveStatus::Solved,
-              {t, latitude, angles.positionAngle, angles.vertexAngle, p.apparentAlt, p.trueAlt,
-               pass}};
+      return {
+          SolveStatus::Solved,
+          {t, latitude, angles.positionAngle, angles.vertexAngle, p.apparentAlt, p.trueAlt, pass}};
     }
     tWork = tWork + dt;
     phi = phi + dPhi;

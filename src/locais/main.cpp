@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     return *stop;
   }
   return companion::runCommand([&] {
-    format = companion::outputFormat(format, outputPath,
-                                     {{"csv", {".csv"}}, {"json", {".json"}}, {"tabela", {".txt"}}});
+    format = companion::outputFormat(
+        format, outputPath, {{"csv", {".csv"}}, {"json", {".json"}}, {"tabela", {".txt"}}});
     companion::EventInput event = companion::readEventInput(elementsPath, date);
     companion::SitesCsvReader reader = companion::SitesCsvReader::open(sitesPath);
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);

@@ -82,7 +82,8 @@ class CsvWriter : public SiteWriter {
     auto& b = buffer_.text();
     fmt::format_to(std::back_inserter(b), "nome,latitude,longitude,altitude_m,resultado,motivo,m");
     for (std::string_view name : {"imersao", "maximo", "emersao"}) {
-      fmt::format_to(std::back_inserter(b), ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_alt_verdadeira,{0}_baixa", name,
+      fmt::format_to(std::back_inserter(b),
+                     ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_alt_verdadeira,{0}_baixa", name,
                      time_.suffix());
     }
     fmt::format_to(std::back_inserter(b), ",duracao_s\n");
@@ -92,15 +93,16 @@ class CsvWriter : public SiteWriter {
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
     std::string name = companion::csvField(s.name);
-    fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitudeEast, s.heightMetres,
-                   outcomeName(r.outcome), companion::csvField(r.reason));
+    fmt::format_to(out, "{},{:.6f},{:.6f},{},{},{},", name, s.latitude, s.longitudeEast,
+                   s.heightMetres, outcomeName(r.outcome), companion::csvField(r.reason));
     if (r.hasMaximum) {
       fmt::format_to(out, "{:.7f}", r.local.m);
     }
     for (const Instant& i : instantsOf(r)) {
       if (i.at) {
-        fmt::format_to(out, ",{},{:.3f},{:.3f},{:.3f},{:.3f},{}", time_(i.at->ut), i.at->positionAngle,
-                       i.at->vertexAngle, i.at->apparentAlt, i.at->trueAlt, i.low ? "sim" : "nao");
+        fmt::format_to(out, ",{},{:.3f},{:.3f},{:.3f},{:.3f},{}", time_(i.at->ut),
+                       i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt, i.at->trueAlt,
+                       i.low ? "sim" : "nao");
       } else {
         fmt::format_to(out, ",,,,,,");
       }
@@ -151,17 +153,18 @@ class JsonWriter : public SiteWriter {
         } else {
           fmt::format_to(out, ",\"{}{}\":{}", i.name, time_.suffix(), time_(i.at->ut));
         }
-        fmt::format_to(
-            out,
-            ",\"{0}_ap\":{1:.3f},\"{0}_av\":{2:.3f},\"{0}_alt\":{3:.3f},\"{0}_alt_verdadeira\":{4:.3f},"
-            "\"{0}_baixa\":{5}",
-            i.name, i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt, i.at->trueAlt, i.low);
+        fmt::format_to(out,
+                       ",\"{0}_ap\":{1:.3f},\"{0}_av\":{2:.3f},\"{0}_alt\":{3:.3f},\"{0}_alt_"
+                       "verdadeira\":{4:.3f},"
+                       "\"{0}_baixa\":{5}",
+                       i.name, i.at->positionAngle, i.at->vertexAngle, i.at->apparentAlt,
+                       i.at->trueAlt, i.low);
       } else {
-        fmt::format_to(
-            out,
-            ",\"{0}{1}\":null,\"{0}_ap\":null,\"{0}_av\":null,\"{0}_alt\":null,\"{0}_alt_verdadeira\":null,"
-            "\"{0}_baixa\":null",
-            i.name, time_.suffix());
+        fmt::format_to(out,
+                       ",\"{0}{1}\":null,\"{0}_ap\":null,\"{0}_av\":null,\"{0}_alt\":null,\"{0}_"
+                       "alt_verdadeira\":null,"
+                       "\"{0}_baixa\":null",
+                       i.name, time_.suffix());
       }
     }
     if (r.hasContacts) {

@@ -15,7 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 LocalInstant instantFrom(const ElementSet& e, const ObserverSite& site, const PlaneState& p) {
   LimbAngles angles = contactAngles(p, site);
-  return {p.t, universalTime(e, p.t), angles.positionAngle, angles.vertexAngle, p.apparentAlt,
+  return {p.t,      universalTime(e, p.t), angles.positionAngle, angles.vertexAngle, p.apparentAlt,
           p.trueAlt};
 }
 
@@ -26,8 +26,12 @@ LocalInstant unknownInstant() {
 }  // namespace
 
 LocalCircumstances computeLocalCircumstances(const ElementSet& e, const ObserverSite& site) {
-  LocalCircumstances c{LocalOutcome::SiteUndefined, AltitudeStop::None, kNaN,
-                       unknownInstant(),            unknownInstant(),   unknownInstant(),
+  LocalCircumstances c{LocalOutcome::SiteUndefined,
+                       AltitudeStop::None,
+                       kNaN,
+                       unknownInstant(),
+                       unknownInstant(),
+                       unknownInstant(),
                        kNaN};
   if (!std::isfinite(site.latitude) || !std::isfinite(site.longitude)) {
     return c;

@@ -60,7 +60,6 @@ struct LocalCircumstances {
 /// 3. The instants are evaluated again at the contact times found, so their
 ///    angles and altitudes belong to exactly those instants; the maximum's
 ///    state is the one the closest approach ended on.
-LocalCircumstances computeLocalCircumstances(const ElementSet& elements,
-                                             const ObserverSite& site);
+LocalCircumstances computeLocalCircumstances(const ElementSet& elements, const ObserverSite& site);
 
 }  // namespace ocultacoes

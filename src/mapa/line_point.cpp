@@ -20,7 +20,8 @@ bool solveLinePointEast(const ElementSet& elements, double longitudeEastDeg, dou
                         double heightMetres, double& t, double& latitude, LinePoint& point) {
   // The core's longitude, positive west, by the companion commands' one conversion.
   const double longitudeWest =
-      companion::toObserverSite({.name = {}, .latitude = 0, .longitudeEast = longitudeEastDeg, .heightMetres = 0})
+      companion::toObserverSite(
+          {.name = {}, .latitude = 0, .longitudeEast = longitudeEastDeg, .heightMetres = 0})
           .longitude;
   double tWork = t;
   double latWork = latitude;

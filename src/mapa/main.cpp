@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "companion/cli.hpp"
-#include "companion/output_file.hpp"
 #include "companion/event_input.hpp"
+#include "companion/output_file.hpp"
 #include "companion/sites_csv.hpp"
 #include "mapa/map_area.hpp"
 #include "mapa/path_document.hpp"
@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
     return *stop;
   }
   return companion::runCommand([&] {
-    format = companion::outputFormat(
-        format, outputPath,
-        {{"geojson", {".geojson", ".json"}}, {"kml", {".kml"}}, {"svg", {".svg"}}, {"csv", {".csv"}}});
+    format = companion::outputFormat(format, outputPath,
+                                     {{"geojson", {".geojson", ".json"}},
+                                      {"kml", {".kml"}},
+                                      {"svg", {".svg"}},
+                                      {"csv", {".csv"}}});
     std::optional<mapa::GeoBox> area;
     if (!regionText.empty()) {
       std::string error;

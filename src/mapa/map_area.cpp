@@ -74,8 +74,8 @@ GeoBox regionAround(double latitudeDeg, double longitudeEastDeg, double radiusKm
 
 MapDetail detailFor(const GeoBox& region) {
   double middle = (region.south + region.north) / 2;
-  double extent = std::max(region.north - region.south,
-                           (region.east - region.west) * std::cos(middle * DR));
+  double extent =
+      std::max(region.north - region.south, (region.east - region.west) * std::cos(middle * DR));
   if (extent < 12) {
     return MapDetail::Fine10m;
   }
@@ -101,8 +101,7 @@ void densifyInRegion(const ElementSet& elements, std::vector<PathSegment>& segme
       const PathVertex& b = s.vertices[i + 1];
       out.push_back(a);
       double lo = std::min(a.longitude, b.longitude), hi = std::max(a.longitude, b.longitude);
-      bool near = meetsLongitudes(lo, hi, wide) &&
-                  std::max(a.latitude, b.latitude) >= wide.south &&
+      bool near = meetsLongitudes(lo, hi, wide) && std::max(a.latitude, b.latitude) >= wide.south &&
                   std::min(a.latitude, b.latitude) <= wide.north;
       int count = static_cast<int>(std::ceil((hi - lo) / stepDeg)) - 1;
       if (!near || count <= 0 || count > 100000) {

@@ -83,8 +83,8 @@ std::string_view zoneName(SiteZone zone) {
 
 MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
                      double minAltitudeDeg) {
-  MapSite out{site, companion::computeSiteResult(elements, site, minAltitudeDeg), SiteZone::NoResult,
-              std::numeric_limits<double>::quiet_NaN(), std::nullopt};
+  MapSite out{site, companion::computeSiteResult(elements, site, minAltitudeDeg),
+              SiteZone::NoResult, std::numeric_limits<double>::quiet_NaN(), std::nullopt};
   out.result.site = nullptr;
   const companion::SiteResult& r = out.result;
   double startT = std::isfinite(r.local.maximum.t) ? r.local.maximum.t : 0;

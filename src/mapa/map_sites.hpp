@@ -28,9 +28,9 @@ std::string_view zoneName(SiteZone zone);
 /// A site of the map with what the core computes for it.
 struct MapSite {
   companion::GeoSite site;
-  companion::SiteResult result;        // the local circumstances (result.site is left null)
+  companion::SiteResult result;  // the local circumstances (result.site is left null)
   SiteZone zone;
-  double limitDistanceKm;              // to the nearer limit, km, >= 0; NaN when none is found
+  double limitDistanceKm;                // to the nearer limit, km, >= 0; NaN when none is found
   std::optional<LineKind> nearestLimit;  // that limit
 };
 

@@ -76,13 +76,13 @@ nlohmann::json siteProperties(const PathDocument& document, const MapSite& m) {
 nlohmann::json siteFeatures(const PathDocument& document) {
   nlohmann::json features = nlohmann::json::array();
   for (const MapSite& m : document.sites) {
-    features.push_back(
-        {{"type", "Feature"},
-         {"geometry",
-          {{"type", "Point"},
-           {"coordinates", {companion::roundTo(m.site.longitudeEast, kCoordinateDecimals),
+    features.push_back({{"type", "Feature"},
+                        {"geometry",
+                         {{"type", "Point"},
+                          {"coordinates",
+                           {companion::roundTo(m.site.longitudeEast, kCoordinateDecimals),
                             companion::roundTo(m.site.latitude, kCoordinateDecimals)}}}},
-         {"properties", siteProperties(document, m)}});
+                        {"properties", siteProperties(document, m)}});
   }
   return features;
 }
@@ -111,8 +111,9 @@ void writeKmlSites(std::ostream& out, const PathDocument& document) {
       fmt::print(out, "<Data name=\"{}\"><value>{}</value></Data>", key,
                  xmlEscape(valueText(value)));
     }
-    fmt::print(out, "</ExtendedData>\n<Point><coordinates>{:.6f},{:.6f},0</coordinates></Point>"
-                    "</Placemark>\n",
+    fmt::print(out,
+               "</ExtendedData>\n<Point><coordinates>{:.6f},{:.6f},0</coordinates></Point>"
+               "</Placemark>\n",
                m.site.longitudeEast, m.site.latitude);
   }
   out << "</Folder>\n";

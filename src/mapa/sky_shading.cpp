@@ -10,7 +10,7 @@
 namespace ocultacoes::mapa {
 namespace {
 
-constexpr double kMoonMeanDistance = 60.27;      // Earth radii
+constexpr double kMoonMeanDistance = 60.27;  // Earth radii
 constexpr double kHorizonRefractionDeg = 34.0 / 60;
 
 double wrap360(double deg) {
@@ -57,8 +57,8 @@ std::vector<std::pair<double, double>> capEdge(const SkyCap& cap, double stepDeg
   int count = static_cast<int>(std::ceil(360 / stepDeg));
   for (int i = 0; i <= count; ++i) {
     double azimuth = 2 * 3.141592653589793 * i / count;
-    double sinPhi = std::sin(phi0) * std::cos(rho) +
-                    std::cos(phi0) * std::sin(rho) * std::cos(azimuth);
+    double sinPhi =
+        std::sin(phi0) * std::cos(rho) + std::cos(phi0) * std::sin(rho) * std::cos(azimuth);
     double phi = std::asin(std::clamp(sinPhi, -1.0, 1.0));
     double lambda = lambda0 + std::atan2(std::sin(azimuth) * std::sin(rho) * std::cos(phi0),
                                          std::cos(rho) - std::sin(phi0) * sinPhi);

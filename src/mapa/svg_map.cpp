@@ -218,8 +218,8 @@ std::string layerPath(const NaturalEarthLayer& layer, const MapProjection& proje
 
 // A step of the graticule that gives about four to eight lines over a span.
 double graticuleStep(double spanDeg) {
-  for (double step : {0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 20.0,
-                      30.0}) {
+  for (double step :
+       {0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0}) {
     if (spanDeg / step <= 8) {
       return step;
     }
@@ -444,12 +444,10 @@ bool segmentShows(const PathSegment& s, const MapProjection& projection) {
 bool lineShows(const PathDocument& document, const MapProjection& projection, LineKind line,
                bool firstHeightStarUp) {
   double first = documentHeights(document).front();
-  return std::any_of(document.segments.begin(), document.segments.end(),
-                     [&](const PathSegment& s) {
-                       return s.line == line &&
-                              (!firstHeightStarUp || (s.heightMetres == first && s.aboveMinimum)) &&
-                              segmentShows(s, projection);
-                     });
+  return std::any_of(document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
+    return s.line == line && (!firstHeightStarUp || (s.heightMetres == first && s.aboveMinimum)) &&
+           segmentShows(s, projection);
+  });
 }
 
 // Short strokes leaning off the occulted side of a limit, every 9 pixels
@@ -489,8 +487,8 @@ void writeHatching(std::ostream& out, const PathDocument& document,
           }
           PixelPoint a{p.x + 4 * nx, p.y + 4 * ny};
           PixelPoint b{p.x + 13 * nx - 5 * ux, p.y + 13 * ny - 5 * uy};
-          fmt::format_to(std::back_inserter(strokes), "M{:.1f} {:.1f}L{:.1f} {:.1f}", a.x, a.y,
-                         b.x, b.y);
+          fmt::format_to(std::back_inserter(strokes), "M{:.1f} {:.1f}L{:.1f} {:.1f}", a.x, a.y, b.x,
+                         b.y);
         }
         carried = std::fmod(carried + length, 9.0);
       }
@@ -876,11 +874,13 @@ void writeSiteTable(std::ostream& out, const PathDocument& document,
     return;
   }
   double x = kTableLeft, y = kFrameTop + 14;
-  fmt::print(out, "<g class=\"tabela-locais\" font-family=\"{}\" font-size=\"11\" fill=\"#1f2a33\">\n",
+  fmt::print(out,
+             "<g class=\"tabela-locais\" font-family=\"{}\" font-size=\"11\" fill=\"#1f2a33\">\n",
              kFont);
-  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"13\" font-weight=\"bold\">Locais ({}){}</text>\n",
-             x, y, document.sites.size(),
-             document.day ? ", TU de " + companion::formatIsoDate(*document.day) + " (±1 dia)" : "");
+  fmt::print(
+      out, "<text x=\"{}\" y=\"{}\" font-size=\"13\" font-weight=\"bold\">Locais ({}){}</text>\n",
+      x, y, document.sites.size(),
+      document.day ? ", TU de " + companion::formatIsoDate(*document.day) + " (±1 dia)" : "");
   y += 20;
   const double columns[] = {0, 28, 196, 290, 390, 474, 534};
   const char* headings[] = {"nº", "local", "vê", "imersão", "emersão", "km lim.", "alt."};
@@ -926,7 +926,8 @@ void writeSiteTable(std::ostream& out, const PathDocument& document,
     fmt::print(out, "<circle cx=\"{}\" cy=\"{}\" r=\"4\" fill=\"{}\" stroke=\"#1f2a33\"/>\n",
                x + columns[2] - 8, y - 4, zoneColour(m.zone));
     for (int c = 0; c < 7; ++c) {
-      fmt::print(out, "<text x=\"{}\" y=\"{}\">{}</text>\n", x + columns[c], y, xmlEscape(cells[c]));
+      fmt::print(out, "<text x=\"{}\" y=\"{}\">{}</text>\n", x + columns[c], y,
+                 xmlEscape(cells[c]));
     }
   }
   if (anyOutside) {
@@ -939,7 +940,10 @@ void writeSiteTable(std::ostream& out, const PathDocument& document,
 std::string heightsText(const std::vector<double>& heights) {
   std::string text;
   for (std::size_t i = 0; i < heights.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == heights.size() ? " e " : ", ") + fmt::format("{:g}", heights[i]);
+    text += (i == 0                    ? ""
+             : i + 1 == heights.size() ? " e "
+                                       : ", ") +
+            fmt::format("{:g}", heights[i]);
   }
   return text + " m";
 }
@@ -988,8 +992,8 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
              "Longitudes positivas a leste. Projeção equirretangular, paralelo-padrão {}. Terra: "
              "Natural Earth {}.</text>\n",
              x, top + 78, heightsText(heights),
-             heights.size() > 1 ? " (uma linha por altitude)" : "",
-             document.options.minAltitudeDeg, parallelText, detailName(detail));
+             heights.size() > 1 ? " (uma linha por altitude)" : "", document.options.minAltitudeDeg,
+             parallelText, detailName(detail));
   std::string sky;
   if (!document.day) {
     sky = "Dia e noite não sombreados: data desconhecida (--data).";
@@ -1018,17 +1022,17 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
   }
   if (has(LineKind::Central)) {
-    keys.push_back({"Linha central", kCentralColour,
-                    "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
+    keys.push_back(
+        {"Linha central", kCentralColour, "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
   }
   if (anyBelow) {
     keys.push_back({"Estrela abaixo da altitude mínima", "#7a7a7a",
                     "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.8\""});
   }
   for (std::size_t i = 1; i < heights.size(); ++i) {
-    keys.push_back({fmt::format("{:g} m", heights[i]), "#4a5560",
-                    "stroke-width=\"2.2\" stroke-dasharray=\"" + heightDash(i, LineKind::Northern) +
-                        "\""});
+    keys.push_back(
+        {fmt::format("{:g} m", heights[i]), "#4a5560",
+         "stroke-width=\"2.2\" stroke-dasharray=\"" + heightDash(i, LineKind::Northern) + "\""});
   }
   double kx = x;
   double ky = top + 116;
@@ -1055,8 +1059,8 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     advance(k.label);
   }
   if (!document.sites.empty()) {
-    for (SiteZone zone : {SiteZone::Occulted, SiteZone::Graze, SiteZone::NotOcculted,
-                          SiteZone::BelowMinimum}) {
+    for (SiteZone zone :
+         {SiteZone::Occulted, SiteZone::Graze, SiteZone::NotOcculted, SiteZone::BelowMinimum}) {
       std::string label = std::string("Local: ") + zoneLabel(zone);
       fmt::print(out,
                  "<circle cx=\"{}\" cy=\"{}\" r=\"5\" fill=\"{}\" stroke=\"#1f2a33\" "
@@ -1149,12 +1153,12 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
   double legendBottom =
       writeLegend(legend, document, projection, top + height + 28, detail, interval, mid);
   double pictureWidth = document.sites.empty() ? kWidth : kTableLeft + kTableWidth;
-  double tableBottom = document.sites.empty()
-                           ? 0
-                           : kFrameTop + 14 + 24 +
-                                 kTableRow * static_cast<double>(document.sites.size() + 1) + 16;
-  double pictureHeight = std::ceil(std::max({top + height + 28 + kLegendHeight,
-                                             legendBottom + 10, tableBottom}));
+  double tableBottom =
+      document.sites.empty()
+          ? 0
+          : kFrameTop + 14 + 24 + kTableRow * static_cast<double>(document.sites.size() + 1) + 16;
+  double pictureHeight =
+      std::ceil(std::max({top + height + 28 + kLegendHeight, legendBottom + 10, tableBottom}));
 
   fmt::print(out,
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -1,8 +1,6 @@
 // The Portuguese command line: help, version, usage errors and failures.
 
 #include "companion/cli.hpp"
-#include "companion/json_number.hpp"
-#include "companion/progress.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +9,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "companion/json_number.hpp"
+#include "companion/progress.hpp"
 
 namespace ocultacoes::companion {
 namespace {
@@ -52,17 +53,18 @@ TEST(Cli, HelpIsPortuguese) {
   const Parsed help = parse({"--help"});
   EXPECT_EQ(help.status, kExitHelp);
   EXPECT_TRUE(help.err.empty());
-  for (const char* expected : {"Calcula algo de teste.", "Uso: ocultacoes-teste [OPÇÕES] ELEMENTOS", "Argumentos:",
-                               "Opções:", "Mostra esta ajuda e sai", "Mostra a versão e sai", "NÚMERO", "INTEIRO",
-                               "TEXTO", "(obrigatório)", "positivas a LESTE", "NÚMERO de -5 a 90",
-                               "ARQUIVO"}) {
+  for (const char* expected :
+       {"Calcula algo de teste.", "Uso: ocultacoes-teste [OPÇÕES] ELEMENTOS",
+        "Argumentos:", "Opções:", "Mostra esta ajuda e sai", "Mostra a versão e sai", "NÚMERO",
+        "INTEIRO", "TEXTO", "(obrigatório)", "positivas a LESTE", "NÚMERO de -5 a 90", "ARQUIVO"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected << "\n" << help.out;
   }
-  for (const char* english : {"Usage", "OPTIONS", "Options", "Positionals", "REQUIRED", "Print this", "Display",
-                              "TEXT ", "FLOAT", " INT ", " INT\n"}) {
+  for (const char* english : {"Usage", "OPTIONS", "Options", "Positionals", "REQUIRED",
+                              "Print this", "Display", "TEXT ", "FLOAT", " INT ", " INT\n"}) {
     EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
   }
-  EXPECT_NE(help.out.find("  --passo NÚMERO              Passo"), std::string::npos);  // aligned as shown
+  EXPECT_NE(help.out.find("  --passo NÚMERO              Passo"),
+            std::string::npos);  // aligned as shown
   EXPECT_EQ(help.out.rfind("Calcula algo de teste.\n\nUso: ", 0), 0u) << help.out;
   EXPECT_EQ(parse({"-h"}).out, help.out);
 }
@@ -74,7 +76,8 @@ TEST(Cli, UsageLineShowsPositionalsOfManyValuesPlainly) {
   app.add_option("MUITOS", many, "Quantos vierem")->required();
   std::ostringstream out, err;
   EXPECT_EQ(parseArguments(app, {"--help"}, out, err), kExitHelp);
-  EXPECT_NE(out.str().find("Uso: ocultacoes-teste [OPÇÕES] [ALGUNS...] MUITOS...\n"), std::string::npos)
+  EXPECT_NE(out.str().find("Uso: ocultacoes-teste [OPÇÕES] [ALGUNS...] MUITOS...\n"),
+            std::string::npos)
       << out.str();
 }
 
@@ -116,7 +119,8 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
       {{"E.DAT", "--par", "1"}, "--par: esperados pelo menos 2 valores, recebidos 1"},
       {{"E.DAT", "--formato", "xml"}, "--formato: xml não é um dos valores aceitos {csv,json}"},
       {{}, "falta o argumento obrigatório ELEMENTOS"},
-      {{"E.DAT", "--sitios", "/nao/existe.csv"}, "--sitios: arquivo não encontrado: /nao/existe.csv"},
+      {{"E.DAT", "--sitios", "/nao/existe.csv"},
+       "--sitios: arquivo não encontrado: /nao/existe.csv"},
       {{"E.DAT", "--alt-min", "95"}, "--alt-min: valor 95 fora do intervalo de -5 a 90"},
       // Every comparison with NaN is false: a range alone would let it by.
       {{"E.DAT", "--alt-min", "nan"}, "--alt-min: valor nan não é um número finito"},
@@ -131,7 +135,8 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
     const Parsed parsed = parse(c.arguments);
     EXPECT_EQ(parsed.status, 2);
     EXPECT_TRUE(parsed.out.empty());
-    EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message + "\nUse --help para mais informações.\n");
+    EXPECT_EQ(parsed.err, std::string("ocultacoes-teste: ") + c.message +
+                              "\nUse --help para mais informações.\n");
   }
   EXPECT_EQ(parse({"E.DAT", "--passo", "0.5"}).status, 0);
   // The accented spellings are the same options.
@@ -144,9 +149,15 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
 
 TEST(Cli, RunCommandReportsFailures) {
   std::ostringstream err;
-  EXPECT_EQ(runCommand("ocultacoes-teste", [] { return 0; }, err), 0);
-  EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw Failure("arquivo ruim", 3); }, err), 3);
-  EXPECT_EQ(runCommand("ocultacoes-teste", []() -> int { throw std::runtime_error("outro"); }, err), 1);
+  EXPECT_EQ(runCommand(
+                "ocultacoes-teste", [] { return 0; }, err),
+            0);
+  EXPECT_EQ(runCommand(
+                "ocultacoes-teste", []() -> int { throw Failure("arquivo ruim", 3); }, err),
+            3);
+  EXPECT_EQ(runCommand(
+                "ocultacoes-teste", []() -> int { throw std::runtime_error("outro"); }, err),
+            1);
   EXPECT_EQ(err.str(), "ocultacoes-teste: arquivo ruim\nocultacoes-teste: outro\n");
 }
 

@@ -56,14 +56,14 @@ const AngleCase kAngleCases[] = {
     {"0x10", kLon, NAN},
     {"abc", kLat, NAN},
     {"12abc", kLat, NAN},
-    {"23 33 0 S", kLon, NAN},   // a latitude's hemisphere in a longitude
-    {"46 38 W", kLat, NAN},     // and the other way round
-    {"-23 33 S", kLat, NAN},    // sign and hemisphere together
-    {"23.5 30", kLat, NAN},     // a fraction before the last number
-    {"23 60", kLat, NAN},       // minutes of 60
-    {"23 59 60", kLat, NAN},    // seconds of 60
-    {"1 2 3 4", kLat, NAN},     // four numbers
-    {"23'33°", kLat, NAN},      // signs out of order
+    {"23 33 0 S", kLon, NAN},  // a latitude's hemisphere in a longitude
+    {"46 38 W", kLat, NAN},    // and the other way round
+    {"-23 33 S", kLat, NAN},   // sign and hemisphere together
+    {"23.5 30", kLat, NAN},    // a fraction before the last number
+    {"23 60", kLat, NAN},      // minutes of 60
+    {"23 59 60", kLat, NAN},   // seconds of 60
+    {"1 2 3 4", kLat, NAN},    // four numbers
+    {"23'33°", kLat, NAN},     // signs out of order
     {"46:38:", kLon, NAN},
     {"1..2", kLat, NAN},
     {"--5", kLat, NAN},
@@ -158,7 +158,8 @@ TEST(ParseSiteText, ReadsTheLocalOptionForms) {
   const SiteCase cases[] = {
       {"-23.55,-46.63,760", true, -23.55, -46.63, 760},
       {"-23.55,-46.63", true, -23.55, -46.63, 0},
-      {"38 43 20 N, 9 8 21 W, 50", true, 38 + 43 / 60.0 + 20 / 3600.0, -(9 + 8 / 60.0 + 21 / 3600.0), 50},
+      {"38 43 20 N, 9 8 21 W, 50", true, 38 + 43 / 60.0 + 20 / 3600.0,
+       -(9 + 8 / 60.0 + 21 / 3600.0), 50},
       {" 10 , 20 , 760 m ", true, 10, 20, 760},
       {"0,0,-30", true, 0, 0, -30},
       {"-23.55", false, 0, 0, 0},

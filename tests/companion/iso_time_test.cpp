@@ -78,8 +78,10 @@ TEST(ParseIsoDate, ExactDatesOnlyAndFoundInTitles) {
   EXPECT_FALSE(parseIsoDate(" 2026-11-03"));
 
   EXPECT_EQ(formatIsoDate(*isoDateInText("Regulus 2026-11-03 (gerado)")), "2026-11-03");
-  EXPECT_EQ(formatIsoDate(*isoDateInText("x 12026-11-03 2027-01-05")), "2027-01-05");  // longer digit run skipped
-  EXPECT_EQ(formatIsoDate(*isoDateInText("2026-02-30 e 2026-03-01")), "2026-03-01");   // not a real date
+  EXPECT_EQ(formatIsoDate(*isoDateInText("x 12026-11-03 2027-01-05")),
+            "2027-01-05");  // longer digit run skipped
+  EXPECT_EQ(formatIsoDate(*isoDateInText("2026-02-30 e 2026-03-01")),
+            "2026-03-01");  // not a real date
   EXPECT_FALSE(isoDateInText("ALDEBARAN 1997 SET 15"));
   EXPECT_FALSE(isoDateInText(""));
 }
@@ -129,7 +131,10 @@ TEST(FormatIsoUt, CarriesRoundingAndFallsOnNeighbourDays) {
       {{2026, 11, 3}, 0, 1, "2026-11-03T00:00:00.0Z"},
       {{2026, 11, 3}, 0, 0, "2026-11-03T00:00:00Z"},
       {{2026, 11, 3}, 12.5, 3, "2026-11-03T12:30:00.000Z"},
-      {{2026, 12, 31}, 23 + 59 / 60.0 + 59.96 / 3600, 1, "2027-01-01T00:00:00.0Z"},  // carry into the year
+      {{2026, 12, 31},
+       23 + 59 / 60.0 + 59.96 / 3600,
+       1,
+       "2027-01-01T00:00:00.0Z"},  // carry into the year
       {{2026, 11, 3}, 23 + 59 / 60.0 + 59.94 / 3600, 1, "2026-11-03T23:59:59.9Z"},
       {{2026, 11, 3}, 10 + 59 / 60.0 + 59.5 / 3600, 0, "2026-11-03T11:00:00Z"},
       {{2026, 11, 3}, -1, 1, "2026-11-02T23:00:00.0Z"},

@@ -1,28 +1,27 @@
 // Atomic output files: refusal, overwrite, and no temporary file left behind.
 
-#include "companion/cli.hpp"
 #include "companion/output_file.hpp"
-#include "support/files.hpp"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include <atomic>
-#include <thread>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "companion/cli.hpp"
+#include "support/files.hpp"
 
 namespace ocultacoes::companion {
 namespace {
@@ -34,7 +33,8 @@ class OutputFileTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
   static std::string contents(const std::string& p) { return testing::readText(p); }
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
   testing::ScratchFolder scratch_{"companion-output"};
@@ -146,7 +146,8 @@ TEST_F(OutputFileTest, LinksToFilesOrToNothingAreNeitherReplacedNorFollowed) {
         writeFileAtomically(path(name), "novo", overwrite);
         ADD_FAILURE() << name << " written";
       } catch (const Failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("ligação simbólica"), std::string::npos) << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("ligação simbólica"), std::string::npos)
+            << failure.what();
       }
     }
     EXPECT_TRUE(fs::is_symlink(path(name)));
@@ -248,7 +249,8 @@ TEST_F(OutputFileTest, ASignalMidWriteLeavesNoTemporaryAndTheOldFileWhole) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "signal " << signal << ", status " << status;
     EXPECT_EQ(entries(), 1u) << "signal " << signal;
     EXPECT_EQ(contents(target), "velho");
   }

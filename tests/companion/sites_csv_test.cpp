@@ -1,17 +1,17 @@
 // The streaming sites table reader and the CSV field helpers.
 
-#include "companion/cli.hpp"
 #include "companion/sites_csv.hpp"
-
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "companion/cli.hpp"
 
 namespace ocultacoes::companion {
 namespace {
@@ -36,8 +36,9 @@ TEST(SitesCsvReader, ReadsQuotedNamesBomCrLfAndBlankLines) {
       "Última,0,0,0";  // no final line break
   const auto rows = readAll(text);
   ASSERT_EQ(rows.size(), 6u);
-  const std::vector<std::string> names = {"São Paulo", "Observatório \"Central\", Lisboa", "Linha\ncom quebra",
-                                          "Sem altitude", "Aspas", "Última"};
+  const std::vector<std::string> names = {
+      "São Paulo", "Observatório \"Central\", Lisboa", "Linha\ncom quebra", "Sem altitude", "Aspas",
+      "Última"};
   const std::vector<std::size_t> lines = {2, 4, 5, 7, 8, 9};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(names[i]);
@@ -54,19 +55,19 @@ TEST(SitesCsvReader, ReadsQuotedNamesBomCrLfAndBlankLines) {
 TEST(SitesCsvReader, ReportsBadRowsWithLineNumbersAndGoesOn) {
   const std::string text =
       "nome,lat,lon,alt\n"
-      "a,91,0,0\n"           // 2: latitude out of range
-      ",1,2,3\n"             // 3: no name
-      "b,nan,0,0\n"          // 4: NaN text
-      "c,1\n"                // 5: too few fields
-      "d,1,2,3,4\n"          // 6: too many
-      "e,1\",2,3\n"          // 7: a seconds sign without minutes
-      "\"f\"x,1,2,3\n"       // 8: text after the closing quote
-      "g,1,2,alto\n"         // 9: bad height
-      "h,1,200,0\n"          // 10: longitude out of range
-      ",,,\n"                // 11: all fields empty
-      "\xFF\xFE,1,2,3\n"     // 12: not UTF-8
-      "ok,1,2,3\n"           // 13
-      "\"sem fim,1,2,3\n";   // 14: unclosed quote to the end
+      "a,91,0,0\n"          // 2: latitude out of range
+      ",1,2,3\n"            // 3: no name
+      "b,nan,0,0\n"         // 4: NaN text
+      "c,1\n"               // 5: too few fields
+      "d,1,2,3,4\n"         // 6: too many
+      "e,1\",2,3\n"         // 7: a seconds sign without minutes
+      "\"f\"x,1,2,3\n"      // 8: text after the closing quote
+      "g,1,2,alto\n"        // 9: bad height
+      "h,1,200,0\n"         // 10: longitude out of range
+      ",,,\n"               // 11: all fields empty
+      "\xFF\xFE,1,2,3\n"    // 12: not UTF-8
+      "ok,1,2,3\n"          // 13
+      "\"sem fim,1,2,3\n";  // 14: unclosed quote to the end
   const auto rows = readAll(text);
   ASSERT_EQ(rows.size(), 13u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -91,7 +92,8 @@ TEST(SitesCsvReader, FirstRecordIsASiteWhenItReadsAsOne) {
 }
 
 TEST(SitesCsvReader, SemicolonTablesWithDecimalCommas) {
-  const auto rows = readAll("nome;latitude;longitude;altitude\r\n\"Rio, RJ\";-22,9;-43,2;10,5\r\nb;1,2,3;0;0\r\n");
+  const auto rows = readAll(
+      "nome;latitude;longitude;altitude\r\n\"Rio, RJ\";-22,9;-43,2;10,5\r\nb;1,2,3;0;0\r\n");
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_TRUE(rows[0].site) << rows[0].error;
   EXPECT_EQ(rows[0].site->name, "Rio, RJ");
@@ -140,7 +142,8 @@ class LongLineBuffer : public std::streambuf {
 
 TEST(SitesCsvReader, RefusesATenMegabyteLineAndReadsTheNextRows) {
   constexpr std::size_t kTenMegabytes = 10u << 20;
-  for (const char* opening : {"", "\""}) {  // unquoted, and quoted with the closing quote at the end
+  for (const char* opening :
+       {"", "\""}) {  // unquoted, and quoted with the closing quote at the end
     SCOPED_TRACE(opening);
     const std::string tail = std::string(*opening ? "\"" : "") + ",1,2,3\nok,1,2,3\n";
     LongLineBuffer buffer("nome,lat,lon,alt\n" + std::string(opening), kTenMegabytes, tail);
@@ -165,7 +168,8 @@ TEST(SitesCsvReader, ReadsColumnsByTheirHeaderNames) {
   for (const char* end : {"\n", "\r\n", "\r"}) {
     SCOPED_TRACE(testing::PrintToString(end));
     const std::string text = std::string("Longitude (graus),LAT,Nome,Elevação,Fuso horário") + end +
-                             "-47.88,-15.79,Brasília,1172, America/Sao_Paulo " + end + "-46.6,-23.5,SP,760," + end;
+                             "-47.88,-15.79,Brasília,1172, America/Sao_Paulo " + end +
+                             "-46.6,-23.5,SP,760," + end;
     const auto rows = readAll(text);
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_TRUE(rows[0].site) << rows[0].error;
@@ -195,8 +199,8 @@ TEST(SitesCsvReader, ReadsColumnsByTheirHeaderNames) {
 }
 
 TEST(SitesCsvReader, RefusesAHeaderItDoesNotUnderstand) {
-  for (const char* header : {"nome,x,y,altitude", "nome,latitude,latitude,longitude", "latitude,longitude,altitude",
-                             "\"nome\"x,latitude,longitude"}) {
+  for (const char* header : {"nome,x,y,altitude", "nome,latitude,latitude,longitude",
+                             "latitude,longitude,altitude", "\"nome\"x,latitude,longitude"}) {
     SCOPED_TRACE(header);
     std::istringstream in(std::string(header) + "\nA,1,2,3\n");
     SitesCsvReader reader(in, "t.csv");
@@ -204,7 +208,8 @@ TEST(SitesCsvReader, RefusesAHeaderItDoesNotUnderstand) {
       reader.next();
       ADD_FAILURE() << "accepted";
     } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()).rfind("t.csv:1: cabeçalho não entendido", 0), 0u) << failure.what();
+      EXPECT_EQ(std::string(failure.what()).rfind("t.csv:1: cabeçalho não entendido", 0), 0u)
+          << failure.what();
     }
   }
 }
@@ -235,10 +240,14 @@ TEST(SitesCsvReader, AStrayQuoteCostsItsOwnRowOnly) {
 /// from underflow after `good` bytes.
 class FailingBuffer : public std::streambuf {
  public:
-  explicit FailingBuffer(std::string good) : good_(std::move(good)) { setg(good_.data(), good_.data(), good_.data() + good_.size()); }
+  explicit FailingBuffer(std::string good) : good_(std::move(good)) {
+    setg(good_.data(), good_.data(), good_.data() + good_.size());
+  }
 
  protected:
-  int_type underflow() override { throw std::ios_base::failure("basic_filebuf::underflow error reading the file"); }
+  int_type underflow() override {
+    throw std::ios_base::failure("basic_filebuf::underflow error reading the file");
+  }
 
  private:
   std::string good_;
@@ -260,7 +269,8 @@ TEST(SitesCsvReader, AReadErrorIsAnErrorNotTheEndOfTheTable) {
 
 TEST(SplitCsvRecord, SplitsAndFlagsMalformedRecords) {
   bool ok = false;
-  EXPECT_EQ(splitCsvRecord("a,\"b,c\",,\"d\"\"e\"\r\n", &ok), (std::vector<std::string>{"a", "b,c", "", "d\"e"}));
+  EXPECT_EQ(splitCsvRecord("a,\"b,c\",,\"d\"\"e\"\r\n", &ok),
+            (std::vector<std::string>{"a", "b,c", "", "d\"e"}));
   EXPECT_TRUE(ok);
   EXPECT_EQ(splitCsvRecord("", &ok), (std::vector<std::string>{""}));
   EXPECT_TRUE(ok);

@@ -12,7 +12,9 @@
 namespace ocultacoes::companion {
 namespace {
 
-double jd(const char* iso) { return *parseIsoInstant(iso); }
+double jd(const char* iso) {
+  return *parseIsoInstant(iso);
+}
 
 // The changes of summer time are those of the tz database's rules: in the
 // European Union at 01:00 UT on the last Sundays of March and October
@@ -60,9 +62,13 @@ TEST(TimeZone, NamesAndOffsetsThatAreNoZoneAreRefused) {
 
 TEST(TimeZone, ASitesOwnZoneWinsOverTheCommandsAndABadOneNamesTheSite) {
   const std::optional<TimeZone> given = TimeZone::parse("-03:00");
-  GeoSite lisbon{.name = "Lisboa", .latitude = 38.72, .longitudeEast = -9.14, .heightMetres = 50,
+  GeoSite lisbon{.name = "Lisboa",
+                 .latitude = 38.72,
+                 .longitudeEast = -9.14,
+                 .heightMetres = 50,
                  .timeZone = "Europe/Lisbon"};
-  GeoSite plain{.name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760};
+  GeoSite plain{
+      .name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760};
   EXPECT_EQ(siteTimeZone(lisbon, given)->label(), "Europe/Lisbon");
   EXPECT_EQ(siteTimeZone(plain, given)->label(), "TU-03:00");
   EXPECT_FALSE(siteTimeZone(plain, std::nullopt));

@@ -115,7 +115,8 @@ TEST(LimitScreen, SouthernLatitudeShowsItsSignText) {
   double latitude = 0;
   for (int k = 0; k < 60; ++k) {
     double mid = (west + east) / 2;
-    ASSERT_EQ(solveLimitPoint(e, mid, LimitSide::Northern, t, latitude).status, SolveStatus::Solved);
+    ASSERT_EQ(solveLimitPoint(e, mid, LimitSide::Northern, t, latitude).status,
+              SolveStatus::Solved);
     (latitude < target ? west : east) = mid;
   }
   char typed[64];

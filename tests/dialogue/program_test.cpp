@@ -50,9 +50,7 @@ class ProgramDialogue : public ::testing::Test {
     write("CURTO.DAT",
           "Curto\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n");
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
   void write(const std::string& name, const std::string& data) {
     std::ofstream out(dir_ / name, std::ios::binary);

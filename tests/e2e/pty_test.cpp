@@ -19,9 +19,9 @@
 #include <string>
 #include <utility>
 
-#include "support/pty_session.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
+#include "support/pty_session.hpp"
 
 namespace ocultacoes::testing {
 namespace {
@@ -347,7 +347,8 @@ ClosedPipeRun runWithOutputClosed(const std::string& input, bool inputAfterClose
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  pid_t pid = startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], out[1], err[1]);
+  pid_t pid =
+      startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], out[1], err[1]);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -441,7 +442,8 @@ TEST(ClosedOutput, AFullDiskIsSaidOnStandardError) {
   int in[2];
   int err[2];
   ASSERT_TRUE(full >= 0 && ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0);
-  const pid_t pid = startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], full, err[1]);
+  const pid_t pid =
+      startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], full, err[1]);
   ::close(in[0]);
   ::close(full);
   ::close(err[1]);

@@ -61,16 +61,26 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
       {{"--version"}, 0, "ocultacoes " OCULTACOES_VERSION "\n", ""},
       {{"-h"}, 2, "", "ocultacoes: argumento nao reconhecido: -h (use --help)\n"},
       // The argument refused is the one that cannot stand there.
-      {{"--help", "--version"}, 2, "", "ocultacoes: argumento nao reconhecido: --version (use --help)\n"},
-      {{"--version", "extra"}, 2, "", "ocultacoes: argumento nao reconhecido: extra (use --help)\n"},
-      {{"ELN26JAN", "--help"}, 2, "", "ocultacoes: argumento nao reconhecido: ELN26JAN (use --help)\n"},
+      {{"--help", "--version"},
+       2,
+       "",
+       "ocultacoes: argumento nao reconhecido: --version (use --help)\n"},
+      {{"--version", "extra"},
+       2,
+       "",
+       "ocultacoes: argumento nao reconhecido: extra (use --help)\n"},
+      {{"ELN26JAN", "--help"},
+       2,
+       "",
+       "ocultacoes: argumento nao reconhecido: ELN26JAN (use --help)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
     // With an answer waiting on the input, which only the dialogue would read.
     std::vector<std::string> argv{OCULTACOES_BINARY};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    RunResult run = runCommand(argv, "eln26jan\n", {.directory = sourceDir() + "/examples", .timeoutSeconds = 10});
+    RunResult run = runCommand(argv, "eln26jan\n",
+                               {.directory = sourceDir() + "/examples", .timeoutSeconds = 10});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out.substr(0, c.starts.size()), c.starts);
     if (c.status != 0) {

@@ -15,8 +15,8 @@
 namespace ocultacoes::elementos::testing {
 
 using ocultacoes::testing::readText;
-using ocultacoes::testing::RunResult;
 using ocultacoes::testing::runCommand;
+using ocultacoes::testing::RunResult;
 using ocultacoes::testing::ScratchFolder;
 namespace {
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // Runs the tool in `dir` with the environment's ephemeris path cleared.
 RunResult tool(const ScratchFolder& dir, const std::vector<std::string>& arguments,
-             std::map<std::string, std::string> environment = {}) {
+               std::map<std::string, std::string> environment = {}) {
   environment.emplace("SE_EPHE_PATH", "");
   std::vector<std::string> argv{OCULTACOES_ELEMENTOS_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -175,9 +175,9 @@ TEST(Command, TakesAStarByItsCoordinates) {
     EXPECT_NEAR(typed.*field, catalogue.*field, 1e-11);
   }
   // A plain number is degrees: 10:08:22.31099 h = 152.09296245833°.
-  RunResult degrees = tool(dir, {"--ra", "152.09296245833", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73",
-                               "--pm-dec", "5.59", "--paralaxe", "41.13", "--vr", "5.9", "-o", "deg.dat",
-                               "2026-04-26"});
+  RunResult degrees = tool(
+      dir, {"--ra", "152.09296245833", "--dec", "+11:58:01.9516", "--pm-ra", "-248.73", "--pm-dec",
+            "5.59", "--paralaxe", "41.13", "--vr", "5.9", "-o", "deg.dat", "2026-04-26"});
   ASSERT_EQ(degrees.status, 0) << degrees.err;
   for (auto field : {&ElementSet::x0, &ElementSet::y0, &ElementSet::d0, &ElementSet::mu0}) {
     EXPECT_NEAR(readBack(dir.file("deg.dat")).*field, typed.*field, 1e-9);
@@ -199,7 +199,8 @@ TEST(Command, RefusesToOverwriteUnlessTold) {
   RunResult run = tool(dir, {"Regulus", "2026-04-26"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "ocultacoes-elementos: REGULUS-2026-04-26.DAT já existe; use --sobrescrever\n");
+  EXPECT_EQ(run.err,
+            "ocultacoes-elementos: REGULUS-2026-04-26.DAT já existe; use --sobrescrever\n");
   EXPECT_EQ(readText(dir.file("REGULUS-2026-04-26.DAT")), "mine\n");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"REGULUS-2026-04-26.DAT"});  // no temporary left
   run = tool(dir, {"Regulus", "2026-04-26", "--sobrescrever"});
@@ -258,7 +259,9 @@ TEST(Command, ReportsBadInputAndUsage) {
       {{"Regulus", "2026-13-01"}, 1, "ocultacoes-elementos: instante inválido: \"2026-13-01\""},
       {{"Regulus", "ontem"}, 1, "ocultacoes-elementos: instante inválido: \"ontem\""},
       {{"Sirius", "2026-04-26"}, 1, "ocultacoes-elementos: estrela desconhecida no catálogo"},
-      {{"Regulus", "2600-01-01", "--efemerides", basic}, 1, "ocultacoes-elementos: instante fora do intervalo"},
+      {{"Regulus", "2600-01-01", "--efemerides", basic},
+       1,
+       "ocultacoes-elementos: instante fora do intervalo"},
       {{"Regulus", "2026-04-26", "--delta-t", "muito"},
        2,
        "ocultacoes-elementos: valor inválido para --delta-t: muito"},
@@ -339,14 +342,15 @@ TEST(Parts, DefaultFileNames) {
   // One name per star and day: the two Aselli of one night used to share
   // ASE27APR.DAT. Upper case letters, digits and "-" only: what the
   // interactive program opens when the name is typed in any case.
-  for (const Case& c : std::vector<Case>{{"Regulus", "alLeo", {2026, 11, 3}, "REGULUS-2026-11-03.DAT"},
-                                         {"Asellus Australis", "deCnc", {2027, 4, 15}, "ASELLUSAUSTRALIS-2027-04-15.DAT"},
-                                         {"Asellus Borealis", "gaCnc", {2027, 4, 15}, "ASELLUSBOREALIS-2027-04-15.DAT"},
-                                         {"HIP 49669", "", {2030, 1, 1}, "HIP49669-2030-01-01.DAT"},
-                                         {"", "alLeo", {2100, 12, 31}, "ALPHALEO-2100-12-31.DAT"},
-                                         {"9 Tau", "", {2026, 2, 1}, "9TAU-2026-02-01.DAT"},
-                                         {"Açu", "", {2026, 2, 1}, "AU-2026-02-01.DAT"},
-                                         {"\"\"", "", {2026, 2, 1}, "ESTRELA-2026-02-01.DAT"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"Regulus", "alLeo", {2026, 11, 3}, "REGULUS-2026-11-03.DAT"},
+           {"Asellus Australis", "deCnc", {2027, 4, 15}, "ASELLUSAUSTRALIS-2027-04-15.DAT"},
+           {"Asellus Borealis", "gaCnc", {2027, 4, 15}, "ASELLUSBOREALIS-2027-04-15.DAT"},
+           {"HIP 49669", "", {2030, 1, 1}, "HIP49669-2030-01-01.DAT"},
+           {"", "alLeo", {2100, 12, 31}, "ALPHALEO-2100-12-31.DAT"},
+           {"9 Tau", "", {2026, 2, 1}, "9TAU-2026-02-01.DAT"},
+           {"Açu", "", {2026, 2, 1}, "AU-2026-02-01.DAT"},
+           {"\"\"", "", {2026, 2, 1}, "ESTRELA-2026-02-01.DAT"}}) {
     ephemeris::StarRecord s;
     s.name = c.name;
     s.designation = c.designation;

@@ -24,8 +24,8 @@ namespace ocultacoes::elementos::testing {
 
 using ocultacoes::testing::readText;
 using ocultacoes::testing::runCommand;
-using ocultacoes::testing::ScratchFolder;
 using ocultacoes::testing::RunResult;
+using ocultacoes::testing::ScratchFolder;
 namespace {
 
 constexpr double kTimeToleranceSeconds = 0.5;
@@ -36,7 +36,7 @@ constexpr double kLimitMinAltitude = 5;
 constexpr double kDistanceTolerance = 1e-3;  // m at the maximum, shadow radii
 
 struct Event {
-  const char* file;     // the bundled event's name (of its reference table)
+  const char* file;  // the bundled event's name (of its reference table)
   const char* star;
   const char* date;     // as the event's title gives it
   const char* written;  // the name the tool chooses, typed at the program's prompt
@@ -156,8 +156,9 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
   for (int i = 0; i < 3 && std::getline(bundled, line); ++i) deltaT = line;
   while (!deltaT.empty() && (deltaT.back() == '\r' || deltaT.back() == ' ')) deltaT.pop_back();
   ASSERT_FALSE(deltaT.empty()) << event.file;
-  RunResult tool = runCommand({OCULTACOES_ELEMENTOS_BINARY, event.star, event.date, "--delta-t", deltaT},
-                             {}, {.directory = dir.path(), .environment = {{"SE_EPHE_PATH", ""}}});
+  RunResult tool =
+      runCommand({OCULTACOES_ELEMENTOS_BINARY, event.star, event.date, "--delta-t", deltaT}, {},
+                 {.directory = dir.path(), .environment = {{"SE_EPHE_PATH", ""}}});
   ASSERT_EQ(tool.status, 0) << tool.err;
   ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(event.written) + ".DAT")))
       << "the tool chose another name:\n"
@@ -181,7 +182,8 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
                "\n1\n0\nS\n";
   }
   answers += "N\n";
-  RunResult run = runCommand({OCULTACOES_BINARY}, answers, {.directory = dir.path(), .timeoutSeconds = 30});
+  RunResult run =
+      runCommand({OCULTACOES_BINARY}, answers, {.directory = dir.path(), .timeoutSeconds = 30});
   ASSERT_EQ(run.status, 0);
 
   std::vector<std::string> cases;

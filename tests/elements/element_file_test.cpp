@@ -1,7 +1,6 @@
 #include "elements/element_file.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,26 +59,23 @@ TEST(ParseElements, ReadsTheFifteenFields) {
        "T", kOneToFourteen},
       {"several numbers per line with blanks", "T\r\n1 2   3 4\r\n5 6 7\r\n8 9 10 11 12 13 14\r\n",
        "T", kOneToFourteen},
-      {"comma with blanks around it", "T\r\n1 , 2 ,3, 4 \t, 5\r\n" + numberLines("\r\n", 6),
-       "T", kOneToFourteen},
+      {"comma with blanks around it", "T\r\n1 , 2 ,3, 4 \t, 5\r\n" + numberLines("\r\n", 6), "T",
+       kOneToFourteen},
       {"blanks before a line end", "T\r\n1   \r\n2 \t \r\n" + numberLines("\r\n", 3), "T",
        kOneToFourteen},
       {"quoted title with commas", "\"Occ, Elnath, 2026\"\r\n" + numberLines("\r\n"),
        "Occ, Elnath, 2026", kOneToFourteen},
-      {"quoted title then a comma on the same line", "\"A,B\" , 1," + numberLines(",", 2),
-       "A,B", kOneToFourteen},
+      {"quoted title then a comma on the same line", "\"A,B\" , 1," + numberLines(",", 2), "A,B",
+       kOneToFourteen},
       {"leading blanks of the title skipped, trailing kept", "   T  \r\n" + numberLines("\r\n"),
        "T  ", kOneToFourteen},
-      {"unquoted title holding a comma", "Occ, Elnath\r\n" + numberLines("\r\n"), "Occ",
-       kShifted},
-      {"CR LF empty line reads 0 and shifts", "T\r\n\r\n" + numberLines("\r\n"), "T",
-       kShifted},
+      {"unquoted title holding a comma", "Occ, Elnath\r\n" + numberLines("\r\n"), "Occ", kShifted},
+      {"CR LF empty line reads 0 and shifts", "T\r\n\r\n" + numberLines("\r\n"), "T", kShifted},
       {"CR CR LF reads an empty field",
        "T\r\n1\r\r\n" + numberLines("\r\n", 2),
        "T",
        {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-      {"LF-only empty line swallowed", "T\n1\n\n2\n" + numberLines("\n", 3), "T",
-       kOneToFourteen},
+      {"LF-only empty line swallowed", "T\n1\n\n2\n" + numberLines("\n", 3), "T", kOneToFourteen},
       {"LF CR is one line end", "T\n\r1\n\r" + numberLines("\n\r", 2), "T", kOneToFourteen},
       {"two commas give 0",
        "T\r\n1,,2," + numberLines(",", 3, 13),
@@ -97,8 +93,8 @@ TEST(ParseElements, ReadsTheFifteenFields) {
        {1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"final number with no line end", "T\r\n" + numberLines("\r\n", 1, 13) + "14", "T",
        kOneToFourteen},
-      {"Ctrl-Z after the last number", "T\r\n" + numberLines("\r\n", 1, 13) + "14\x1A" + "99",
-       "T", kOneToFourteen},
+      {"Ctrl-Z after the last number", "T\r\n" + numberLines("\r\n", 1, 13) + "14\x1A" + "99", "T",
+       kOneToFourteen},
       {"Ctrl-Z inside the last number completes it",
        "T\r\n" + numberLines("\r\n", 1, 13) + "1\x1A" + "4",
        "T",
@@ -152,8 +148,8 @@ void expectSameBits(const ElementSet& a, const ElementSet& b) {
   std::vector<double> y = numbersOf(b);
   ASSERT_EQ(x.size(), y.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&x[i], &y[i], sizeof x[i]), 0) << "field " << i << ": " << x[i] << " "
-                                                          << y[i];
+    EXPECT_EQ(std::memcmp(&x[i], &y[i], sizeof x[i]), 0)
+        << "field " << i << ": " << x[i] << " " << y[i];
   }
 }
 
@@ -177,7 +173,8 @@ TEST(FormatElementFile, ReadsBackBitForBit) {
       recordWith("  brancos no inicio", {-0.0, kTiny, kLargest, -kLargest}),
       recordWith("\"entre aspas", {std::numeric_limits<double>::denorm_min() * 0, 5e-300}),
       recordWith("", {123456789012345678.0, 9.87654321e-7, 1e307, -1e308, 5e307}),
-      recordWith("muitos algarismos", {4.9020012550129541e+19, 1.2345678901234567e-5, 1e18, 123456789e10}),
+      recordWith("muitos algarismos",
+                 {4.9020012550129541e+19, 1.2345678901234567e-5, 1e18, 123456789e10}),
       recordWith(std::string(254, 'x'), {1}),
   };
   for (const ElementSet& e : records) {
@@ -194,8 +191,8 @@ TEST(FormatElementFile, ReadsBackBitForBit) {
 }
 
 TEST(FormatElementFile, WhatTheReaderCannotHoldIsWrittenAsTheReaderSeesIt) {
-  ElementSet e = recordWith("A \"B\", C\r\nD",
-                            {std::numeric_limits<double>::infinity(), 1e-320, 4.9e-324});
+  ElementSet e =
+      recordWith("A \"B\", C\r\nD", {std::numeric_limits<double>::infinity(), 1e-320, 4.9e-324});
   EXPECT_FALSE(elementTitleWritable(e.title));
   EXPECT_FALSE(elementValueWritable(e.T0));
   EXPECT_FALSE(elementValueWritable(e.deltaT));

@@ -45,15 +45,16 @@ double separationArcsec(const StarRecord& a, const StarRecord& b) {
 
 // Entries of the bright-star file within the band that are no star (or,
 // Trappist-1, far too faint): none may enter the built-in catalogue.
-const std::set<std::string> kNotStars = {
-    "Facies",         "GCLiu",           "GCRS00",     "Gal. Center", "Galactic Center",
-    "Infrared Dragon", "Praesepe Cluster", "Spiculum", "Trappist-1",  "ZerL2000",
-    "Zero2000"};
+const std::set<std::string> kNotStars = {"Facies",           "GCLiu",           "GCRS00",
+                                         "Gal. Center",      "Galactic Center", "Infrared Dragon",
+                                         "Praesepe Cluster", "Spiculum",        "Trappist-1",
+                                         "ZerL2000",         "Zero2000"};
 
 TEST(BuiltInCatalogue, LoadsQuicklyAndHoldsTheWholeBand) {
   auto start = std::chrono::steady_clock::now();
   const StarCatalogue& catalogue = StarCatalogue::builtIn();
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::cout << catalogue.stars().size() << " stars loaded in " << ms << " ms\n";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__OPTIMIZE__)
   // Unoptimised builds are slower: the bound holds for optimised ones.
@@ -146,8 +147,9 @@ TEST(BuiltInCatalogue, FindsAStarByNameDesignationNumberOrPlace) {
   EXPECT_EQ(antares->hr, 6134);
   EXPECT_TRUE(antares->doubleStar);
   EXPECT_EQ(antares->variableType, "LC");
-  for (const char* typed : {"antares", "ALF SCO", "alpha Sco", "HIP 80763", "hip80763", "SAO 184415",
-                            "sao 184415", "HD 148478", "hd148478", "HR 6134", "Jyeshtha"}) {
+  for (const char* typed :
+       {"antares", "ALF SCO", "alpha Sco", "HIP 80763", "hip80763", "SAO 184415", "sao 184415",
+        "HD 148478", "hd148478", "HR 6134", "Jyeshtha"}) {
     EXPECT_EQ(catalogue.find(typed), antares) << typed;
   }
   EXPECT_EQ(catalogue.find(j2000Name(*antares)), antares);
@@ -162,7 +164,8 @@ TEST(BuiltInCatalogue, FindsAStarByNameDesignationNumberOrPlace) {
     ++faint;
     std::string name = j2000Name(s);
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const StarRecord* found = catalogue.find(lower);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(j2000Name(*found), name);
@@ -202,9 +205,10 @@ TEST(BuiltInCatalogue, ADamagedFileIsRefused) {
   std::string bytes = testing::readText(builtInCataloguePath());
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(StarCatalogue::decode(bytes).stars().size(), 58780u);
-  for (std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{40}, bytes.size() / 2,
-                          bytes.size() - 1}) {
-    EXPECT_THROW(StarCatalogue::decode(std::string_view(bytes).substr(0, cut)), EphemerisError) << cut;
+  for (std::size_t cut :
+       {std::size_t{0}, std::size_t{10}, std::size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
+    EXPECT_THROW(StarCatalogue::decode(std::string_view(bytes).substr(0, cut)), EphemerisError)
+        << cut;
   }
   EXPECT_THROW(StarCatalogue::decode(bytes + "x"), EphemerisError);
   std::string other = bytes;
@@ -212,7 +216,9 @@ TEST(BuiltInCatalogue, ADamagedFileIsRefused) {
   EXPECT_THROW(StarCatalogue::decode(other), EphemerisError);
 }
 
-double jdOf(int year, int month, int day) { return swe_julday(year, month, day, 0, SE_GREG_CAL); }
+double jdOf(int year, int month, int day) {
+  return swe_julday(year, month, day, 0, SE_GREG_CAL);
+}
 
 TEST(DefaultDeltaT, ObservedYearlyThenHeldAtTheLastValue) {
   // The rows of the table (IERS EOP C04 with the leap seconds) at their instants.

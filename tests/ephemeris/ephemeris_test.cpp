@@ -2,9 +2,8 @@
 // rotation the calculator assumes, and the bundled events.
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 #include <swephexp.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -224,7 +223,8 @@ TEST(Ephemeris, RefusesTheAnalyticFallbackAndDatesOutsideTheFiles) {
   // Only the package's files for 1800 to 2399 (links to them), so that a
   // date outside them is refused whatever else is installed.
   testing::ScratchFolder basic("ocultacoes-efemerides-1800-2399");
-  Ephemeris eph(testing::folderWithOnly(basic, OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}));
+  Ephemeris eph(
+      testing::folderWithOnly(basic, OCULTACOES_EPHE_DIR, {"semo_18.se1", "sepl_18.se1"}));
   std::string message = errorOf([&] { eph.moonKm(jdOf(2500, 1, 1, 0)); });
   EXPECT_NE(message.find("fora do intervalo"), std::string::npos) << message;
   EXPECT_NE(errorOf([&] { fitElements(eph, star("Regulus"), jdOf(1700, 1, 1, 0)); }), "");

@@ -57,8 +57,9 @@ TEST(CatalogueCsv, ReadsSexagesimalAndDecimalPlacesInAnyColumnOrder) {
 // As the sites table is read: CR-only line ends, ';' with decimal commas,
 // English header names.
 TEST(CatalogueCsv, ReadsSpreadsheetExportsAndEnglishNames) {
-  std::vector<ephemeris::StarRecord> semicolons =
-      read("Nome;AR;Dec;Paralaxe;Magnitude\rRegulus;152,0929625;11,967;41,13;1,40\rSpica;201,3;-11,16;;0,97\r");
+  std::vector<ephemeris::StarRecord> semicolons = read(
+      "Nome;AR;Dec;Paralaxe;Magnitude\rRegulus;152,0929625;11,967;41,13;1,40\rSpica;201,3;-11,16;;"
+      "0,97\r");
   ASSERT_EQ(semicolons.size(), 2u);
   EXPECT_DOUBLE_EQ(semicolons[0].raDeg, 152.0929625);
   EXPECT_DOUBLE_EQ(semicolons[0].decDeg, 11.967);
@@ -91,16 +92,21 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
       {header + "Spica,13:25:11 E,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
       {header + "Spica,201.3,-91,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
       {header + "Spica,201.3,11 S,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
-      {header + "Spica,201.3,-11,abc,0,0,0,1\n", "cat.csv, linha 2: valor inválido de movimento próprio em AR"},
-      {header + "Spica,201.3,-11,0,0,nan,0,1\n", "cat.csv, linha 2: valor inválido de paralaxe (mas)"},
+      {header + "Spica,201.3,-11,abc,0,0,0,1\n",
+       "cat.csv, linha 2: valor inválido de movimento próprio em AR"},
+      {header + "Spica,201.3,-11,0,0,nan,0,1\n",
+       "cat.csv, linha 2: valor inválido de paralaxe (mas)"},
       {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv, linha 2: paralaxe negativa"},
       {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv, linha 2: valor inválido de magnitude"},
       {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: nome vazio"},
       {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas não fechadas"},
       {header + "Spica,201.3,-11,0,0,5000,0,1\n", "cat.csv, linha 2: paralaxe de 5000 mas"},
-      {header + "Spica,201.3,-11,0,0,0,-9000,1\n", "cat.csv, linha 2: velocidade radial de -9000 km/s"},
-      {header + "Spica,201.3,-11,30000,0,0,0,1\n", "cat.csv, linha 2: movimento próprio de 30000 mas/ano"},
-      {header + std::string(70000, 'x') + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: registro longo demais"},
+      {header + "Spica,201.3,-11,0,0,0,-9000,1\n",
+       "cat.csv, linha 2: velocidade radial de -9000 km/s"},
+      {header + "Spica,201.3,-11,30000,0,0,0,1\n",
+       "cat.csv, linha 2: movimento próprio de 30000 mas/ano"},
+      {header + std::string(70000, 'x') + ",201.3,-11,0,0,0,0,1\n",
+       "cat.csv, linha 2: registro longo demais"},
       {header + "# a comment\n\n" + "Spica,201.3,-11,0,0,0,0,1e2\n",
        "cat.csv, linha 4: valor inválido de magnitude"},
   };
@@ -128,8 +134,8 @@ TEST(CandidateStars, EachPlaceOnceWhateverTheCatalogueSize) {
   catalogue.push_back(star("Z1", -0.0, -0.0, 8));
   for (int i = 1; i < 100000; ++i) {
     double ra = 360.0 * i / 100000;
-    double dec = std::atan(std::sin(ra * 3.14159265358979 / 180) * tanObliquity) * 180 /
-                 3.14159265358979;
+    double dec =
+        std::atan(std::sin(ra * 3.14159265358979 / 180) * tanObliquity) * 180 / 3.14159265358979;
     catalogue.push_back(star("A" + std::to_string(i), ra, dec, i % 5 == 0 ? 12 : 8));
   }
   for (int i = 1; i < 100000; ++i) {

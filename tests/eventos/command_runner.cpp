@@ -1,10 +1,10 @@
 #include "eventos/command_runner.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "companion/iso_time.hpp"
 
@@ -31,10 +31,12 @@ std::vector<ProgramContact> programContacts(const std::string& datPath, double l
   std::string typed = dat.stem().string();
   std::ostringstream answers;
   answers.precision(10);
-  answers << typed << "\n0\nSitio\n" << latitude << "\n" << longitudeWest << "\n" << heightMetres
-          << "\nN\n";
-  RunResult run =
-      ocultacoes::testing::runCommand({OCULTACOES_BINARY}, answers.str(), {.directory = folder, .timeoutSeconds = 10});
+  answers << typed << "\n0\nSitio\n"
+          << latitude << "\n"
+          << longitudeWest << "\n"
+          << heightMetres << "\nN\n";
+  RunResult run = ocultacoes::testing::runCommand({OCULTACOES_BINARY}, answers.str(),
+                                                  {.directory = folder, .timeoutSeconds = 10});
   // "Imersao      0:33:41.2   88.59  219.28   45.89"; hours may be negative,
   // the minutes and seconds then count upward from the floor hour.
   std::regex line(R"((Imersao|Emersao)\s+(-?\d+):\s*(\d+):\s*(\d+\.\d)\s+(\d+\.\d+))");

@@ -74,11 +74,11 @@ struct BundledCase {
   double latitude, longitudeWest, height;
 };
 const BundledCase kBundled[] = {
-    {"ELN26JAN", "Elnath", 2026, "2026-01-02", -15.7939, 47.8828, 1172},   // Brasilia
-    {"REG26APR", "Regulus", 2026, "2026-04-26", -3.1190, 60.0217, 90},     // Manaus
-    {"ANT27FEB", "Antares", 2027, "2027-02-28", -34.9011, 56.1645, 40},    // Montevideo
-    {"ELN26NOV", "Elnath", 2026, "2026-11-26", -25.9692, -32.5732, 50},    // Maputo
-    {"ALC27AUG", "Alcyone", 2027, "2027-08-25", 52.5200, -13.4050, 34},    // Berlin
+    {"ELN26JAN", "Elnath", 2026, "2026-01-02", -15.7939, 47.8828, 1172},  // Brasilia
+    {"REG26APR", "Regulus", 2026, "2026-04-26", -3.1190, 60.0217, 90},    // Manaus
+    {"ANT27FEB", "Antares", 2027, "2027-02-28", -34.9011, 56.1645, 40},   // Montevideo
+    {"ELN26NOV", "Elnath", 2026, "2026-11-26", -25.9692, -32.5732, 50},   // Maputo
+    {"ALC27AUG", "Alcyone", 2027, "2027-08-25", 52.5200, -13.4050, 34},   // Berlin
 };
 
 TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContacts) {
@@ -90,10 +90,10 @@ TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContac
     std::string bundled = std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT";
     std::optional<ElementSet> elements = parseElements(readText(bundled));
     ASSERT_TRUE(elements.has_value());
-    json result = runJson({"--local", siteText(c.latitude, c.longitudeWest, c.height), "--de",
-                           std::to_string(c.year) + "-01-01", "--ate",
-                           std::to_string(c.year + 1) + "-01-01", "--elementos", folder,
-                           "--delta-t", std::to_string(elements->deltaT)});
+    json result =
+        runJson({"--local", siteText(c.latitude, c.longitudeWest, c.height), "--de",
+                 std::to_string(c.year) + "-01-01", "--ate", std::to_string(c.year + 1) + "-01-01",
+                 "--elementos", folder, "--delta-t", std::to_string(elements->deltaT)});
     const json* event = eventOf(result, c.star, c.day);
     ASSERT_NE(event, nullptr) << result.dump(1);
     const json& in = (*event)["imersao"];
@@ -109,7 +109,8 @@ TEST(EventosCommand, AYearFromARealSiteHoldsTheBundledEventWithTheProgramsContac
 
     std::string written = folder + "/" + upper(c.star) + "-" + c.day + ".DAT";
     ASSERT_TRUE(fs::exists(written)) << written;
-    std::vector<ProgramContact> same = programContacts(written, c.latitude, c.longitudeWest, c.height);
+    std::vector<ProgramContact> same =
+        programContacts(written, c.latitude, c.longitudeWest, c.height);
     ASSERT_EQ(same.size(), 2u);
     EXPECT_NEAR(hoursFrom(c.day, in["ut"]) * 3600, same[0].utHours * 3600, 0.1001);
     EXPECT_NEAR(hoursFrom(c.day, out["ut"]) * 3600, same[1].utHours * 3600, 0.1001);
@@ -132,7 +133,8 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
   ASSERT_TRUE(file.elements.has_value());
   double t = 0;
   double latitude = -21.7;
-  LimitSolution limit = solveLimitPoint(*file.elements, longitudeWest, LimitSide::Northern, t, latitude);
+  LimitSolution limit =
+      solveLimitPoint(*file.elements, longitudeWest, LimitSide::Northern, t, latitude);
   ASSERT_EQ(limit.status, SolveStatus::Solved);
   const double metre = 1 / 110760.0;  // degrees of latitude near 21.5 S
   std::ostringstream sites;
@@ -141,7 +143,8 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
         << "dentro," << limit.point.latitude - metre << "," << -longitudeWest << ",0\n"
         << "fora," << limit.point.latitude + metre << "," << -longitudeWest << ",0\n";
   writeText(folder + "/par.csv", sites.str());
-  json pair = runJson({"--locais", folder + "/par.csv", "--de", "2027-02-28", "--ate", "2027-03-01"});
+  json pair =
+      runJson({"--locais", folder + "/par.csv", "--de", "2027-02-28", "--ate", "2027-03-01"});
   ASSERT_EQ(pair["eventos"].size(), 1u) << pair.dump(1);
   const json& e = pair["eventos"][0];
   EXPECT_EQ(e["local"], "dentro");
@@ -157,16 +160,20 @@ TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
   ScratchFolder scratch("eventos-elementos-todos");
   const std::string folder = scratch.path();
   writeText(folder + "/cat.csv",
-            "nome,ar,dec,magnitude\nStar A,16:29:24.46,-26:25:55.2,1.0\nstar-a,16:29:24.53,-26:25:55.2,1.0\n");
-  const std::vector<std::string> search = {"--local", siteText(-21.7642, 43.3496, 680), "--de", "2027-02-28",
-                                           "--ate", "2027-03-01", "--catalogo", folder + "/cat.csv",
+            "nome,ar,dec,magnitude\nStar "
+            "A,16:29:24.46,-26:25:55.2,1.0\nstar-a,16:29:24.53,-26:25:55.2,1.0\n");
+  const std::vector<std::string> search = {"--local",     siteText(-21.7642, 43.3496, 680),
+                                           "--de",        "2027-02-28",
+                                           "--ate",       "2027-03-01",
+                                           "--catalogo",  folder + "/cat.csv",
                                            "--silencioso"};
   writeText(folder + "/arquivo", "não é uma pasta\n");
   std::vector<std::string> refused = search;
   refused.insert(refused.end(), {"--elementos", folder + "/arquivo", "-o", folder + "/saida.csv"});
   RunResult r = runEventos(refused);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("não foi possível criar a pasta de elementos " + folder + "/arquivo"), std::string::npos)
+  EXPECT_NE(r.err.find("não foi possível criar a pasta de elementos " + folder + "/arquivo"),
+            std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(folder + "/saida.csv"));
 
@@ -179,8 +186,8 @@ TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
   EXPECT_TRUE(fs::exists(folder + "/saida.csv"));
 }
 
-const std::vector<std::string> kTwoSites = {"--de", "2027-01-01", "--ate", "2027-07-01", "--fuso",
-                                            "-03:00"};
+const std::vector<std::string> kTwoSites = {"--de",       "2027-01-01", "--ate",
+                                            "2027-07-01", "--fuso",     "-03:00"};
 
 /// Two sites, one with its name quoted, one in degrees, minutes and seconds,
 /// written in `folder`.
@@ -219,9 +226,9 @@ TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
              std::to_string(dec) + ",5,-3,2,0," + std::to_string(8 + (i % 5) * 0.5) + "\n";
   }
   writeText(folder + "/estrelas.csv", stars);
-  const std::vector<std::string> base = {"--locais", "locais.csv", "--catalogo", "estrelas.csv",
-                                         "--de", "2027-03-01", "--ate", "2027-05-01",
-                                         "--alt-min", "-90", "--mag-max", "99", "--silencioso"};
+  const std::vector<std::string> base = {
+      "--locais",   "locais.csv", "--catalogo", "estrelas.csv", "--de", "2027-03-01",  "--ate",
+      "2027-05-01", "--alt-min",  "-90",        "--mag-max",    "99",   "--silencioso"};
   for (const char* format : {"tabela", "csv", "json"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> outputs;
@@ -260,12 +267,28 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   std::istringstream lines(csv.out);
   std::string header;
   std::getline(lines, header);
-  const std::vector<std::string> contactNames = {
-      "ut",     "hora_local", "ap",          "av",      "ac",     "ac_corno",
-      "aa",     "libracao_l", "libracao_b",  "alt_lua", "az_lua", "alt_estrela",
-      "alt_estrela_verdadeira", "alt_sol", "limbo", "coef_a", "coef_b", "vel_normal", "ang_contato"};
+  const std::vector<std::string> contactNames = {"ut",
+                                                 "hora_local",
+                                                 "ap",
+                                                 "av",
+                                                 "ac",
+                                                 "ac_corno",
+                                                 "aa",
+                                                 "libracao_l",
+                                                 "libracao_b",
+                                                 "alt_lua",
+                                                 "az_lua",
+                                                 "alt_estrela",
+                                                 "alt_estrela_verdadeira",
+                                                 "alt_sol",
+                                                 "limbo",
+                                                 "coef_a",
+                                                 "coef_b",
+                                                 "vel_normal",
+                                                 "ang_contato"};
   std::string expectedHeader =
-      "local,estrela,designacao,hip,sao,hd,hr,componente,duplo,variavel,magnitude,ar_j2000,dec_j2000";
+      "local,estrela,designacao,hip,sao,hd,hr,componente,duplo,variavel,magnitude,ar_j2000,dec_"
+      "j2000";
   for (const char* contact : {"imersao_", "emersao_"}) {
     for (const std::string& name : contactNames) {
       expectedHeader += "," + std::string(contact) + name;
@@ -282,11 +305,30 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   ASSERT_FALSE(result["eventos"].empty());
   ASSERT_EQ(rows.size(), result["eventos"].size());
 
-  const std::set<std::string> eventKeys = {
-      "local",     "estrela",  "designacao", "hip",     "sao",     "hd",        "hr",
-      "componente", "duplo",   "variavel",   "magnitude", "ar_j2000", "dec_j2000", "imersao",
-      "emersao",   "elongacao", "fracao_iluminada", "fase", "m",     "maximo",    "duracao_s",
-      "limite",    "rasante",  "delta_t_s"};
+  const std::set<std::string> eventKeys = {"local",
+                                           "estrela",
+                                           "designacao",
+                                           "hip",
+                                           "sao",
+                                           "hd",
+                                           "hr",
+                                           "componente",
+                                           "duplo",
+                                           "variavel",
+                                           "magnitude",
+                                           "ar_j2000",
+                                           "dec_j2000",
+                                           "imersao",
+                                           "emersao",
+                                           "elongacao",
+                                           "fracao_iluminada",
+                                           "fase",
+                                           "m",
+                                           "maximo",
+                                           "duracao_s",
+                                           "limite",
+                                           "rasante",
+                                           "delta_t_s"};
   const std::set<std::string> contactKeys(contactNames.begin(), contactNames.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const json& e = result["eventos"][i];
@@ -305,7 +347,8 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
     }
     EXPECT_TRUE(e["fase"] == "crescente" || e["fase"] == "minguante");
     EXPECT_TRUE(e["limite"].is_null() || e["limite"]["distancia_km"].get<double>() <= 100);
-    EXPECT_EQ(e["rasante"], !e["limite"].is_null() && e["limite"]["distancia_km"].get<double>() <= 5);
+    EXPECT_EQ(e["rasante"],
+              !e["limite"].is_null() && e["limite"]["distancia_km"].get<double>() <= 5);
     // Local time to the tenth of a second, as UT.
     EXPECT_TRUE(std::regex_match(e["imersao"]["hora_local"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d-03:00)")))
@@ -322,7 +365,8 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
               result["eventos"][i]["imersao"]["ut"].get<std::string>());
   }
   // One site: no "local" field.
-  json single = runJson({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate", "2027-04-01"});
+  json single =
+      runJson({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate", "2027-04-01"});
   for (const json& e : single["eventos"]) {
     EXPECT_FALSE(e.contains("local"));
     EXPECT_FALSE(e["imersao"].contains("hora_local"));
@@ -334,8 +378,8 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
 // is its UT plus the offset in force then, to the tenth of a second, and
 // both offsets occur.
 TEST(EventosCommand, LocalTimesFollowTheSummerTimeOfANamedZone) {
-  json result = runJson({"--local", "38.7223,-9.1393,50", "--de", "2027-02-01", "--ate", "2027-12-01",
-                         "--fuso", "Europe/Lisbon", "--mag-max", "4"});
+  json result = runJson({"--local", "38.7223,-9.1393,50", "--de", "2027-02-01", "--ate",
+                         "2027-12-01", "--fuso", "Europe/Lisbon", "--mag-max", "4"});
   const std::string summerFrom = "2027-03-28T01:00:00.0Z";
   const std::string summerTo = "2027-10-31T01:00:00.0Z";
   std::set<std::string> offsets;
@@ -349,8 +393,8 @@ TEST(EventosCommand, LocalTimesFollowTheSummerTimeOfANamedZone) {
       EXPECT_EQ(local.substr(21), summer ? "+01:00" : "+00:00");
       offsets.insert(local.substr(21));
       // The same instant: the local clock less its offset is the UT.
-      EXPECT_NEAR(hoursFrom("2027-01-01", ut), hoursFrom("2027-01-01", local.substr(0, 21) + "Z") -
-                                                   (summer ? 1 : 0),
+      EXPECT_NEAR(hoursFrom("2027-01-01", ut),
+                  hoursFrom("2027-01-01", local.substr(0, 21) + "Z") - (summer ? 1 : 0),
                   0.05 / 3600);
     }
   }
@@ -386,10 +430,11 @@ std::vector<std::string> unfoldIcs(const std::string& text) {
 TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
   ScratchFolder scratch("eventos-uid");
   const std::string folder = scratch.path();
-  writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-21.7,-43.35,680\nB,-21.7,-43.35,680\n"
-                                    "C,-21.700001,-43.35,680\n");
-  RunResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate", "2027-03-01",
-                                "--formato", "ics", "--silencioso"});
+  writeText(folder + "/locais.csv",
+            "nome,latitude,longitude,altitude\nA,-21.7,-43.35,680\nB,-21.7,-43.35,680\n"
+            "C,-21.700001,-43.35,680\n");
+  RunResult r = runEventos({"--locais", folder + "/locais.csv", "--de", "2027-02-28", "--ate",
+                            "2027-03-01", "--formato", "ics", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> uids;
   std::size_t events = 0;
@@ -406,8 +451,9 @@ TEST(EventosCommand, SitesAtOnePlaceGetAnEventEach) {
 // SOURCE_DATE_EPOCH sets the DTSTAMP; one past the years the stamp can
 // write is refused, not written as garbage.
 TEST(EventosCommand, SourceDateEpochOutOfRangeIsRefused) {
-  const std::vector<std::string> args = {"--local", "-21.7,-43.35,680", "--de", "2027-02-28", "--ate", "2027-03-01",
-                                         "--formato", "ics", "--silencioso"};
+  const std::vector<std::string> args = {
+      "--local",    "-21.7,-43.35,680", "--de", "2027-02-28",  "--ate",
+      "2027-03-01", "--formato",        "ics",  "--silencioso"};
   for (const char* epoch : {"99999999999999999", "253402300800", "-1", "12x"}) {
     ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
     RunResult r = runEventos(args);
@@ -494,7 +540,8 @@ TEST(EventosCommand, TheCalendarFileParsesBack) {
     // Text values: commas escaped, line breaks as \n.
     EXPECT_NE(e["DESCRIPTION"].find("\\n"), std::string::npos);
     EXPECT_EQ(std::regex_search(e["DESCRIPTION"], std::regex(R"([^\\],)")), false);
-    EXPECT_NE(e["LOCATION"].find(j["local"].get<std::string>() == "Lisboa" ? "Lisboa" : "São Paulo\\, SP"),
+    EXPECT_NE(e["LOCATION"].find(j["local"].get<std::string>() == "Lisboa" ? "Lisboa"
+                                                                           : "São Paulo\\, SP"),
               std::string::npos);
   }
 }
@@ -547,8 +594,11 @@ TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
   const struct {
     const char* name;
     const char* starts;
-  } cases[] = {{"a.ICS", "BEGIN:VCALENDAR"}, {"b.json", "{"}, {"c.csv", "local,estrela"},
-               {"d.txt", "Ocultações"}, {"e.html", "<!DOCTYPE html>"}};
+  } cases[] = {{"a.ICS", "BEGIN:VCALENDAR"},
+               {"b.json", "{"},
+               {"c.csv", "local,estrela"},
+               {"d.txt", "Ocultações"},
+               {"e.html", "<!DOCTYPE html>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> run = args;
@@ -561,8 +611,8 @@ TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
 }
 
 TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
-  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
-                                   "2028-01-01"};
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01",
+                                   "--ate",   "2028-01-01"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> a = base;
     a.insert(a.end(), extra.begin(), extra.end());
@@ -612,8 +662,8 @@ TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
 // the sites table have it: a low event whose star rises above the limit only
 // by refraction is shown, with the true altitude beside the apparent one.
 TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
-  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
-                                   "2028-01-01"};
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01",
+                                   "--ate",   "2028-01-01"};
   std::vector<std::string> all = base;
   all.insert(all.end(), {"--alt-min", "-90"});
   json every = runJson(all);
@@ -621,7 +671,8 @@ TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
   double threshold = 0;
   double gap = 0;
   for (const json& e : every["eventos"]) {
-    double apparent = std::max(e["imersao"]["alt_estrela"].get<double>(), e["emersao"]["alt_estrela"].get<double>());
+    double apparent = std::max(e["imersao"]["alt_estrela"].get<double>(),
+                               e["emersao"]["alt_estrela"].get<double>());
     double geometric = std::max(e["imersao"]["alt_estrela_verdadeira"].get<double>(),
                                 e["emersao"]["alt_estrela_verdadeira"].get<double>());
     if (geometric > -1) {
@@ -652,10 +703,12 @@ TEST(EventosCommand, TheAltitudeFilterIsTheApparentAltitude) {
 TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   ScratchFolder scratch("eventos-bad");
   const std::string folder = scratch.path();
-  writeText(folder + "/locais.csv", "nome,latitude,longitude,altitude\nA,-23.5,-46.6,0\nB,91,0,0\n");
-  writeText(folder + "/cat.csv",
-            "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
-            "Spica,13:25:11.6,xx,0,0,0,0,1\n");
+  writeText(folder + "/locais.csv",
+            "nome,latitude,longitude,altitude\nA,-23.5,-46.6,0\nB,91,0,0\n");
+  writeText(
+      folder + "/cat.csv",
+      "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
+      "Spica,13:25:11.6,xx,0,0,0,0,1\n");
   const std::vector<std::string> span = {"--de", "2027-01-01", "--ate", "2027-02-01"};
   // Only the files for 1800 to 2399, whatever else is installed.
   ScratchFolder ephemeris("eventos-efemerides-1800-2399");
@@ -666,27 +719,46 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
     int status;
     std::string message;
   } cases[] = {
-      {{"--local", "-23.5,-46.6", "--de", "2027-02-01", "--ate", "2027-01-01"}, 1,
+      {{"--local", "-23.5,-46.6", "--de", "2027-02-01", "--ate", "2027-01-01"},
+       1,
        "o intervalo está invertido ou vazio"},
-      {{"--local", "-23.5,-46.6", "--de", "2450-01-01", "--ate", "2451-01-01", "--efemerides", basic},
-       1, "sai dos arquivos de efemérides"},
-      {{"--local", "-23.5,-46.6", "--de", "1700-01-01", "--ate", "1700-02-01", "--efemerides", basic},
-       1, "sai dos arquivos de efemérides"},
+      {{"--local", "-23.5,-46.6", "--de", "2450-01-01", "--ate", "2451-01-01", "--efemerides",
+        basic},
+       1,
+       "sai dos arquivos de efemérides"},
+      {{"--local", "-23.5,-46.6", "--de", "1700-01-01", "--ate", "1700-02-01", "--efemerides",
+        basic},
+       1,
+       "sai dos arquivos de efemérides"},
       {{"--locais", folder + "/locais.csv"}, 1, folder + "/locais.csv, linha 3: "},
-      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/cat.csv"}, 1,
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/cat.csv"},
+       1,
        folder + "/cat.csv, linha 3: declinação inválida"},
-      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"}, 1, folder + "/nenhum.csv: arquivo ou pasta não existe"},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nenhum.csv"},
+       1,
+       folder + "/nenhum.csv: arquivo ou pasta não existe"},
       {{"--local", "-23.5,-46.6", "--catalogo", folder}, 1, folder + ": é uma pasta"},
       {{"--local", "95,0"}, 2, "--local:"},
       {{"--local", "-23.5,-46.6", "--fuso", "3"}, 2, "--fuso"},
-      {{"--local", "-23.5,-46.6", "--fuso", "America/Sao Paulo"}, 2, "fuso inválido \"America/Sao Paulo\""},
+      {{"--local", "-23.5,-46.6", "--fuso", "America/Sao Paulo"},
+       2,
+       "fuso inválido \"America/Sao Paulo\""},
       {{}, 2, "falta o local"},
-      {{"--local", "-23.5,-46.6", "--de", "2027-13-01", "--ate", "2028-01-01"}, 2, "--de: data inválida"},
+      {{"--local", "-23.5,-46.6", "--de", "2027-13-01", "--ate", "2028-01-01"},
+       2,
+       "--de: data inválida"},
       {{"--local", "-23.5,-46.6", "--formato", "xml"}, 2, ""},
-      {{"--local", "-23.5,-46.6", "--mag-max", "nan"}, 2, "--mag-max: valor nan não é um número finito"},
-      {{"--local", "-23.5,-46.6", "--alt-min", "nan"}, 2, "--alt-min: valor nan não é um número finito"},
-      {{"--local", "-23.5,-46.6", "--sol-max", "-inf"}, 2, "--sol-max: valor -inf não é um número finito"},
-      {{"--local", "-23.5,-46.6", "--nome", "Bad \xff\xfe", "--formato", "ics"}, 2,
+      {{"--local", "-23.5,-46.6", "--mag-max", "nan"},
+       2,
+       "--mag-max: valor nan não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--alt-min", "nan"},
+       2,
+       "--alt-min: valor nan não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--sol-max", "-inf"},
+       2,
+       "--sol-max: valor -inf não é um número finito"},
+      {{"--local", "-23.5,-46.6", "--nome", "Bad \xff\xfe", "--formato", "ics"},
+       2,
        "--nome: o nome não é UTF-8 válido"},
   };
   for (const Case& c : cases) {
@@ -711,7 +783,7 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   // An existing file is kept unless --sobrescrever.
   writeText(folder + "/saida.txt", "antes");
   RunResult kept = runEventos({"--local", "-23.5,-46.6", "--de", "2027-01-01", "--ate",
-                                   "2027-02-01", "-o", folder + "/saida.txt"});
+                               "2027-02-01", "-o", folder + "/saida.txt"});
   EXPECT_EQ(kept.status, 1);
   EXPECT_NE(kept.err.find("--sobrescrever"), std::string::npos) << kept.err;
   EXPECT_EQ(readText(folder + "/saida.txt"), "antes");
@@ -730,8 +802,8 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
             "HIP 49669,152.09296246,11.96720878,-248.73,5.59,41.13,5.9,1.40\n"
             "Fraca,152.1,11.5,0,0,0,0,9.5\n"
             "Polar,37.95,89.26,44.48,-11.85,7.54,-16.42,2.02\n");
-  std::vector<std::string> span = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01", "--ate",
-                                   "2027-01-01", "--alt-min", "-90"};
+  std::vector<std::string> span = {"--local", "-3.1190,-60.0217,90", "--de",      "2026-01-01",
+                                   "--ate",   "2027-01-01",          "--alt-min", "-90"};
   std::vector<std::string> mine = span;
   mine.insert(mine.end(), {"--catalogo", folder + "/meu.csv", "--mag-max", "4.5"});
   json user = runJson(mine);
@@ -753,8 +825,9 @@ TEST(EventosCommand, AUserCatalogueStarGivesTheSameEventsAsTheCatalogues) {
       EXPECT_NEAR(u[c]["ap"].get<double>(), (*regulus[i])[c]["ap"].get<double>(), 0.0101);
     }
   }
-  const std::vector<std::string> month = {"--local", "-3.1190,-60.0217,90", "--de", "2026-01-01",
-                                         "--ate", "2026-02-01", "--catalogo", folder + "/meu.csv"};
+  const std::vector<std::string> month = {
+      "--local", "-3.1190,-60.0217,90", "--de",       "2026-01-01",
+      "--ate",   "2026-02-01",          "--catalogo", folder + "/meu.csv"};
   RunResult whole = runEventos(month);
   EXPECT_NE(whole.out.find("Estrelas: 2 estrelas do catálogo " + folder +
                            "/meu.csv, a até 7 graus da eclíptica\n"),
@@ -781,12 +854,13 @@ TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
                         "2024-08-09", "--alt-min", "-90"});
   for (const json& e : tokyo["eventos"]) {
     std::string name = e["estrela"];
-    for (const char* fake : {"ZerL2000", "GCRS00", "Infrared Dragon", "Zero2000", "Galactic", "SgrA"}) {
+    for (const char* fake :
+         {"ZerL2000", "GCRS00", "Infrared Dragon", "Zero2000", "Galactic", "SgrA"}) {
       EXPECT_EQ(name.find(fake), std::string::npos) << name;
     }
   }
   RunResult whole = runEventos({"--local", "35.6895,139.6917,40", "--de", "2024-08-08", "--ate",
-                                    "2024-08-08T06:00", "--mag-max", "10.5", "--silencioso"});
+                                "2024-08-08T06:00", "--mag-max", "10.5", "--silencioso"});
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_NE(whole.out.find("Estrelas: 58780 estrelas do catálogo embutido, até a magnitude 10.5, a "
                            "até 7 graus da eclíptica\n"),
@@ -800,8 +874,8 @@ TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
 // 01:38:48.4 and 01:56:59.5).
 TEST(EventosCommand, TheTableOfAQuarter) {
   RunResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
-                                "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00",
-                                "--alt-min", "10", "--delta-t", "68.899", "--silencioso"});
+                            "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00", "--alt-min",
+                            "10", "--delta-t", "68.899", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected =
       readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
@@ -813,8 +887,9 @@ TEST(EventosCommand, TheTableOfAQuarter) {
 // a year at two sites with local times, every altitude.
 TEST(EventosCommand, TheTableFitsAHundredColumns) {
   ScratchFolder sites("eventos-sites");
-  std::vector<std::string> args = {"--de", "2027-01-01", "--ate", "2028-01-01", "--fuso", "-03:00",
-                                   "--locais", twoSitesFile(sites), "--alt-min", "-90", "--mag-max", "6",
+  std::vector<std::string> args = {"--de",        "2027-01-01", "--ate",     "2028-01-01",
+                                   "--fuso",      "-03:00",     "--locais",  twoSitesFile(sites),
+                                   "--alt-min",   "-90",        "--mag-max", "6",
                                    "--silencioso"};
   RunResult r = runEventos(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -825,7 +900,8 @@ TEST(EventosCommand, TheTableFitsAHundredColumns) {
       return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     });
     EXPECT_LE(shown, 100) << line;
-    if (std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d \d\d:\d\d [DR] )"))) {
+    if (std::regex_search(line,
+                          std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d \d\d:\d\d [DR] )"))) {
       ++contacts;
     }
   }
@@ -853,8 +929,8 @@ TEST(EventosCommand, AProgressBarOnATerminalUnlessSilent) {
   EXPECT_EQ(quiet.find("ocultacoes-eventos ["), std::string::npos) << quiet;
   EXPECT_EQ(readText(folder + "/a.txt"), readText(folder + "/b.txt"));
   // Piped, the bar is never drawn.
-  RunResult piped = runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
-                                    "2027-03-01"});
+  RunResult piped =
+      runEventos({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate", "2027-03-01"});
   EXPECT_TRUE(piped.err.empty()) << piped.err;
 }
 
@@ -864,8 +940,9 @@ TEST(EventosCommand, HelpAndVersion) {
   EXPECT_EQ(version.out, "ocultacoes-eventos " OCULTACOES_VERSION "\n");
   RunResult help = runEventos({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max",
-                           "--fuso", "--formato", "--elementos", "--silencioso", "--tarefas", "POSITIVAS A LESTE"}) {
+  for (const char* text :
+       {"--local", "--locais", "--mag-max", "--catalogo", "--alt-min", "--sol-max", "--fuso",
+        "--formato", "--elementos", "--silencioso", "--tarefas", "POSITIVAS A LESTE"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   // The description and its examples, above the usage line, fit a terminal.

@@ -96,7 +96,8 @@ std::vector<ephemeris::StarRecord> faintStars(int count, unsigned seed) {
     double lambda = 2 * M_PI * uniform(random);
     double beta = std::asin((2 * uniform(random) - 1) * std::sin(7 * kDegToRad));
     Vec3 e{std::cos(beta) * std::cos(lambda), std::cos(beta) * std::sin(lambda), std::sin(beta)};
-    Vec3 q{e.x, e.y * std::cos(eps) - e.z * std::sin(eps), e.y * std::sin(eps) + e.z * std::cos(eps)};
+    Vec3 q{e.x, e.y * std::cos(eps) - e.z * std::sin(eps),
+           e.y * std::sin(eps) + e.z * std::cos(eps)};
     ephemeris::StarRecord s{};
     s.name = "F" + std::to_string(i);
     s.raDeg = std::fmod(std::atan2(q.y, q.x) * kRadToDeg + 360, 360);
@@ -208,7 +209,8 @@ TEST(ConjunctionSearch, TheParallelSearchMissesNothingTheElementsToolFindsAtASit
     for (const Conjunction& c : denseScan(stars[i], from - 0.3, to + 0.3, 1.4)) {
       ephemeris::ElementFit tool = ephemeris::fitElements(eph(), stars[i], c.julianDayTt);
       for (const companion::GeoSite& g : sites) {
-        LocalCircumstances lc = computeLocalCircumstances(tool.elements, companion::toObserverSite(g));
+        LocalCircumstances lc =
+            computeLocalCircumstances(tool.elements, companion::toObserverSite(g));
         double immersion = tool.jdDay + lc.immersion.ut / 24;
         bool clear = lc.outcome == LocalOutcome::Occulted && std::fabs(lc.m) < 0.99 &&
                      immersion > from + 0.01 && immersion < to - 0.01;
@@ -252,11 +254,11 @@ TEST(ConjunctionSearch, TheFittedElementsReadBackFromTheirFileUnchanged) {
       ElementSet e = elementsFromTrack(moon, eph(), stars[i], c).elements;
       std::optional<ElementSet> read = parseElements(formatElementFile(e));
       ASSERT_TRUE(read.has_value());
-      const double ElementSet::*fields[] = {&ElementSet::T0, &ElementSet::deltaT, &ElementSet::L0,
-                                            &ElementSet::cone, &ElementSet::x0, &ElementSet::x1,
-                                            &ElementSet::x2, &ElementSet::y0, &ElementSet::y1,
-                                            &ElementSet::y2, &ElementSet::d0, &ElementSet::d1,
-                                            &ElementSet::mu0, &ElementSet::mu1};
+      const double ElementSet::*fields[] = {&ElementSet::T0,   &ElementSet::deltaT, &ElementSet::L0,
+                                            &ElementSet::cone, &ElementSet::x0,     &ElementSet::x1,
+                                            &ElementSet::x2,   &ElementSet::y0,     &ElementSet::y1,
+                                            &ElementSet::y2,   &ElementSet::d0,     &ElementSet::d1,
+                                            &ElementSet::mu0,  &ElementSet::mu1};
       for (auto field : fields) {
         EXPECT_EQ((*read).*field, e.*field);
       }

@@ -35,7 +35,8 @@ OccultationEvent handMade() {
   p.limit = LimitNotice{LimitSide::Northern, 3.24, 203.4};
   p.grazing = true;
   p.immersion = {300.1, 30, -57.6, 'N', 350, 130.04, 1.2, -3.4, 35.6, 250.3, 1.234, -0.5, 0.31, 12};
-  p.emersion = {350.1, 30, 50.2, 'S', 350, 180, 1.2, -3.4, 35.5, 250.4, std::nullopt, std::nullopt, 0.02, 86};
+  p.emersion = {350.1, 30,   50.2,  'S',          350,          180,  1.2,
+                -3.4,  35.5, 250.4, std::nullopt, std::nullopt, 0.02, 86};
   return e;
 }
 
@@ -66,9 +67,10 @@ TEST(EventWriters, TheTableGivesALinePerContactAndTheNotesBelow) {
             std::string::npos)
       << text;
   // Notes past 100 columns go on to another line, never splitting one.
-  EXPECT_NE(text.find("\n  Asellus Australis (delta Cnc); HIP 42911, SAO 98087; dupla; variável (EA);\n"
-                      "  rasante: limite norte a 3,2 km em az 203°\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\n  Asellus Australis (delta Cnc); HIP 42911, SAO 98087; dupla; variável (EA);\n"
+                "  rasante: limite norte a 3,2 km em az 203°\n"),
+      std::string::npos)
       << text;
 }
 
@@ -99,7 +101,8 @@ TEST(EventWriters, TheTableOnSeveralThreadsIsTheSameText) {
 TEST(EventWriters, TheJsonWrittenInPiecesIsTheWholeDocumentsDump) {
   for (int count : {0, 1, 3}) {
     std::ostringstream out;
-    writeJson(out, std::vector<OccultationEvent>(static_cast<std::size_t>(count), handMade()), context());
+    writeJson(out, std::vector<OccultationEvent>(static_cast<std::size_t>(count), handMade()),
+              context());
     nlohmann::ordered_json whole = nlohmann::ordered_json::parse(out.str());
     EXPECT_EQ(out.str(), whole.dump(2) + "\n") << count << " events";
     EXPECT_EQ(whole["eventos"].size(), static_cast<std::size_t>(count));

@@ -30,9 +30,13 @@ OccultationEvent eventAt(const companion::GeoSite& site, const char* immersionUt
 // Lisbon's summer time gives 14:44.
 TEST(LocalTime, EachSiteInItsOwnZoneElseTheCommands) {
   ReportContext c{};
-  c.sites = {{.name = "Lisboa", .latitude = 38.72, .longitudeEast = -9.14, .heightMetres = 50,
-              .timeZone = "Europe/Lisbon"},
-             {.name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760}};
+  c.sites = {
+      {.name = "Lisboa",
+       .latitude = 38.72,
+       .longitudeEast = -9.14,
+       .heightMetres = 50,
+       .timeZone = "Europe/Lisbon"},
+      {.name = "São Paulo", .latitude = -23.55, .longitudeEast = -46.63, .heightMetres = 760}};
   const std::optional<companion::TimeZone> given = companion::TimeZone::parse("-03:00");
   c.zones = companion::SiteZones(c.sites, given);
   std::vector<OccultationEvent> events = {eventAt(c.sites[0], "2027-02-03T13:44:04.4Z"),
@@ -48,7 +52,8 @@ TEST(LocalTime, EachSiteInItsOwnZoneElseTheCommands) {
 
   std::ostringstream table;
   writeTable(table, events, c);
-  EXPECT_NE(table.str().find("Hora local: o fuso de cada local\n"), std::string::npos) << table.str();
+  EXPECT_NE(table.str().find("Hora local: o fuso de cada local\n"), std::string::npos)
+      << table.str();
   EXPECT_NE(table.str().find("2027-02-03 13:44:04.4 10:44 D"), std::string::npos) << table.str();
 }
 

@@ -17,7 +17,8 @@ TEST(MoonOrientation, TheTextbookExample) {
   double lambda = 133.167265 * kDegToRad;
   double beta = -3.229126 * kDegToRad;
   double eps = 23.440636 * kDegToRad;
-  Vec3 ecliptic{std::cos(beta) * std::cos(lambda), std::cos(beta) * std::sin(lambda), std::sin(beta)};
+  Vec3 ecliptic{std::cos(beta) * std::cos(lambda), std::cos(beta) * std::sin(lambda),
+                std::sin(beta)};
   Vec3 equatorial{ecliptic.x, ecliptic.y * std::cos(eps) - ecliptic.z * std::sin(eps),
                   ecliptic.y * std::sin(eps) + ecliptic.z * std::cos(eps)};
   MoonOrientation o = moonOrientation(368409.7 * equatorial, 2448724.5, 23.440636, 0.004610);

@@ -31,8 +31,12 @@ using nlohmann::json;
 constexpr double kPiFull = 3.141592653589793238462643383279502884;
 constexpr double kRad = kPiFull / 180;
 
-double sinD(double d) { return std::sin(d * kRad); }
-double cosD(double d) { return std::cos(d * kRad); }
+double sinD(double d) {
+  return std::sin(d * kRad);
+}
+double cosD(double d) {
+  return std::cos(d * kRad);
+}
 double wrapAround(double d) {  // -180..180
   double r = std::fmod(d + 180, 360.0);
   return (r < 0 ? r + 360 : r) - 180;
@@ -52,11 +56,21 @@ const Site kSites[] = {
 struct Vec {
   double x, y, z;
 };
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec unit(Vec a) { return (1 / std::sqrt(dot(a, a))) * a; }
-Vec fromRaDec(double ra, double dec) { return {cosD(dec) * cosD(ra), cosD(dec) * sinD(ra), sinD(dec)}; }
+Vec operator*(double k, Vec a) {
+  return {k * a.x, k * a.y, k * a.z};
+}
+double dot(Vec a, Vec b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec unit(Vec a) {
+  return (1 / std::sqrt(dot(a, a))) * a;
+}
+Vec fromRaDec(double ra, double dec) {
+  return {cosD(dec) * cosD(ra), cosD(dec) * sinD(ra), sinD(dec)};
+}
 
 /// The library's place of a body: flags beyond the file ephemeris given.
 std::vector<double> bodyAt(int body, double jdTt, int flags) {
@@ -111,7 +125,8 @@ IauMoon iauMoon(double jdTdb) {
 /// rotation that takes two bodies' geometric ICRF directions into their
 /// directions of date (triad).
 Vec icrfToDate(Vec v, double jdTt) {
-  const int geometric = SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL;
+  const int geometric =
+      SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL;
   auto vec = [](const std::vector<double>& x) { return Vec{x[0], x[1], x[2]}; };
   Vec a1 = vec(bodyAt(SE_SUN, jdTt, geometric | SEFLG_J2000 | SEFLG_ICRS));
   Vec a2 = vec(bodyAt(SE_MARS, jdTt, geometric | SEFLG_J2000 | SEFLG_ICRS));
@@ -126,11 +141,14 @@ Vec icrfToDate(Vec v, double jdTt) {
   triad(a1, a2, ta);
   triad(b1, b2, tb);
   double c[3] = {dot(v, ta[0]), dot(v, ta[1]), dot(v, ta[2])};
-  return {c[0] * tb[0].x + c[1] * tb[1].x + c[2] * tb[2].x, c[0] * tb[0].y + c[1] * tb[1].y + c[2] * tb[2].y,
+  return {c[0] * tb[0].x + c[1] * tb[1].x + c[2] * tb[2].x,
+          c[0] * tb[0].y + c[1] * tb[1].y + c[2] * tb[2].y,
           c[0] * tb[0].z + c[1] * tb[1].z + c[2] * tb[2].z};
 }
 
-double julianDayOf(const std::string& iso) { return 2451544.5 + hoursFrom("2000-01-01", iso) / 24; }
+double julianDayOf(const std::string& iso) {
+  return 2451544.5 + hoursFrom("2000-01-01", iso) / 24;
+}
 
 struct Worst {
   double ca = 0, aa = 0, l = 0, b = 0, alt = 0, az = 0, elong = 0, speed = 0, angle = 0;
@@ -141,10 +159,10 @@ struct Worst {
 /// least 10 degrees up.
 void checkSite(const Site& site, const std::string& from, const std::string& to, Worst& worst) {
   SCOPED_TRACE(site.name);
-  std::string where = std::to_string(site.latitude) + "," + std::to_string(site.longitudeEast) + "," +
-                      std::to_string(site.height);
+  std::string where = std::to_string(site.latitude) + "," + std::to_string(site.longitudeEast) +
+                      "," + std::to_string(site.height);
   RunResult r = runEventos({"--local", where, "--de", from, "--ate", to, "--formato", "json",
-                                "--silencioso", "--alt-min", "10"});
+                            "--silencioso", "--alt-min", "10"});
   ASSERT_EQ(r.status, 0) << r.err;
   json result = json::parse(r.out);
   ASSERT_GE(result["eventos"].size(), 3u);
@@ -157,7 +175,8 @@ void checkSite(const Site& site, const std::string& from, const std::string& to,
     std::vector<double> gm = bodyAt(SE_MOON, maxTt, SEFLG_EQUATORIAL);
     std::vector<double> gs = bodyAt(SE_SUN, maxTt, SEFLG_EQUATORIAL);
     double elongation =
-        std::acos(std::clamp(dot(fromRaDec(gm[0], gm[1]), fromRaDec(gs[0], gs[1])), -1.0, 1.0)) / kRad;
+        std::acos(std::clamp(dot(fromRaDec(gm[0], gm[1]), fromRaDec(gs[0], gs[1])), -1.0, 1.0)) /
+        kRad;
     worst.elong = std::max(worst.elong, std::fabs(elongation - e["elongacao"].get<double>()));
 
     for (const char* which : {"imersao", "emersao"}) {
@@ -187,9 +206,13 @@ void checkSite(const Site& site, const std::string& from, const std::string& to,
       double lst = swe_sidtime(jdUt) * 15 + site.longitudeEast;
       double H = lst - moon[0];
       double h = std::asin(sinD(site.latitude) * sinD(moon[1]) +
-                           cosD(site.latitude) * cosD(moon[1]) * cosD(H)) / kRad;
+                           cosD(site.latitude) * cosD(moon[1]) * cosD(H)) /
+                 kRad;
       double apparent = h + 1.02 / std::tan((h + 10.3 / (h + 5.11)) * kRad) / 60;
-      double az = std::atan2(sinD(H), cosD(H) * sinD(site.latitude) - std::tan(moon[1] * kRad) * cosD(site.latitude)) / kRad + 180;
+      double az = std::atan2(sinD(H), cosD(H) * sinD(site.latitude) -
+                                          std::tan(moon[1] * kRad) * cosD(site.latitude)) /
+                      kRad +
+                  180;
       worst.alt = std::max(worst.alt, std::fabs(apparent - c["alt_lua"].get<double>()));
       worst.az = std::max(worst.az, std::fabs(wrapAround(az - c["az_lua"].get<double>())));
 
@@ -214,8 +237,10 @@ void checkSite(const Site& site, const std::string& from, const std::string& to,
 
       // The star's motion against the Moon: minus the Moon's topocentric
       // motion, from its places 30 s either side, on the sky (arcseconds).
-      std::vector<double> before = bodyAt(SE_MOON, jdTt - 30.0 / 86400, SEFLG_EQUATORIAL | SEFLG_TOPOCTR);
-      std::vector<double> after = bodyAt(SE_MOON, jdTt + 30.0 / 86400, SEFLG_EQUATORIAL | SEFLG_TOPOCTR);
+      std::vector<double> before =
+          bodyAt(SE_MOON, jdTt - 30.0 / 86400, SEFLG_EQUATORIAL | SEFLG_TOPOCTR);
+      std::vector<double> after =
+          bodyAt(SE_MOON, jdTt + 30.0 / 86400, SEFLG_EQUATORIAL | SEFLG_TOPOCTR);
       double vEast = -wrapAround(after[0] - before[0]) * cosD(moon[1]) * 3600 / 60;
       double vNorth = -(after[1] - before[1]) * 3600 / 60;
       double normal = std::fabs(vEast * sinD(pa) + vNorth * cosD(pa));
@@ -243,10 +268,11 @@ TEST(EventosPrediction, AnglesLibrationAltitudesAndSpeedsAgreeWithAnIndependentC
   EXPECT_LT(worst.elong, 0.05);
   EXPECT_LT(worst.speed, 0.03);
   EXPECT_LT(worst.angle, 1);
-  std::printf("%d contacts; worst: CA %.4f, AA %.4f, l %.4f, b %.4f, alt %.4f, az %.4f, elongation "
-              "%.4f (degrees), vel_normal %.2f %%, ang_contato %.3f\n",
-              worst.contacts, worst.ca, worst.aa, worst.l, worst.b, worst.alt, worst.az, worst.elong,
-              100 * worst.speed, worst.angle);
+  std::printf(
+      "%d contacts; worst: CA %.4f, AA %.4f, l %.4f, b %.4f, alt %.4f, az %.4f, elongation "
+      "%.4f (degrees), vel_normal %.2f %%, ang_contato %.3f\n",
+      worst.contacts, worst.ca, worst.aa, worst.l, worst.b, worst.alt, worst.az, worst.elong,
+      100 * worst.speed, worst.angle);
 }
 
 /// The elements written for a run, read back.
@@ -266,7 +292,8 @@ std::vector<ElementSet> writtenElements(const std::string& folder) {
 /// core, or NaN when the site misses it.
 double contactHours(const ElementSet& e, double latitude, double longitudeEast, double height,
                     bool immersion) {
-  LocalCircumstances lc = computeLocalCircumstances(e, siteFromGeodetic(latitude, -longitudeEast, height));
+  LocalCircumstances lc =
+      computeLocalCircumstances(e, siteFromGeodetic(latitude, -longitudeEast, height));
   if (lc.outcome != LocalOutcome::Occulted) {
     return std::nan("");
   }
@@ -274,12 +301,13 @@ double contactHours(const ElementSet& e, double latitude, double longitudeEast, 
 }
 
 /// The elements of the run whose contact at the site falls at `iso`.
-const ElementSet* elementsOf(const std::vector<ElementSet>& sets, const Site& site, const std::string& iso,
-                             bool immersion, double& hours) {
+const ElementSet* elementsOf(const std::vector<ElementSet>& sets, const Site& site,
+                             const std::string& iso, bool immersion, double& hours) {
   for (const ElementSet& e : sets) {
     double h = contactHours(e, site.latitude, site.longitudeEast, site.height, immersion);
     std::optional<companion::CalendarDate> day = companion::isoDateInText(e.title);
-    if (!std::isnan(h) && day && std::fabs(hoursFrom(companion::formatIsoDate(*day), iso) - h) * 3600 < 0.06) {
+    if (!std::isnan(h) && day &&
+        std::fabs(hoursFrom(companion::formatIsoDate(*day), iso) - h) * 3600 < 0.06) {
       hours = h;
       return &e;
     }
@@ -303,7 +331,7 @@ TEST(EventosPrediction, MovingTheSiteByAAndBFindsTheContactWhereTheySay) {
     std::string where = std::to_string(site.latitude) + "," + std::to_string(site.longitudeEast) +
                         "," + std::to_string(site.height);
     RunResult r = runEventos({"--local", where, "--de", spans[i][0], "--ate", spans[i][1],
-                                  "--formato", "json", "--silencioso", "--elementos", folder});
+                              "--formato", "json", "--silencioso", "--elementos", folder});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<ElementSet> sets = writtenElements(folder);
     json result = json::parse(r.out);
@@ -321,19 +349,22 @@ TEST(EventosPrediction, MovingTheSiteByAAndBFindsTheContactWhereTheySay) {
         double A = c["coef_a"].get<double>();
         double B = c["coef_b"].get<double>();
         const double dLon = 0.03, dLat = -0.02;  // 3.1 km east, 2.2 km south
-        double moved = contactHours(*set, site.latitude + dLat, site.longitudeEast + dLon, site.height, immersion);
+        double moved = contactHours(*set, site.latitude + dLat, site.longitudeEast + dLon,
+                                    site.height, immersion);
         double predicted = t + (A * dLon + B * dLat) / 60;
         double allowed = std::max(0.02 * (std::fabs(dLon) + std::fabs(dLat)),
                                   0.03 * std::fabs(A * dLon) + 0.03 * std::fabs(B * dLat));
         EXPECT_NEAR((moved - predicted) * 60, 0, allowed) << c.dump();
         // The derivatives over a step five times wider.
         const double h = 0.05;
-        double aWide = (contactHours(*set, site.latitude, site.longitudeEast + h, site.height, immersion) -
-                        contactHours(*set, site.latitude, site.longitudeEast - h, site.height, immersion)) *
-                       60 / (2 * h);
-        double bWide = (contactHours(*set, site.latitude + h, site.longitudeEast, site.height, immersion) -
-                        contactHours(*set, site.latitude - h, site.longitudeEast, site.height, immersion)) *
-                       60 / (2 * h);
+        double aWide =
+            (contactHours(*set, site.latitude, site.longitudeEast + h, site.height, immersion) -
+             contactHours(*set, site.latitude, site.longitudeEast - h, site.height, immersion)) *
+            60 / (2 * h);
+        double bWide =
+            (contactHours(*set, site.latitude + h, site.longitudeEast, site.height, immersion) -
+             contactHours(*set, site.latitude - h, site.longitudeEast, site.height, immersion)) *
+            60 / (2 * h);
         EXPECT_NEAR(A, aWide, std::max(0.02, 0.03 * std::fabs(aWide)));
         EXPECT_NEAR(B, bWide, std::max(0.02, 0.03 * std::fabs(bWide)));
         worst = std::max(worst, std::fabs(moved - predicted) * 3600);
@@ -342,16 +373,19 @@ TEST(EventosPrediction, MovingTheSiteByAAndBFindsTheContactWhereTheySay) {
     }
   }
   EXPECT_GT(checked, 10);
-  std::printf("%d contacts moved by 3.1 km east and 2.2 km south: worst miss %.3f s\n", checked, worst);
+  std::printf("%d contacts moved by 3.1 km east and 2.2 km south: worst miss %.3f s\n", checked,
+              worst);
 }
 
 /// The point `km` along azimuth `azimuthDeg` (from north through east)
 /// from a place, on a sphere of 6371 km.
-void walk(double latitude, double longitude, double km, double azimuthDeg, double& toLat, double& toLon) {
+void walk(double latitude, double longitude, double km, double azimuthDeg, double& toLat,
+          double& toLon) {
   double delta = km / 6371;
   double phi = latitude * kRad;
   double theta = azimuthDeg * kRad;
-  double phi2 = std::asin(std::sin(phi) * std::cos(delta) + std::cos(phi) * std::sin(delta) * std::cos(theta));
+  double phi2 = std::asin(std::sin(phi) * std::cos(delta) +
+                          std::cos(phi) * std::sin(delta) * std::cos(theta));
   double dLon = std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi),
                            std::cos(delta) - std::sin(phi) * std::sin(phi2));
   toLat = phi2 / kRad;
@@ -375,10 +409,10 @@ TEST(EventosPrediction, WalkingToTheLimitFindsMEqualToOne) {
     SCOPED_TRACE(c.site.name);
     ScratchFolder scratch("eventos-limit");
     const std::string folder = scratch.path();
-    std::string where = std::to_string(c.site.latitude) + "," + std::to_string(c.site.longitudeEast) +
-                        "," + std::to_string(c.site.height);
+    std::string where = std::to_string(c.site.latitude) + "," +
+                        std::to_string(c.site.longitudeEast) + "," + std::to_string(c.site.height);
     RunResult r = runEventos({"--local", where, "--de", c.from, "--ate", c.to, "--formato", "json",
-                                  "--silencioso", "--alt-min", "-90", "--elementos", folder});
+                              "--silencioso", "--alt-min", "-90", "--elementos", folder});
     ASSERT_EQ(r.status, 0) << r.err;
     json result = json::parse(r.out);
     ASSERT_EQ(result["eventos"].size(), 1u);

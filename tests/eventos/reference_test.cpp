@@ -34,7 +34,9 @@ std::vector<ReferenceSite> readReference(const std::string& event) {
   return sites;
 }
 
-double angleDifference(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
+double angleDifference(double a, double b) {
+  return std::fabs(std::remainder(a - b, 360.0));
+}
 
 struct EventCase {
   const char* file;
@@ -58,7 +60,8 @@ TEST(ReferenceEvents, ContactsWithTheStarUpAgreeWithTheReference) {
     SCOPED_TRACE(c.file);
     std::vector<ReferenceSite> reference = readReference(c.file);
     // The references hold for the bundled file's TT - UT.
-    std::string text = testing::readText(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT");
+    std::string text =
+        testing::readText(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + c.file + ".DAT");
     std::optional<ElementSet> elements = parseElements(text);
     ASSERT_TRUE(elements.has_value());
     eph.fixDeltaT(elements->deltaT);

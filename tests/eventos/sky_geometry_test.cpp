@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
-#include "eventos/occultation_search.hpp"
+#include "companion/iso_time.hpp"
 #include "eventos/catalogue_csv.hpp"
 #include "eventos/command_runner.hpp"
-#include "companion/iso_time.hpp"
-
-#include <fstream>
+#include "eventos/occultation_search.hpp"
 
 namespace ocultacoes::eventos {
 namespace {
@@ -64,7 +63,7 @@ TEST(SkyGeometry, PhaseFromTheEclipticLongitudes) {
     double l = lonDeg * kDegToRad;
     double e = eps * kDegToRad;
     return Vec3{384400 * std::cos(l), 384400 * std::sin(l) * std::cos(e),
-                   384400 * std::sin(l) * std::sin(e)};
+                384400 * std::sin(l) * std::sin(e)};
   };
   EXPECT_EQ(phaseOf(atLongitude(90), sun, eps), Phase::Waxing);
   EXPECT_EQ(phaseOf(atLongitude(179), sun, eps), Phase::Waxing);

@@ -24,7 +24,6 @@ LimbAngles anglesFor(const PlaneState& p, const ObserverSite& site, Mode mode) {
   return limitAngles(p, site, LimitSide::Southern);
 }
 
-
 constexpr double kDR = 3.14159265359 / 180;
 
 /// A state on the meridian (H = 0) with the body at 45 degrees, the site

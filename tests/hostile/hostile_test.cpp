@@ -44,7 +44,8 @@ struct TimedRun {
 
 TimedRun timedRun(const std::string& directory, const std::string& input) {
   auto start = std::chrono::steady_clock::now();
-  RunResult result = runCommand({OCULTACOES_BINARY}, input, {.directory = directory, .timeoutSeconds = kKillSeconds});
+  RunResult result = runCommand({OCULTACOES_BINARY}, input,
+                                {.directory = directory, .timeoutSeconds = kKillSeconds});
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return {result, elapsed.count()};
 }
@@ -159,7 +160,8 @@ TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
   // session had shown up to it.
   std::string folder = sourceDir() + "/tests/transcripts/ant27feb-graze-and-limits";
   std::string answers = readText(folder + "/answers.in");
-  RunResult whole = runCommand({OCULTACOES_BINARY}, answers, {.directory = folder, .timeoutSeconds = kKillSeconds});
+  RunResult whole = runCommand({OCULTACOES_BINARY}, answers,
+                               {.directory = folder, .timeoutSeconds = kKillSeconds});
   ASSERT_EQ(whole.status, 0);
 
   std::size_t cut = 0;

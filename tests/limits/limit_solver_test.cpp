@@ -25,7 +25,6 @@ std::optional<LimitPoint> solveAt(const ElementSet& e, double longitude, int sel
   return solution.point;
 }
 
-
 using testing::bundledEvent;
 using testing::wideShadowEvent;
 

@@ -63,7 +63,8 @@ TEST(LimitWalk, CountsAndEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<LimitRow> rows = rowsOf(LimitWalk(e, LimitSide::Northern, c.start, c.step, c.count));
+    std::vector<LimitRow> rows =
+        rowsOf(LimitWalk(e, LimitSide::Northern, c.start, c.step, c.count));
     ASSERT_EQ(rows.size(), c.rows);
     if (!rows.empty()) {
       EXPECT_EQ(rows.back().outcome, c.last);

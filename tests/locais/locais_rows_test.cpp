@@ -2,7 +2,10 @@
 // numbers while the good rows are still written, the JSON and the table of
 // the same run, and a large table streamed in constant memory.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,10 +15,6 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/map_checks.hpp"
 #include "support/sanitized.hpp"
@@ -54,8 +53,9 @@ TEST(LocaisRows, BadRowsAreReportedAndTheOthersWritten) {
 // Columns by their header names, CR-only line ends, -0 read as 0, and no
 // control character of a name reaching the terminal.
 TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
-  RunResult lonLat = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"},
-                                    "nome,longitude,latitude,altitude\rBrasilia,-47.88,-15.79,1172\rD,-0,-0,-0\r");
+  RunResult lonLat =
+      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"},
+                 "nome,longitude,latitude,altitude\rBrasilia,-47.88,-15.79,1172\rD,-0,-0,-0\r");
   ASSERT_EQ(lonLat.status, 0) << lonLat.err;
   CsvTable t = parseCsv(lonLat.out);
   ASSERT_EQ(t.rows.size(), 2u);
@@ -68,12 +68,16 @@ TEST(LocaisRows, HeaderNamesLineEndsAndNamesMadeSafeForTheTerminal) {
   RunResult unknown = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, "nome,x,y\nA,1,2\n");
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err.rfind("ocultacoes-locais: (entrada):1: cabeçalho não entendido: coluna desconhecida \"x\"", 0), 0u)
+  EXPECT_EQ(
+      unknown.err.rfind(
+          "ocultacoes-locais: (entrada):1: cabeçalho não entendido: coluna desconhecida \"x\"", 0),
+      0u)
       << unknown.err;
 
-  RunResult table = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "tabela"},
-                                   std::string(kHeader) + "\"\x1b[31mVermelho\x1b]0;t\a\tX\nY\",-15.79,-47.88,0\n" +
-                                       "\x1b[2J,nan\x1b[0m,0,0\n");
+  RunResult table =
+      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "tabela"},
+                 std::string(kHeader) + "\"\x1b[31mVermelho\x1b]0;t\a\tX\nY\",-15.79,-47.88,0\n" +
+                     "\x1b[2J,nan\x1b[0m,0,0\n");
   EXPECT_EQ(table.status, 1);
   EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(table.out.find('\a'), std::string::npos);
@@ -91,8 +95,9 @@ TEST(LocaisRows, UnreadableInputIsAnErrorAndNothingIsWritten) {
   const int stdinFolder = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
   int err[2];
   ASSERT_TRUE(stdinFolder >= 0 && ::pipe2(err, O_CLOEXEC) == 0);
-  const pid_t pid = startProcess({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "-o", out, "--silencioso"}, {},
-                                 stdinFolder, -1, err[1]);
+  const pid_t pid =
+      startProcess({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "-o", out, "--silencioso"}, {},
+                   stdinFolder, -1, err[1]);
   ::close(stdinFolder);
   ::close(err[1]);
   const std::string text = readToEnd(err[0]);
@@ -130,7 +135,8 @@ TEST(LocaisFormats, TheBundledTitlesAreDatesAndTheColumnsKeepTheirNames) {
   } kCases[] = {{"ANT27FEB", "2027-02-28"}, {"ELN26NOV", "2026-11-26"}, {"ALC27AUG", "2027-08-25"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.event);
-    const std::string input = std::string(kHeader) + kBrasilia + "Montevidéu,-34.9011,-56.1645,40\n";
+    const std::string input =
+        std::string(kHeader) + kBrasilia + "Montevidéu,-34.9011,-56.1645,40\n";
     RunResult fromTitle = runCommand({OCULTACOES_LOCAIS, event(c.event), "-"}, input);
     RunResult given = runCommand({OCULTACOES_LOCAIS, event(c.event), "-", "--data", c.day}, input);
     ASSERT_EQ(fromTitle.status, 0) << fromTitle.err;

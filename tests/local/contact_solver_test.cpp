@@ -105,10 +105,8 @@ TEST(SolveContact, CentralSiteStartsHalfTheChordAway) {
   EXPECT_EQ(max->state.m, 0);
   EXPECT_NEAR(max->tmax, -0.2, 1e-15);
   double halfChord = 0.27 / 0.5;
-  EXPECT_NEAR(*contactAt(still.elements, still.site, max->tmax, 1), max->tmax - halfChord,
-              1e-12);
-  EXPECT_NEAR(*contactAt(still.elements, still.site, max->tmax, 3), max->tmax + halfChord,
-              1e-12);
+  EXPECT_NEAR(*contactAt(still.elements, still.site, max->tmax, 1), max->tmax - halfChord, 1e-12);
+  EXPECT_NEAR(*contactAt(still.elements, still.site, max->tmax, 3), max->tmax + halfChord, 1e-12);
 }
 
 TEST(SolveContact, DistanceOfExactlyOneGivesOneInstant) {

@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/map_checks.hpp"
 #include "support/sanitized.hpp"
@@ -47,8 +46,10 @@ constexpr Region kRegions[] = {
 };
 
 std::vector<std::string> regionArguments(const Region& r) {
-  return {OCULTACOES_MAPA, sourcePath(std::string("examples/") + r.event + ".DAT"), "--data",
-          r.date,          "--centro", r.centre, "--raio", "150"};
+  return {OCULTACOES_MAPA, sourcePath(std::string("examples/") + r.event + ".DAT"),
+          "--data",        r.date,
+          "--centro",      r.centre,
+          "--raio",        "150"};
 }
 
 struct Vertex {
@@ -84,13 +85,13 @@ TEST(MapaRegionSites, LimitVerticesAreGrazesInLocais) {
     std::string sites = "nome,latitude,longitude,altitude\n";
     for (std::size_t i = 0; i < vertices.size(); i += 7) {
       char line[128];
-      std::snprintf(line, sizeof line, "v%zu,%.6f,%.6f,%g\n", i, vertices[i].lat,
-                    vertices[i].lon, vertices[i].height);
+      std::snprintf(line, sizeof line, "v%zu,%.6f,%.6f,%g\n", i, vertices[i].lat, vertices[i].lon,
+                    vertices[i].height);
       sites += line;
     }
     RunResult local =
-        runCommand({OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"),
-                    "-", "--formato", "csv"},
+        runCommand({OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"), "-",
+                    "--formato", "csv"},
                    sites);
     ASSERT_EQ(local.status, 0) << local.err;
     CsvTable result = parseCsv(local.out);
@@ -136,9 +137,9 @@ TEST(MapaRegionSites, GrazeZoneIsTheFiveKmAboutALimit) {
     std::vector<std::string> argv = regionArguments(r);
     argv.insert(argv.end(), {"--locais", csv.string(), "--formato", "geojson"});
     RunResult map = runCommand(argv);
-    RunResult local = runCommand(
-        {OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"), csv.string(),
-         "--formato", "csv"});
+    RunResult local =
+        runCommand({OCULTACOES_LOCAIS, sourcePath(std::string("examples/") + r.event + ".DAT"),
+                    csv.string(), "--formato", "csv"});
     ASSERT_EQ(map.status, 0) << map.err;
     ASSERT_EQ(local.status, 0) << local.err;
     std::vector<nlohmann::json> points;

@@ -3,6 +3,7 @@
 // the errors.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -15,8 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "support/map_checks.hpp"
 
@@ -326,8 +325,10 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
       {file("titulo.DAT", with(0, std::string(300, 'T'))), "título longo demais"},
       {file("raio.DAT", with(3, "-0.2725076")), "L0 = -0.272508 não é de uma ocultação real"},
       {file("cone.DAT", with(4, "-1000000")), "fator do cone = -1e+06 não é de uma ocultação real"},
-      {file("fim.DAT", with(0, "Ocultacao 9999-12-31")), "o dia 9999-12-31 deixaria instantes fora dos anos 0000 a 9999"},
-      {file("inicio.DAT", with(0, "Ocultacao 0000-01-01")), "o dia 0000-01-01 deixaria instantes fora dos anos"},
+      {file("fim.DAT", with(0, "Ocultacao 9999-12-31")),
+       "o dia 9999-12-31 deixaria instantes fora dos anos 0000 a 9999"},
+      {file("inicio.DAT", with(0, "Ocultacao 0000-01-01")),
+       "o dia 0000-01-01 deixaria instantes fora dos anos"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -337,7 +338,8 @@ TEST(MapaErrors, ElementsNoEventHasAreRefused) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   const std::string marked =
-      file("marcado.DAT", "\xEF\xBB\xBF" + with(0, original.substr(0, titleEnd) + " \xEF\xBF\xBE\xEF\xBF\xBF"));
+      file("marcado.DAT",
+           "\xEF\xBB\xBF" + with(0, original.substr(0, titleEnd) + " \xEF\xBF\xBE\xEF\xBF\xBF"));
   for (const char* format : {"geojson", "kml", "svg"}) {
     SCOPED_TRACE(format);
     RunResult r = mapa({marked, "--formato", format});

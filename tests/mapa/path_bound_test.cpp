@@ -22,7 +22,8 @@ std::size_t vertices(const std::vector<mapa::PathSegment>& segments) {
 }
 
 TEST(PathLines, CorruptedElementsGiveABoundedWalk) {
-  std::optional<ElementSet> corrupted = parseElements(readText(sourcePath("fuzz/corpus/path/corrupted-d1")));
+  std::optional<ElementSet> corrupted =
+      parseElements(readText(sourcePath("fuzz/corpus/path/corrupted-d1")));
   ASSERT_TRUE(corrupted);
   for (double step : {5.0, 0.1}) {
     SCOPED_TRACE(step);

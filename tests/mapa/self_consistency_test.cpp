@@ -10,9 +10,9 @@
 #include <string>
 
 #include "companion/coordinates.hpp"
+#include "companion/event_input.hpp"
 #include "geometry/plane_state.hpp"
 #include "local/local_circumstances.hpp"
-#include "companion/event_input.hpp"
 #include "mapa/path_lines.hpp"
 #include "support/map_checks.hpp"
 
@@ -43,7 +43,8 @@ constexpr Height kHeights[] = {{"0", 0}, {"1000", 1000}};
 
 TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
   for (const std::string& name : referencedEvents()) {
-    companion::EventInput event = companion::readEventInput(sourcePath("examples/" + name + ".DAT"), "");
+    companion::EventInput event =
+        companion::readEventInput(sourcePath("examples/" + name + ".DAT"), "");
     for (const Height& h : kHeights) {
       SCOPED_TRACE(name + " at " + h.text + " m");
       mapa::PathOptions options;

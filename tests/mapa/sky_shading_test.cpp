@@ -2,6 +2,8 @@
 // horizon against the star's altitude along the lines of every bundled
 // event (at an occultation the Moon stands where the star does).
 
+#include "mapa/sky_shading.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "mapa/path_lines.hpp"
-#include "mapa/sky_shading.hpp"
 #include "support/map_checks.hpp"
 
 namespace ocultacoes::testing {
@@ -18,8 +19,9 @@ namespace {
 constexpr double kDegree = 3.141592653589793 / 180;
 
 double angularDistance(double lat1, double lon1, double lat2, double lon2) {
-  double c = std::sin(lat1 * kDegree) * std::sin(lat2 * kDegree) +
-             std::cos(lat1 * kDegree) * std::cos(lat2 * kDegree) * std::cos((lon1 - lon2) * kDegree);
+  double c =
+      std::sin(lat1 * kDegree) * std::sin(lat2 * kDegree) +
+      std::cos(lat1 * kDegree) * std::cos(lat2 * kDegree) * std::cos((lon1 - lon2) * kDegree);
   return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) / kDegree;
 }
 

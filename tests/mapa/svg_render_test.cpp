@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -87,15 +87,16 @@ void checkSiteMarkers(const std::string& svg, const Picture& picture,
   if (sites.empty()) {
     return;
   }
-  CsvTable table = parseCsv(sites.find(';') != std::string::npos
-                                ? std::regex_replace(std::regex_replace(sites, std::regex(","), "."),
-                                                     std::regex(";"), ",")
-                                : sites);
+  CsvTable table =
+      parseCsv(sites.find(';') != std::string::npos
+                   ? std::regex_replace(std::regex_replace(sites, std::regex(","), "."),
+                                        std::regex(";"), ",")
+                   : sites);
   std::regex marker(
       R"re(<circle class="local" data-n="([0-9]+)" data-lon="([-0-9.]+)" data-lat="([-0-9.]+)" data-zona="([a-z_]+)" cx="([-0-9.]+)" cy="([-0-9.]+)")re");
   std::size_t seen = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker);
-       it != std::sregex_iterator(); ++it, ++seen) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker); it != std::sregex_iterator();
+       ++it, ++seen) {
     const std::smatch& m = *it;
     std::size_t n = std::stoul(m[1]);
     ASSERT_LE(n, table.rows.size());

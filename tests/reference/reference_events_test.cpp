@@ -99,8 +99,9 @@ TEST_P(ReferenceEvent, AgreesWithTheReferenceCircumstances) {
       Contact contact;
       double ut, pa, alt;
     };
-    for (const Expected& x : {Expected{c.immersion, Contact::Immersion, row.immUt, row.immPa, row.immAlt},
-                              Expected{c.emersion, Contact::Emersion, row.emUt, row.emPa, row.emAlt}}) {
+    for (const Expected& x :
+         {Expected{c.immersion, Contact::Immersion, row.immUt, row.immPa, row.immAlt},
+          Expected{c.emersion, Contact::Emersion, row.emUt, row.emPa, row.emAlt}}) {
       SCOPED_TRACE(::testing::Message() << "contact " << static_cast<int>(x.contact));
       PlaneState atMax = evaluatePlane(e, site, c.maximum.t);
       contactPasses.add(solveContact(e, site, atMax, x.contact).passes);

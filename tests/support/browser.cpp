@@ -20,7 +20,7 @@ std::string findChromium() {
 }
 
 RunResult runChromium(const std::string& chromium, const std::string& page,
-                    const std::vector<std::string>& extra, const std::string& work) {
+                      const std::vector<std::string>& extra, const std::string& work) {
   fs::path profile = fs::path(work) / "perfil";
   fs::remove_all(profile);
   fs::create_directories(profile);
@@ -61,10 +61,11 @@ Picture readPng(const std::string& path) {
 Picture screenshot(const std::string& chromium, const std::string& page, int width, int height,
                    const std::string& work) {
   std::string png = (fs::path(work) / (fs::path(page).stem().string() + ".png")).string();
-  RunResult r = runChromium(chromium, page,
-                          {"--force-device-scale-factor=1", "--screenshot=" + png,
-                           "--window-size=" + std::to_string(width) + "," + std::to_string(height)},
-                          work);
+  RunResult r =
+      runChromium(chromium, page,
+                  {"--force-device-scale-factor=1", "--screenshot=" + png,
+                   "--window-size=" + std::to_string(width) + "," + std::to_string(height)},
+                  work);
   EXPECT_EQ(r.status, 0) << r.err;
   Picture picture = readPng(png);
   if (picture.width == 0) {

@@ -30,7 +30,7 @@ std::string findChromium();
 /// `work`, never touching the network, with `extra` arguments
 /// (--screenshot=..., --print-to-pdf=...).
 RunResult runChromium(const std::string& chromium, const std::string& page,
-                    const std::vector<std::string>& extra, const std::string& work);
+                      const std::vector<std::string>& extra, const std::string& work);
 
 /// The file `page` drawn by Chromium in a window of `width` x `height`
 /// CSS pixels at scale 1; an empty picture (and a test failure) when it

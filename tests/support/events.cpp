@@ -7,7 +7,8 @@
 namespace ocultacoes::testing {
 
 ElementSet bundledEvent(const std::string& name) {
-  ElementFileResult read = readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
+  ElementFileResult read =
+      readElementFile(std::string(OCULTACOES_SOURCE_DIR) + "/examples/" + name);
   if (!read.elements) {
     throw std::runtime_error("cannot read the bundled event " + read.fileName);
   }

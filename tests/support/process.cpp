@@ -131,7 +131,8 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::string& in
       }
     }
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   int status = 0;
   bool ended = false;
   while (!ended) {

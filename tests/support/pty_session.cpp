@@ -175,7 +175,8 @@ PtySession::PtySession(const std::string& directory, TerminalRole role) {
                               ::ioctl(STDIN_FILENO, TIOCSCTTY, 0);
                             }
                           : [] { ::setsid(); };
-  pid_ = startProcess({OCULTACOES_BINARY}, {.directory = directory}, slave_, slave_, slave_, inChild);
+  pid_ =
+      startProcess({OCULTACOES_BINARY}, {.directory = directory}, slave_, slave_, slave_, inChild);
   running_ = true;
 }
 

@@ -26,10 +26,20 @@ ReferenceTable readReferenceTable(const std::string& path) {
       continue;
     }
     if (f[0] == "site" && f.size() == 14) {
-      ReferenceSite s{number,          f[1],           std::stod(f[2]), std::stod(f[3]),
-                      std::stod(f[4]), std::stod(f[5]), f[6] == "yes",  std::stod(f[7]),
-                      0,               0,               0,              0,
-                      0,               0};
+      ReferenceSite s{number,
+                      f[1],
+                      std::stod(f[2]),
+                      std::stod(f[3]),
+                      std::stod(f[4]),
+                      std::stod(f[5]),
+                      f[6] == "yes",
+                      std::stod(f[7]),
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0};
       if (s.occulted) {
         s.immUt = std::stod(f[8]), s.immPa = std::stod(f[9]), s.immAlt = std::stod(f[10]);
         s.emUt = std::stod(f[11]), s.emPa = std::stod(f[12]), s.emAlt = std::stod(f[13]);

@@ -7,22 +7,23 @@ namespace ocultacoes::testing {
 
 /// One site row of a reference table (tests/reference/NAME.ref.tsv).
 struct ReferenceSite {
-  int line;                 // in the file
-  std::string name;         //
-  double latitude;          // degrees, negative south
-  double longitudeWest;     // degrees, positive WEST
-  double heightMetres;      //
-  double m;                 // at the maximum, shadow radii
-  bool occulted;            //
-  double maxUt;             // hours UT from 0 h of the day of T0
-  double immUt, immPa, immAlt;  // immersion: UT hours, PA and apparent altitude, degrees (occulted only)
-  double emUt, emPa, emAlt;     // emersion, the same
+  int line;              // in the file
+  std::string name;      //
+  double latitude;       // degrees, negative south
+  double longitudeWest;  // degrees, positive WEST
+  double heightMetres;   //
+  double m;              // at the maximum, shadow radii
+  bool occulted;         //
+  double maxUt;          // hours UT from 0 h of the day of T0
+  double immUt, immPa,
+      immAlt;  // immersion: UT hours, PA and apparent altitude, degrees (occulted only)
+  double emUt, emPa, emAlt;  // emersion, the same
 };
 
 /// One limit row of a reference table.
 struct ReferenceLimit {
-  int line;             // in the file
-  bool northern;        // else the southern limit
+  int line;              // in the file
+  bool northern;         // else the southern limit
   double longitudeWest;  // degrees, positive WEST
   double latitude;       // degrees
   double ut;             // hours UT from 0 h of the day of T0

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/sites_csv.hpp"
-#include "companion/event_input.hpp"
 
 namespace ocultacoes::testing {
 

@@ -18,7 +18,6 @@ struct CsvTable {
 };
 CsvTable parseCsv(const std::string& text);
 
-
 /// The bundled events that have a reference table: names such as "ELN26JAN".
 std::vector<std::string> referencedEvents();
 
