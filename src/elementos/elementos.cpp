@@ -16,10 +16,10 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
-#include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::elementos {
 namespace {
@@ -333,7 +333,7 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
-      const std::string impossible = companion::impossibleStarMotion(
+      const std::string impossible = ephemeris::impossibleStarMotion(
           star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;

@@ -1,6 +1,5 @@
 #include "ephemeris/star_catalogue.hpp"
 
-#include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,8 +17,9 @@
 #include <optional>
 #include <set>
 
-#include "companion/star_motion.hpp"
+#include "ephemeris/data_path.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -240,28 +241,8 @@ std::string j2000Name(const StarRecord& star) {
 }
 
 std::string builtInCataloguePath(std::string* skipped) {
-  std::vector<std::filesystem::path> places;
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    places.push_back(program.parent_path().parent_path() / "share" / "ocultacoes" / kBuiltInFile);
-  }
-  places.push_back(std::filesystem::path(OCULTACOES_INSTALLED_DATA_DIR) / kBuiltInFile);
-  places.push_back(std::filesystem::path(OCULTACOES_SOURCE_STARS_DIR) / kBuiltInFile);
-  for (const std::filesystem::path& place : places) {
-    // What the name leads to, links followed.
-    std::filesystem::file_status status = std::filesystem::status(place, error);
-    if (std::filesystem::is_regular_file(status)) return place.string();
-    if (skipped == nullptr || !skipped->empty() || !std::filesystem::exists(status)) continue;
-    const char* what =
-        std::filesystem::is_directory(status) ? "é uma pasta"
-        : std::filesystem::is_fifo(status)    ? "é um FIFO"
-        : std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status)
-            ? "é um dispositivo"
-            : "não é um arquivo comum";
-    *skipped = place.string() + " ignorado: " + what;
-  }
-  return {};
+  return dataFilePath(kBuiltInFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_STARS_DIR,
+                      skipped);
 }
 
 StarCatalogue StarCatalogue::decode(std::string_view bytes) {
@@ -352,12 +333,14 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
                                        : j2000Name(star);
     }
     // What a user's catalogue may not hold, this one may not either.
-    std::string impossible = companion::impossibleStarMotion(
-        star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
+    std::string impossible = impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
+                                                  star.pmDecMasPerYear, star.radialVelocityKmS);
     if (impossible.empty() &&
         !(star.magnitude >= kBrightestMagnitude && star.magnitude <= kFaintestBuiltInMagnitude)) {
-      impossible = fmt::format("magnitude {:g} fora de {:g} a {:g}", star.magnitude,
-                               kBrightestMagnitude, kFaintestBuiltInMagnitude);
+      char text[96];
+      std::snprintf(text, sizeof text, "magnitude %g fora de %g a %g", star.magnitude,
+                    kBrightestMagnitude, kFaintestBuiltInMagnitude);
+      impossible = text;
     }
     if (!impossible.empty()) {
       throw EphemerisError("catálogo embutido, estrela " + star.designation + ": " + impossible);
