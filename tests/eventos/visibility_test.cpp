@@ -1,4 +1,4 @@
-#include "eventos/visibility.hpp"
+#include "sky/visibility.hpp"
 
 #include <gtest/gtest.h>
 #include <swephexp.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 namespace {
 
 /// The ephemeris library's visual limit for a 200 mm telescope (x100,
@@ -133,7 +133,7 @@ TEST(Visibility, SunlitSurfaceAndSkyMatchPublishedBrightnesses) {
 /// degrees up, at a dark-limb point `distance` arcseconds from the
 /// terminator (found along the limb), or at the bright limb.
 ContactSky contactAt(double sun, double fraction, bool bright, double distance = 60) {
-  ContactSky c{sun, 40, 40, fraction, 932, 0, 0, bright, std::nullopt};
+  ContactSky c{sun, 40, 40, fraction, 932, 0, 0, bright ? Limb::Bright : Limb::Dark, std::nullopt};
   if (!bright) {
     double lo = 90;
     double hi = 180;
@@ -237,4 +237,4 @@ TEST(Visibility, CodeCountsHalfMagnitudesOfMargin) {
 }
 
 }  // namespace
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

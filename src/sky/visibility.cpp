@@ -1,14 +1,11 @@
-#include "eventos/visibility.hpp"
+#include "sky/visibility.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793238462643383279502884;
-constexpr double kDegToRadV = kPi / 180;
 
 // The eye (Hecht 1947; Schaefer 1990).
 constexpr double kNightC1 = 1.584893192461114e-10;  // 10^-9.8 foot-candles
@@ -62,7 +59,7 @@ double nanolamberts(double mu) {
 
 /// The scattering airmass of Krisciunas & Schaefer, at an altitude.
 double scatteringAirmass(double altitudeDeg) {
-  double z = (90 - std::max(altitudeDeg, 0.0)) * kDegToRadV;
+  double z = (90 - std::max(altitudeDeg, 0.0)) * kDegToRad;
   double s = std::sin(z);
   return 1 / std::sqrt(1 - 0.96 * s * s);
 }
@@ -70,7 +67,7 @@ double scatteringAirmass(double altitudeDeg) {
 /// The star's airmass (Kasten & Young 1989), at an apparent altitude.
 double airmass(double altitudeDeg) {
   double h = std::max(altitudeDeg, 0.0);
-  return 1 / (std::sin(h * kDegToRadV) + 0.50572 * std::pow(h + 6.07995, -1.6364));
+  return 1 / (std::sin(h * kDegToRad) + 0.50572 * std::pow(h + 6.07995, -1.6364));
 }
 
 /// 1 - 10^(-0.4 k X): the share of the light a path of airmass X scatters.
@@ -79,7 +76,7 @@ double scattered(double x) {
 }
 
 double phaseAngleOf(double illuminatedFraction) {
-  return std::acos(std::clamp(2 * illuminatedFraction - 1, -1.0, 1.0)) / kDegToRadV;
+  return std::acos(std::clamp(2 * illuminatedFraction - 1, -1.0, 1.0)) * kRadToDeg;
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ Telescope telescopeOf(double apertureMm) {
 }
 
 double moonSemidiameter(double distanceKm) {
-  return std::asin(std::min(1.0, kMoonRadiusKm / distanceKm)) / kDegToRadV * 3600;
+  return std::asin(std::min(1.0, kMoonRadiusKm / distanceKm)) * kArcsecondsPerRadian;
 }
 
 double apertureLimit(double apertureMm) {
@@ -115,7 +112,7 @@ double moonlitSky(double illuminatedFraction, double moonAltitudeDeg, double sta
   // The star is at the Moon: rho about a quarter of a degree, where the
   // aerosol term is flat.
   double rho = 0.25;
-  double c = std::cos(rho * kDegToRadV);
+  double c = std::cos(rho * kDegToRad);
   double f = std::pow(10.0, 5.36) * (1.06 + c * c) + std::pow(10.0, 6.15 - rho / 40);
   return f * moon * std::pow(10.0, -0.4 * kExtinction * scatteringAirmass(moonAltitudeDeg)) *
          scattered(scatteringAirmass(starAltitudeDeg));
@@ -139,7 +136,7 @@ double limbGlareFraction(double distanceArcsec, double illuminatedFraction,
 
 double terminatorDistance(double positionAngleDeg, double brightLimbAngleDeg,
                           double illuminatedFraction, double semidiameterArcsec) {
-  double alpha = (positionAngleDeg - brightLimbAngleDeg) * kDegToRadV;
+  double alpha = (positionAngleDeg - brightLimbAngleDeg) * kDegToRad;
   double px = std::cos(alpha);
   double py = std::sin(alpha);
   if (px >= 0) return 0;
@@ -223,7 +220,7 @@ ContactVisibility estimateContact(const ContactSky& c, double magnitude,
                  std::pow(10.0, -0.4 * kExtinction * airmass(std::max(c.moonAltitudeDeg, 0.0)));
   double limbLight = 0;
   double colourLoss = 0;
-  if (c.brightLimb) {
+  if (c.limb == Limb::Bright) {
     v.terminatorDistanceArcsec = 0;
     limbLight = kBrightLimbCover * litNl;
     double difference = (c.colourBV ? *c.colourBV : kMoonColourBV) - kMoonColourBV;
@@ -243,4 +240,4 @@ ContactVisibility estimateContact(const ContactSky& c, double magnitude,
   return v;
 }
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "sky/sky_geometry.hpp"
+
 // How faint a star can be seen at the Moon's limb at one contact: the sky's
 // brightness from the Sun's altitude, the Moon's scattered light in the sky
 // and next to its sunlit part, the brightness of the sunlit limb itself,
@@ -57,7 +59,7 @@
 // penalty, set so that at a Moon more than 70 % sunlit only stars of about
 // V 5 and brighter are seen at its sunlit limb.
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 
 /// The observer's instrument.
 struct Telescope {
@@ -80,7 +82,7 @@ struct ContactSky {
   double moonSemidiameterArcsec;   // topocentric
   double positionAngleDeg;         // of the contact on the limb, from north through east
   double brightLimbAngleDeg;       // position angle of the bright limb's middle
-  bool brightLimb;                 // the contact is on the sunlit half of the limb
+  Limb limb;                       // the half of the limb the contact is on
   std::optional<double> colourBV;  // the star's B - V, magnitudes; none when unknown
 };
 
@@ -163,4 +165,4 @@ int visibilityCode(double margin);
 ContactVisibility estimateContact(const ContactSky& contact, double magnitude,
                                   const Telescope& telescope);
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky
