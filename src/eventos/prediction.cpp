@@ -5,28 +5,28 @@
 #include <limits>
 
 #include "ephemeris/element_fit.hpp"
-#include "eventos/moon_orientation.hpp"
 #include "geometry/altitude.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/cusp_angle.hpp"
 #include "geometry/plane_state.hpp"
-#include "limb/limb_profile.hpp"
 #include "limits/limit_walk.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/limb_profile.hpp"
+#include "sky/moon_orientation.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::kArcsecondsPerRadian;
+using sky::kDegToRad;
+using sky::kRadToDeg;
+using sky::MoonOrientation;
+using sky::normalisePositive;
+using sky::siteVector;
 
 namespace {
 
 using ephemeris::kEarthRadiusKm;
 using ephemeris::Vec3;
-
-constexpr double kArcsecondsPerRadian = 180 * 3600 / 3.141592653589793238462643383279502884;
-
-double wrap360(double deg) {
-  double r = std::fmod(deg, 360.0);
-  return r < 0 ? r + 360 : r;
-}
 
 /// The sites moved east, west, north and south by kCoefficientStepDeg,
 /// for A and B.
@@ -115,15 +115,14 @@ class EphemerisSky final : public PredictionSky {
 
 /// The real limb at a contact: its height at the contact's axis angle for
 /// the site's libration and distance, and the shift of the instant.
-LimbCorrection limbCorrection(const limb::LimbGrid& grid, const ContactPrediction& p,
+LimbCorrection limbCorrection(const sky::LimbGrid& grid, const ContactPrediction& p,
                               double distanceKm, bool disappearance) {
-  limb::LimbHeight h =
-      limb::limbHeight(grid, {p.librationLongitude, p.librationLatitude, distanceKm}, p.axisAngle,
-                       ephemeris::kMoonRadius * kEarthRadiusKm);
+  sky::LimbHeight h = sky::limbHeight(grid, {p.librationLongitude, p.librationLatitude, distanceKm},
+                                      p.axisAngle, ephemeris::kMoonRadius * kEarthRadiusKm);
   LimbCorrection c{};
   c.heightMetres = h.heightKm * 1000;
   c.heightArcsec = h.heightArcsec;
-  c.shiftSeconds = limb::contactShiftSeconds(h.heightArcsec, p.normalSpeed, disappearance);
+  c.shiftSeconds = sky::contactShiftSeconds(h.heightArcsec, p.normalSpeed, disappearance);
   c.illConditioned = p.contactAngle > kIllConditionedDeg;
   c.polar = h.polar;
   return c;
@@ -131,7 +130,7 @@ LimbCorrection limbCorrection(const limb::LimbGrid& grid, const ContactPredictio
 
 ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
-                                 const MovedSites& moved, const limb::LimbGrid* limbGrid,
+                                 const MovedSites& moved, const sky::LimbGrid* limbGrid,
                                  bool disappearance) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
@@ -150,7 +149,7 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   MoonOrientation face =
       moonOrientation(topo, jdTt, from.obliquityDeg(jdTt), from.nutationLongitudeDeg(jdTt));
   p.axisPositionAngle = face.axisPositionAngleDeg;
-  p.axisAngle = wrap360(at.positionAngle - face.axisPositionAngleDeg);
+  p.axisAngle = normalisePositive(at.positionAngle - face.axisPositionAngleDeg);
   p.librationLongitude = face.librationLongitudeDeg;
   p.librationLatitude = face.librationLatitudeDeg;
 
@@ -163,11 +162,11 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   Altitude alt =
       starAltitude(obs.latRad, std::sin(decRad), std::cos(decRad), std::cos(hourAngleRad));
   p.moonAltitude = alt.apparentAlt;
-  p.moonAzimuth =
-      wrap360(std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
-                         std::sin(decRad) * std::cos(latRad) -
-                             std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
-              kRadToDeg);
+  p.moonAzimuth = normalisePositive(
+      std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
+                 std::sin(decRad) * std::cos(latRad) -
+                     std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
+      kRadToDeg);
 
   // How the star meets the limb: on the fundamental plane the site moves
   // relative to the shadow at (a, b) and stands at (u, v) from its axis, L
@@ -212,7 +211,7 @@ Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longi
   double lambda = site.longitudeEast * kDegToRad;
   Vec3 east{-std::sin(lambda), std::cos(lambda), 0};
   Vec3 north{-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
-  return {norm(d), wrap360(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
+  return {norm(d), normalisePositive(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
 }
 
 /// The minimum of a distance `km` over [lo, hi] whose value at mid is
@@ -385,7 +384,7 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements,
 
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
-                             const limb::LimbGrid* limbGrid) {
+                             const sky::LimbGrid* limbGrid) {
   return predictEvent(EphemerisSky(eph), fit, star, site,
                       computeLocalCircumstances(fit.elements, companion::toObserverSite(site)),
                       limbGrid);
@@ -393,7 +392,7 @@ EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElement
 
 EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
-                             const LocalCircumstances& lc, const limb::LimbGrid* limbGrid) {
+                             const LocalCircumstances& lc, const sky::LimbGrid* limbGrid) {
   const ElementSet& e = fit.elements;
 
   EventPrediction p{};

@@ -8,8 +8,8 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
-#include "limb/limb_grid.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/limb_grid.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -38,13 +38,13 @@ namespace ocultacoes::eventos {
 /// 3. The Moon's altitude is refracted by the core's formula, the one of the
 ///    star's apparent altitude.
 /// 4. With `limbGrid`, each contact gets the real limb's height at its axis
-///    angle (limb::limbHeight, for the site's libration and distance from
+///    angle (sky::limbHeight, for the site's libration and distance from
 ///    the Moon) and the shift of its instant, -h/v for the immersion and
 ///    +h/v for the emersion, v the normal speed; marked ill-conditioned
 ///    beyond kIllConditionedDeg. The smooth-limb instants stay as they are.
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
-                             const limb::LimbGrid* limbGrid = nullptr);
+                             const sky::LimbGrid* limbGrid = nullptr);
 
 /// What a prediction asks of the sky: the Moon and the Sun (geocentric,
 /// true equator and equinox of date, km) at an instant (TT), the site's
@@ -67,7 +67,7 @@ class PredictionSky {
 EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
                              const LocalCircumstances& known,
-                             const limb::LimbGrid* limbGrid = nullptr);
+                             const sky::LimbGrid* limbGrid = nullptr);
 
 /// The nearest point of the limit lines (m = +1 and m = -1 for sites at the
 /// site's height, the core's `LimitLine`) to a site, when one lies within
