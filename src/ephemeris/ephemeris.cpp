@@ -177,6 +177,13 @@ Vec3 Ephemeris::moonKm(double jdTt) const {
   return kAstronomicalUnitKm * fromArray(x);
 }
 
+Vec3 Ephemeris::bodyKm(int number, double jdTt, bool aberration) const {
+  double x[6];
+  compute(jdTt, number,
+          SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | (aberration ? 0 : SEFLG_NOABERR), x);
+  return kAstronomicalUnitKm * fromArray(x);
+}
+
 Vec3 Ephemeris::sunKm(double jdTt) const {
   double x[6];
   compute(jdTt, SE_SUN, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ, x);
