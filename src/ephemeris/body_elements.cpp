@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "ephemeris/ephemeris_error.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
-
-double wrap360(double degrees) {
-  return degrees - 360 * std::floor(degrees / 360);
-}
+constexpr double kDegree = sky::kDegToRad;
+using sky::normalisePositive;
 
 // The axis without the sidereal time: the square of its distance from the
 // Earth's centre, or far when the Moon is not between the Earth and the body.
@@ -22,31 +19,6 @@ double axisDistanceSquared(const Ephemeris& eph, const BodyRecord& body, double 
   BodyAxisPoint p =
       bodyAxisFor(bodyPlace(eph, body, jdTt), body, eph.moonEarthRadii(jdTt), jdTt, 0);
   return p.moonZ > 0 ? p.axis.x * p.axis.x + p.axis.y * p.axis.y : 1e12;
-}
-
-// Golden-section search for the least axis distance in [a, b] (JD TT).
-double closestIn(const Ephemeris& eph, const BodyRecord& body, double a, double b) {
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = axisDistanceSquared(eph, body, c);
-  double fd = axisDistanceSquared(eph, body, d);
-  while (b - a > 1e-8) {  // about 1 ms
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = axisDistanceSquared(eph, body, c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = axisDistanceSquared(eph, body, d);
-    }
-  }
-  return (a + b) / 2;
 }
 
 }  // namespace
@@ -66,7 +38,7 @@ BodyAxisPoint bodyAxisFor(const BodyPlace& place, const BodyRecord& body, Vec3 m
   p.axis.x = dot(moon, east);
   p.axis.y = dot(moon, north);
   p.axis.dDeg = d / kDegree;
-  p.axis.muDeg = wrap360(siderealDeg - wrap360(a / kDegree));
+  p.axis.muDeg = normalisePositive(siderealDeg - normalisePositive(a / kDegree));
   p.axis.moonDistance = norm(moon);
   p.moonZ = dot(moon, g);
   p.separation = separation;
@@ -108,7 +80,8 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
     if (!(distance[i] <= distance[i - 1] && distance[i] < distance[i + 1])) continue;
     if (distance[i] >= 1e12) continue;
     double centre = jdTtNear + (static_cast<double>(i) - count) * kStep;
-    double jd = closestIn(eph, body, centre - kStep, centre + kStep);
+    double jd = leastIn([&](double t) { return axisDistanceSquared(eph, body, t); }, centre - kStep,
+                        centre + kStep);
     if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) continue;
     if (best && std::fabs(jd - jdTtNear) >= std::fabs(*best - jdTtNear)) continue;
     best = jd;
@@ -125,8 +98,8 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
   return c;
 }
 
-std::string bodyTitle(const BodyRecord& body, const companion::CalendarDate& day) {
-  return std::string("Ocultacao de ") + body.fileName + " " + companion::formatIsoDate(day);
+std::string bodyTitle(const BodyRecord& body, const sky::CalendarDate& day) {
+  return std::string("Ocultacao de ") + body.fileName + " " + sky::formatIsoDate(day);
 }
 
 BodyElementFit fitBodyElements(const Ephemeris& eph, const BodyRecord& body, double jdTtNear,

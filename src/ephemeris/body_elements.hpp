@@ -88,7 +88,7 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
 
 /// "Ocultacao de Saturno 2027-05-07" (ASCII, as the interactive program's
 /// titles are): the date is the day of T0.
-std::string bodyTitle(const BodyRecord& body, const companion::CalendarDate& day);
+std::string bodyTitle(const BodyRecord& body, const sky::CalendarDate& day);
 
 /// The elements of a body's occultation and how it looks.
 struct BodyElementFit {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "ephemeris/ephemeris_error.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kArcsecPerRad = 180 * 3600 / kPi;
+using sky::kArcsecondsPerRadian;
 
 constexpr std::array<BodyRecord, 11> kBodyTable{{
     {SE_MERCURY, "Mercúrio", "Mercurio", "Mercury", 2440.53, false},
@@ -90,9 +90,9 @@ BodyPlace bodyPlace(const Ephemeris& eph, const BodyRecord& body, double jdTt) {
   place.direction.jdTt = jdTt;
   place.direction.apparent = unit(apparent);
   place.direction.unaberrated = unit(unaberrated);
-  double alpha = std::atan2(apparent.y, apparent.x) * 180 / kPi;
+  double alpha = std::atan2(apparent.y, apparent.x) * sky::kRadToDeg;
   place.direction.raDeg = alpha < 0 ? alpha + 360 : alpha;
-  place.direction.decDeg = std::asin(place.direction.apparent.z) * 180 / kPi;
+  place.direction.decDeg = std::asin(place.direction.apparent.z) * sky::kRadToDeg;
   place.distanceRadii = norm(unaberrated) / kEarthRadiusKm;
   return place;
 }
@@ -109,7 +109,7 @@ BodyLook bodyLook(const Ephemeris& eph, const BodyRecord& body, double jdTt) {
   look.illuminatedFraction = attr[1];
   look.magnitude = attr[4];
   look.distanceAu = distanceKm / kAstronomicalUnitKm;
-  look.diameterArcsec = 2 * std::asin(body.radiusKm / distanceKm) * kArcsecPerRad;
+  look.diameterArcsec = 2 * std::asin(body.radiusKm / distanceKm) * kArcsecondsPerRadian;
   return look;
 }
 

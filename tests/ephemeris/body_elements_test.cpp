@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ephemeris/solar_system.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -53,7 +54,7 @@ TEST(Bodies, PlaceAndDiscAgreeWithTheLibrarysApparentPosition) {
     char error[AS_MAXCH] = "";
     ASSERT_GE(swe_calc(jdTt, body.number, SEFLG_SWIEPH | SEFLG_EQUATORIAL, x, error), 0) << error;
     EXPECT_NEAR(std::remainder(place.direction.raDeg - x[0], 360.0) * 3600 *
-                    std::cos(x[1] * 3.14159265358979 / 180),
+                    std::cos(x[1] * sky::kDegToRad),
                 0, 1e-3);
     EXPECT_NEAR((place.direction.decDeg - x[1]) * 3600, 0, 1e-3);
     EXPECT_NEAR(place.distanceRadii * kEarthRadiusKm / kAstronomicalUnitKm, x[2], 1e-4 * x[2]);
