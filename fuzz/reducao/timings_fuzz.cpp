@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::fabs(t.site.longitudeEast) <= 180 &&
                           std::isfinite(t.site.heightMetres);
       if (!siteOk || !std::isfinite(t.jdUt) || t.line != row->line) finding("timing", text);
-      const bool phenomenonOk =
-          (t.code == 'D' || t.code == 'B') == (t.phenomenon == reducao::Phenomenon::Disappearance) &&
-          std::string("DRBF").find(t.code) != std::string::npos;
+      const bool phenomenonOk = (t.code == 'D' || t.code == 'B') ==
+                                    (t.phenomenon == reducao::Phenomenon::Disappearance) &&
+                                std::string("DRBF").find(t.code) != std::string::npos;
       if (!phenomenonOk) finding("phenomenon", text);
-      const bool place = t.raDeg && t.decDeg && *t.raDeg >= 0 && *t.raDeg < 360 &&
-                         std::fabs(*t.decDeg) <= 90;
+      const bool place =
+          t.raDeg && t.decDeg && *t.raDeg >= 0 && *t.raDeg < 360 && std::fabs(*t.decDeg) <= 90;
       if (t.star.empty() != place) finding("star", text);
     }
   } catch (const companion::Failure&) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "ephemeris/data_path.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
 namespace ocultacoes::ephemeris {
@@ -216,18 +217,7 @@ std::string j2000Name(const StarRecord& star) {
 }
 
 std::string builtInCataloguePath() {
-  std::vector<std::filesystem::path> places;
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    places.push_back(program.parent_path().parent_path() / "share" / "ocultacoes" / kBuiltInFile);
-  }
-  places.push_back(std::filesystem::path(OCULTACOES_INSTALLED_DATA_DIR) / kBuiltInFile);
-  places.push_back(std::filesystem::path(OCULTACOES_SOURCE_STARS_DIR) / kBuiltInFile);
-  for (const std::filesystem::path& place : places) {
-    if (std::filesystem::is_regular_file(place, error)) return place.string();
-  }
-  return {};
+  return dataFilePath(kBuiltInFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_STARS_DIR);
 }
 
 StarCatalogue StarCatalogue::decode(std::string_view bytes) {

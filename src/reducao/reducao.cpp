@@ -40,8 +40,8 @@ struct Summary {
   std::size_t refused = 0;
 };
 
-const char* limbName(eventos::Limb limb) {
-  return limb == eventos::Limb::Dark ? "escuro" : "brilhante";
+const char* limbName(sky::Limb limb) {
+  return limb == sky::Limb::Dark ? "escuro" : "brilhante";
 }
 
 std::string observerName(const Timing& t) {
@@ -77,7 +77,8 @@ std::string notes(const ReducedRow& row, const Context& context) {
   if (row.reduction && row.reduction->outcome == Outcome::NotOcculted) {
     add("não ocultada no local");
   }
-  if (row.reduction && row.reduction->outcome == Outcome::Reduced && !row.reduction->impliedDeltaT) {
+  if (row.reduction && row.reduction->outcome == Outcome::Reduced &&
+      !row.reduction->impliedDeltaT) {
     add("ΔT implícito mal condicionado");
   }
   return out;
@@ -111,8 +112,7 @@ json rowJson(const ReducedRow& row, const Context& context) {
   j["d_oc"] = reduced ? number(r->rateArcsecPerSecond, 4) : json(nullptr);
   j["o_c_s"] = reduced ? number(r->residualSeconds, 3) : json(nullptr);
   j["delta_t_implicito"] = reduced ? number(r->impliedDeltaT, 3) : json(nullptr);
-  j["distancia_minima"] =
-      r && !reduced ? number(r->minimumDistanceArcsec, 2) : json(nullptr);
+  j["distancia_minima"] = r && !reduced ? number(r->minimumDistanceArcsec, 2) : json(nullptr);
   j["ap"] = reduced ? number(r->positionAngle, 2) : json(nullptr);
   j["aa"] = reduced ? number(r->axisAngle, 2) : json(nullptr);
   j["ac"] = reduced ? number(r->cuspAngle, 2) : json(nullptr);
@@ -255,8 +255,7 @@ class TableWriter final : public Writer {
       second += fmt::format("{:28}", "");
     }
     second += fmt::format(" {:4.0f}% {:4.0f} {:7.0f} {}", 100 * r->illuminatedFraction,
-                          r->starAltitude, r->sunAltitude,
-                          companion::printableText(t->observer));
+                          r->starAltitude, r->sunAltitude, companion::printableText(t->observer));
     out_ << second << "\n";
     const std::string note = notes(row, context_);
     if (!note.empty()) out_ << "      " << note << "\n";
@@ -269,8 +268,7 @@ class TableWriter final : public Writer {
       out_ << title << "\n";
       for (const auto& [name, stats] : groups) {
         out_ << fmt::format("  {:30} n = {:4}  média {:7.2f}\"  RMS {:6.2f}\"\n",
-                            companion::printableText(name), stats.count, stats.mean(),
-                            stats.rms());
+                            companion::printableText(name), stats.count, stats.mean(), stats.rms());
       }
     };
     group("O - C por observador:", s.byObserver);
@@ -406,54 +404,59 @@ ReadOptions readOptions(int argc, const char* const* argv) {
 }
 
 int run(const Options& options) {
-  return companion::runCommand(kCommand, [&]() -> int {
-    const std::string format =
-        companion::outputFormat(options.format, options.output, outputFormats());
-    const FormatRow* chosen = &kFormats[0];
-    for (const FormatRow& f : kFormats) {
-      if (f.name == format) chosen = &f;
-    }
-    SiteTable sites;
-    if (!options.sites.empty()) sites = readSiteTable(options.sites);
-    TimingsReader reader =
-        TimingsReader::open(options.input, options.sites.empty() ? nullptr : &sites);
-    ephemeris::Ephemeris eph(options.ephemerisDirectory);
-    Reducer reducer(eph, options.deltaTSeconds);
-    companion::OutputTarget out = companion::OutputTarget::open(options.output, options.overwrite);
-    const Context context{options.deltaTSeconds, options.subtractPersonalEquation};
-    std::unique_ptr<Writer> writer = chosen->make(out.stream(), context);
-    Summary summary;
-    while (std::optional<TimingsReader::Row> input = reader.next()) {
-      ReducedRow row{input->line, input->timing, {}, {}, input->error};
-      if (row.timing) {
-        try {
-          const ephemeris::StarRecord star = starOf(*row.timing);
-          row.star = star.name.empty() ? ephemeris::displayName(star) : ephemeris::displayName(star);
-          row.reduction = reducer.reduce(star, *row.timing, options.subtractPersonalEquation);
-        } catch (const companion::Failure& e) {
-          row.refusal = e.what();
-        } catch (const ephemeris::EphemerisError& e) {
-          row.refusal = e.what();
+  return companion::runCommand(
+      kCommand,
+      [&]() -> int {
+        const std::string format =
+            companion::outputFormat(options.format, options.output, outputFormats());
+        const FormatRow* chosen = &kFormats[0];
+        for (const FormatRow& f : kFormats) {
+          if (f.name == format) chosen = &f;
         }
-      }
-      if (!row.reduction) {
-        ++summary.refused;
-        std::cerr << kCommand << ": " << reader.label() << ":" << row.line << ": " << row.refusal
-                  << "\n";
-      } else if (row.reduction->outcome == Outcome::NotOcculted) {
-        ++summary.notOcculted;
-      } else {
-        const double residual = row.reduction->residualArcsec;
-        summary.all.add(residual);
-        summary.byObserver[observerName(*row.timing)].add(residual);
-        summary.byLimb[limbName(row.reduction->limb)].add(residual);
-      }
-      writer->row(row);
-    }
-    writer->finish(summary);
-    out.commit();
-    return summary.refused > 0 ? 1 : 0;
-  }, std::cerr);
+        SiteTable sites;
+        if (!options.sites.empty()) sites = readSiteTable(options.sites);
+        TimingsReader reader =
+            TimingsReader::open(options.input, options.sites.empty() ? nullptr : &sites);
+        ephemeris::Ephemeris eph(options.ephemerisDirectory);
+        Reducer reducer(eph, options.deltaTSeconds);
+        companion::OutputTarget out =
+            companion::OutputTarget::open(options.output, options.overwrite);
+        const Context context{options.deltaTSeconds, options.subtractPersonalEquation};
+        std::unique_ptr<Writer> writer = chosen->make(out.stream(), context);
+        Summary summary;
+        while (std::optional<TimingsReader::Row> input = reader.next()) {
+          ReducedRow row{input->line, input->timing, {}, {}, input->error};
+          if (row.timing) {
+            try {
+              const ephemeris::StarRecord star = starOf(*row.timing);
+              row.star =
+                  star.name.empty() ? ephemeris::displayName(star) : ephemeris::displayName(star);
+              row.reduction = reducer.reduce(star, *row.timing, options.subtractPersonalEquation);
+            } catch (const companion::Failure& e) {
+              row.refusal = e.what();
+            } catch (const ephemeris::EphemerisError& e) {
+              row.refusal = e.what();
+            }
+          }
+          if (!row.reduction) {
+            ++summary.refused;
+            std::cerr << kCommand << ": " << reader.label() << ":" << row.line << ": "
+                      << row.refusal << "\n";
+          } else if (row.reduction->outcome == Outcome::NotOcculted) {
+            ++summary.notOcculted;
+          } else {
+            const double residual = row.reduction->residualArcsec;
+            summary.all.add(residual);
+            summary.byObserver[observerName(*row.timing)].add(residual);
+            summary.byLimb[limbName(row.reduction->limb)].add(residual);
+          }
+          writer->row(row);
+        }
+        writer->finish(summary);
+        out.commit();
+        return summary.refused > 0 ? 1 : 0;
+      },
+      std::cerr);
 }
 
 }  // namespace ocultacoes::reducao

@@ -18,14 +18,14 @@ namespace ocultacoes::reducao {
 
 /// What the command line asks.
 struct Options {
-  std::string input = "-";               // the timings table ("-": standard input)
-  std::string output = "-";              // "-": standard output
-  std::string format;                    // tabela, csv or json; empty: by the output's extension
-  std::string sites;                     // --locais table, empty when none
-  std::optional<double> deltaTSeconds;   // --delta-t, else the default per event
-  bool subtractPersonalEquation = false; // --aplicar-equacao
-  bool overwrite = false;                // --sobrescrever
-  std::string ephemerisDirectory;        // --efemerides
+  std::string input = "-";                // the timings table ("-": standard input)
+  std::string output = "-";               // "-": standard output
+  std::string format;                     // tabela, csv or json; empty: by the output's extension
+  std::string sites;                      // --locais table, empty when none
+  std::optional<double> deltaTSeconds;    // --delta-t, else the default per event
+  bool subtractPersonalEquation = false;  // --aplicar-equacao
+  bool overwrite = false;                 // --sobrescrever
+  std::string ephemerisDirectory;         // --efemerides
 };
 
 /// The options, or the status the command ends with (0 after --help or
@@ -38,11 +38,11 @@ ReadOptions readOptions(int argc, const char* const* argv);
 
 /// One input row as the writers take it.
 struct ReducedRow {
-  std::size_t line;                   // of the timings table
-  std::optional<Timing> timing;       // none for a row the reader refused
-  std::string star;                   // the star's name as shown
-  std::optional<Reduction> reduction; // none for a refused row
-  std::string refusal;                // the reason of a refused row
+  std::size_t line;                    // of the timings table
+  std::optional<Timing> timing;        // none for a row the reader refused
+  std::string star;                    // the star's name as shown
+  std::optional<Reduction> reduction;  // none for a refused row
+  std::string refusal;                 // the reason of a refused row
 };
 
 /// Count, mean and RMS of O - C over a group of reduced timings.

@@ -4,18 +4,18 @@
 #include <limits>
 
 #include "companion/cli.hpp"
-#include "eventos/prediction.hpp"
-#include "eventos/track_elements.hpp"
+#include "geometry/cusp_angle.hpp"
 #include "geometry/plane_state.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/angles.hpp"
+#include "sky/moon_orientation.hpp"
 
 namespace ocultacoes::reducao {
 
 namespace {
 
-using ephemeris::Vec3;
-
-constexpr double kArcsecPerRadian = 180 * 3600 / 3.141592653589793238462643383279502884;
+using sky::kArcsecondsPerRadian;
+using sky::Vec3;
 constexpr double kSecondsPerHour = 3600;
 /// Half the span of the central differences, seconds.
 constexpr double kRateHalfStepSeconds = 0.5;
@@ -38,6 +38,12 @@ double julianDayOf(const ephemeris::ElementFit& fit, const LocalInstant& at) {
   return fit.jdDay + at.ut / 24;
 }
 
+/// The Moon's distance from the site along the shadow axis, Earth radii:
+/// its geocentric distance's part along the axis less the site's zeta.
+double observerDistance(const PlaneState& p, double moonDistanceRadii) {
+  return std::sqrt(moonDistanceRadii * moonDistanceRadii - p.x * p.x - p.y * p.y) - p.zeta;
+}
+
 std::string minutesText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", std::fabs(seconds) / 60);
@@ -50,8 +56,8 @@ double heightAboveLimbArcsec(const ElementSet& e, const ObserverSite& site, doub
                              double moonDistanceRadii) {
   PlaneState p = evaluatePlane(e, site, t);
   if (!p.altitudeDefined) return std::numeric_limits<double>::quiet_NaN();
-  double alongAxis = std::sqrt(moonDistanceRadii * moonDistanceRadii - p.x * p.x - p.y * p.y);
-  return (std::hypot(p.u, p.v) - p.L) / (alongAxis - p.zeta) * kArcsecPerRadian;
+  return (std::hypot(p.u, p.v) - p.L) / observerDistance(p, moonDistanceRadii) *
+         kArcsecondsPerRadian;
 }
 
 Reducer::Reducer(const ephemeris::Ephemeris& eph, std::optional<double> deltaTSeconds)
@@ -124,20 +130,20 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
   const Vec3 sun = eph_.sunKm(jdTt);
   const Vec3 moon = eph_.moonKm(jdTt);
   const Vec3 site =
-      ephemeris::kEarthRadiusKm * eventos::siteVector(obs.rhoCosPhi, obs.rhoSinPhi, localSidereal);
+      ephemeris::kEarthRadiusKm * sky::siteVector(obs.rhoCosPhi, obs.rhoSinPhi, localSidereal);
   const Vec3 sunDirection = unit(sun);
-  r.sunAltitude = eventos::trueAltitude(
-      std::atan2(sunDirection.y, sunDirection.x) * eventos::kRadToDeg,
-      std::asin(sunDirection.z) * eventos::kRadToDeg, timing.site.latitude, localSidereal);
-  r.illuminatedFraction = eventos::illuminatedFraction(eventos::phaseAngle(moon, sun, site));
+  r.sunAltitude = sky::trueAltitude(std::atan2(sunDirection.y, sunDirection.x) * sky::kRadToDeg,
+                                    std::asin(sunDirection.z) * sky::kRadToDeg,
+                                    timing.site.latitude, localSidereal);
+  r.illuminatedFraction = sky::illuminatedFraction(sky::phaseAngle(moon, sun, site));
   r.starAltitude = evaluatePlane(e, obs, t).apparentAlt;
 
   if (r.outcome == Outcome::NotOcculted) {
+    // The least height is at the closest approach, |m| - 1 shadow radii.
     const PlaneState at = evaluatePlane(e, obs, lc.maximum.t);
     const double distance = norm(eph_.moonEarthRadii(fit.jdDay + (e.T0 + lc.maximum.t) / 24));
     r.minimumDistanceArcsec =
-        (std::fabs(lc.m) - 1) * at.L / (std::sqrt(distance * distance - at.x * at.x - at.y * at.y) - at.zeta) *
-        kArcsecPerRadian;
+        (std::fabs(lc.m) - 1) * at.L / observerDistance(at, distance) * kArcsecondsPerRadian;
     return r;
   }
 
@@ -156,9 +162,9 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     double deltaT = e.deltaT;
     for (int pass = 0; pass < 8; ++pass) {
       const double h = heightWith(deltaT);
-      const double slope = (heightWith(deltaT + kRateHalfStepSeconds) -
-                            heightWith(deltaT - kRateHalfStepSeconds)) /
-                           (2 * kRateHalfStepSeconds);
+      const double slope =
+          (heightWith(deltaT + kRateHalfStepSeconds) - heightWith(deltaT - kRateHalfStepSeconds)) /
+          (2 * kRateHalfStepSeconds);
       // The Moon's own motion must move the star across the limb: when the
       // Earth's turning does nearly all of it, no TT - UT is told apart.
       if (!(std::fabs(slope) >= kSlowestRateForDeltaT / 4)) break;
@@ -171,18 +177,29 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     }
   }
 
-  // The angles of the predicted contact, as ocultacoes-eventos gives them.
-  eventos::TrackElements track{e, fit.jdDay, fit.fitStart, fit.fitEnd, fit.conjunction.place};
-  const eventos::EventPrediction prediction =
-      eventos::predictEvent(eph_, track, star, timing.site);
-  const eventos::ContactPrediction& contact = disappears ? prediction.immersion : prediction.emersion;
+  // The angles of the predicted contact on the Moon's face: the bright
+  // limb's position angle gives the limb and the cusp angle, the Moon's
+  // orientation from the site the axis angle and the librations.
+  const double contactJdUt = r.predictedJdUt;
+  const double contactJdTt = fit.jdDay + (e.T0 + reference->t) / 24;
+  const Vec3 contactMoon = eph_.moonKm(contactJdTt);
+  const Vec3 contactSite =
+      ephemeris::kEarthRadiusKm *
+      sky::siteVector(obs.rhoCosPhi, obs.rhoSinPhi,
+                      eph_.siderealTimeDeg(contactJdUt) + timing.site.longitudeEast);
+  const double brightLimb =
+      sky::brightLimbPositionAngle(contactMoon, eph_.sunKm(contactJdTt), contactSite);
+  const CuspAngle cusp = cuspAngle(reference->positionAngle, brightLimb);
+  const sky::MoonOrientation face =
+      sky::moonOrientation(contactMoon - contactSite, contactJdTt, eph_.obliquityDeg(contactJdTt),
+                           eph_.nutationLongitudeDeg(contactJdTt));
   r.positionAngle = reference->positionAngle;
-  r.axisAngle = contact.axisAngle;
-  r.cuspAngle = contact.cuspAngle;
-  r.cusp = contact.cusp;
-  r.librationLongitude = contact.librationLongitude;
-  r.librationLatitude = contact.librationLatitude;
-  r.limb = eventos::limbAt(reference->positionAngle, contact.brightLimbAngle);
+  r.axisAngle = sky::normalisePositive(reference->positionAngle - face.axisPositionAngleDeg);
+  r.cuspAngle = cusp.angle;
+  r.cusp = cusp.cusp;
+  r.librationLongitude = face.librationLongitudeDeg;
+  r.librationLatitude = face.librationLatitudeDeg;
+  r.limb = sky::limbAt(reference->positionAngle, brightLimb);
   return r;
 }
 

@@ -13,8 +13,8 @@
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/star_catalogue.hpp"
-#include "eventos/sky_geometry.hpp"
 #include "reducao/timings.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::reducao {
 
@@ -49,7 +49,7 @@ struct Reduction {
   char cusp;                            // 'N' or 'S', the nearer cusp
   double librationLongitude;            // topocentric l, degrees
   double librationLatitude;             // topocentric b, degrees
-  eventos::Limb limb;                   // dark or bright
+  sky::Limb limb;                       // dark or bright
   double illuminatedFraction;           // of the Moon's disc, 0..1, at the observed instant
   double starAltitude;                  // apparent, degrees, at the observed instant
   double sunAltitude;                   // true, degrees, at the observed instant

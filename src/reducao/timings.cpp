@@ -118,8 +118,8 @@ TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Recor
   if (!row.error.empty()) return row;
   const std::vector<std::string>& f = record.fields;
   if (f.size() > fieldCount_) {
-    row.error = "esperados até " + std::to_string(fieldCount_) + " campos, há " +
-                std::to_string(f.size());
+    row.error =
+        "esperados até " + std::to_string(fieldCount_) + " campos, há " + std::to_string(f.size());
     return row;
   }
   const auto text = [&](Column c) -> std::string {
@@ -146,17 +146,20 @@ TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Recor
   const std::string siteName = text(kSite);
   if (!siteName.empty()) {
     auto found = sites_->find(siteName);
-    if (found == sites_->end()) return fail("local \"" + siteName + "\" não está na tabela --locais");
+    if (found == sites_->end())
+      return fail("local \"" + siteName + "\" não está na tabela --locais");
     t.site = found->second;
   } else {
     if (column_[kLatitude] < 0) return fail("local vazio");
-    const companion::AngleParse lat = companion::parseAngle(number(kLatitude), companion::AngleKind::Latitude);
+    const companion::AngleParse lat =
+        companion::parseAngle(number(kLatitude), companion::AngleKind::Latitude);
     if (!lat.degrees) return fail("latitude: " + lat.error);
     const companion::AngleParse lon =
         companion::parseAngle(number(kLongitude), companion::AngleKind::Longitude);
     if (!lon.degrees) return fail("longitude: " + lon.error);
     std::string heightError;
-    const std::optional<double> height = companion::parseHeightMetres(number(kHeight), &heightError);
+    const std::optional<double> height =
+        companion::parseHeightMetres(number(kHeight), &heightError);
     if (!height) return fail("altitude: " + heightError);
     t.site = companion::GeoSite{text(kName), *lat.degrees + 0.0, *lon.degrees + 0.0, *height + 0.0};
   }
@@ -178,7 +181,8 @@ TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Recor
     return fail("fenômeno \"" + text(kPhenomenon) + "\" desconhecido (D, R, B ou F)");
   }
   t.code = code[0];
-  t.phenomenon = t.code == 'D' || t.code == 'B' ? Phenomenon::Disappearance : Phenomenon::Reappearance;
+  t.phenomenon =
+      t.code == 'D' || t.code == 'B' ? Phenomenon::Disappearance : Phenomenon::Reappearance;
 
   // The star: by name, or by its J2000 place when the name is empty.
   t.star = text(kStar);
@@ -186,7 +190,8 @@ TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Recor
     if (column_[kRa] < 0 || (text(kRa).empty() && text(kDec).empty())) return fail("estrela vazia");
     const companion::AngleParse ra = companion::parseRightAscension(number(kRa));
     if (!ra.degrees) return fail("ar: " + ra.error);
-    const companion::AngleParse dec = companion::parseAngle(number(kDec), companion::AngleKind::Latitude);
+    const companion::AngleParse dec =
+        companion::parseAngle(number(kDec), companion::AngleKind::Latitude);
     if (!dec.degrees) return fail("dec: " + dec.error);
     t.raDeg = *ra.degrees;
     t.decDeg = *dec.degrees;

@@ -22,18 +22,18 @@ enum class Phenomenon { Disappearance, Reappearance };
 
 /// One observed timing.
 struct Timing {
-  std::size_t line;                          // line (from 1) where its record starts
-  companion::GeoSite site;                   // where it was observed (longitude EAST positive)
-  double jdUt;                               // the instant as timed, Julian day (UTC)
-  char code;                                 // 'D', 'R', 'B' (blink) or 'F' (flash), as given
-  Phenomenon phenomenon;                     // D and B disappear, R and F reappear
-  std::string star;                          // a name, designation or number; empty with ar/dec
-  std::optional<double> raDeg;               // ICRS J2000.0 right ascension, degrees
-  std::optional<double> decDeg;              // ICRS J2000.0 declination, degrees
-  std::string method;                        // visual, video, fotoeletrico; empty when not given
-  std::optional<double> personalEquationS;   // the observer's personal equation, seconds
-  std::optional<double> accuracyS;           // the observer's estimate of the error, seconds
-  std::string observer;                      // as given; empty when not given
+  std::size_t line;                         // line (from 1) where its record starts
+  companion::GeoSite site;                  // where it was observed (longitude EAST positive)
+  double jdUt;                              // the instant as timed, Julian day (UTC)
+  char code;                                // 'D', 'R', 'B' (blink) or 'F' (flash), as given
+  Phenomenon phenomenon;                    // D and B disappear, R and F reappear
+  std::string star;                         // a name, designation or number; empty with ar/dec
+  std::optional<double> raDeg;              // ICRS J2000.0 right ascension, degrees
+  std::optional<double> decDeg;             // ICRS J2000.0 declination, degrees
+  std::string method;                       // visual, video, fotoeletrico; empty when not given
+  std::optional<double> personalEquationS;  // the observer's personal equation, seconds
+  std::optional<double> accuracyS;          // the observer's estimate of the error, seconds
+  std::string observer;                     // as given; empty when not given
 };
 
 /// Sites by name, for the `local` column (a --locais table).

@@ -60,8 +60,8 @@ std::string shifted(const std::string& iso, double seconds) {
   int m = minutes + static_cast<int>(std::floor(s / 60));
   s -= 60 * std::floor(s / 60);
   char text[64];
-  std::snprintf(text, sizeof text, "%sT%02d:%02d:%06.3fZ", iso.substr(0, 10).c_str(), hours + m / 60,
-                m % 60, s);
+  std::snprintf(text, sizeof text, "%sT%02d:%02d:%06.3fZ", iso.substr(0, 10).c_str(),
+                hours + m / 60, m % 60, s);
   return text;
 }
 
@@ -118,9 +118,9 @@ TEST(ReducaoCommand, PredictionWithDeltaTTwoSecondsLargerIsRecovered) {
     const json p = predicted(e);
     const double deltaT = p["delta_t_s"];
     const std::string shiftedDeltaT = std::to_string(deltaT + 2);
-    Reduced made = reduce(std::string(kHeader) + row(e, p["imersao"]["ut"], 'D') +
-                              row(e, p["emersao"]["ut"], 'R'),
-                          {"--delta-t", shiftedDeltaT});
+    Reduced made = reduce(
+        std::string(kHeader) + row(e, p["imersao"]["ut"], 'D') + row(e, p["emersao"]["ut"], 'R'),
+        {"--delta-t", shiftedDeltaT});
     ASSERT_EQ(made.run.status, 0) << made.run.err;
     EXPECT_NEAR(made.out["reducoes"][0]["delta_t_s"].get<double>(), deltaT + 2, 1e-9);
     std::string table = kHeader;
@@ -138,14 +138,14 @@ TEST(ReducaoCommand, PredictionWithDeltaTTwoSecondsLargerIsRecovered) {
 
 TEST(ReducaoCommand, BadRowsAreRefusedWithLineAndReasonTheOthersReduced) {
   const Event& e = kEvents[0];
-  const std::string table = std::string(kHeader) +                       //
-                            row(e, "2026-01-02T00:33:41.00Z", 'D') +     // 2
+  const std::string table = std::string(kHeader) +                    //
+                            row(e, "2026-01-02T00:33:41.00Z", 'D') +  // 2
                             "A,Site,-3.1190,-60.0217,90,2026-01-02T00:33:41Z,D,Nenhuma\n" +
-                            row(e, "00:33:41.00", 'D') +                  // 4
+                            row(e, "00:33:41.00", 'D') +  // 4
                             "A,Site,123,-60.0217,90,2026-01-02T00:33:41Z,D,Elnath\n" +
-                            row(e, "2026-01-02T00:45:00Z", 'D') +         // 6
-                            row(e, "2026-01-02T00:33:41Z", 'Q') +         // 7
-                            row(e, "2026-01-02T01:58:50.0Z", 'F', "B");   // 8
+                            row(e, "2026-01-02T00:45:00Z", 'D') +        // 6
+                            row(e, "2026-01-02T00:33:41Z", 'Q') +        // 7
+                            row(e, "2026-01-02T01:58:50.0Z", 'F', "B");  // 8
   Reduced r = reduce(table);
   EXPECT_EQ(r.run.status, 1);
   const struct {

@@ -4,6 +4,8 @@
 // separation less the Moon's apparent semidiameter asin(k R / distance).
 // No fundamental plane, no elements and no local circumstances enter it.
 
+#include "reducao/reduction.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +15,14 @@
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris.hpp"
-#include "reducao/reduction.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::reducao {
 namespace {
 
-using ephemeris::Vec3;
-
-constexpr double kPi = 3.141592653589793238462643383279502884;
-constexpr double kArcsec = 180 * 3600 / kPi;
+using sky::kArcsecondsPerRadian;
+using sky::kDegToRad;
+using sky::Vec3;
 
 struct Case {
   const char* star;
@@ -44,12 +45,13 @@ double directHeight(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord
   // 0.99664719), in the equator and equinox of date.
   const double a = ephemeris::kEarthRadiusKm;
   const double e2 = 1 - 0.99664719 * 0.99664719;
-  const double phi = site.latitude * kPi / 180;
+  const double phi = site.latitude * kDegToRad;
   const double n = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
   const double h = site.heightMetres / 1000;
-  const double theta = (eph.siderealTimeDeg(jdUt) + site.longitudeEast) * kPi / 180;
+  const double theta = (eph.siderealTimeDeg(jdUt) + site.longitudeEast) * kDegToRad;
   const Vec3 observer{(n + h) * std::cos(phi) * std::cos(theta),
-                      (n + h) * std::cos(phi) * std::sin(theta), (n * (1 - e2) + h) * std::sin(phi)};
+                      (n + h) * std::cos(phi) * std::sin(theta),
+                      (n * (1 - e2) + h) * std::sin(phi)};
   // The Moon's light-time place turned by the star's own aberration (the
   // ephemeris layer's convention for the relative place of the two), seen
   // from the site; the star's apparent place.
@@ -59,7 +61,7 @@ double directHeight(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord
   const Vec3 starDirection = place.apparent;
   const double separation =
       std::atan2(norm(cross(moonDirection, starDirection)), dot(moonDirection, starDirection));
-  return (separation - std::asin(ephemeris::kMoonRadius * a / norm(moon))) * kArcsec;
+  return (separation - std::asin(ephemeris::kMoonRadius * a / norm(moon))) * kArcsecondsPerRadian;
 }
 
 Timing timingAt(const companion::GeoSite& site, double jdUt, Phenomenon phenomenon) {
@@ -94,8 +96,9 @@ TEST(Reduction, ResidualAndRateAgreeWithTheTopocentricPlaces) {
         const double direct = directHeight(eph, star, site, jd, r.deltaTSeconds);
         EXPECT_NEAR(r.residualArcsec, direct, bound);
         worst = std::max(worst, std::fabs(r.residualArcsec - direct) / bound);
-        const double directRate = (directHeight(eph, star, site, jd + 0.5 / 86400, r.deltaTSeconds) -
-                                   directHeight(eph, star, site, jd - 0.5 / 86400, r.deltaTSeconds));
+        const double directRate =
+            (directHeight(eph, star, site, jd + 0.5 / 86400, r.deltaTSeconds) -
+             directHeight(eph, star, site, jd - 0.5 / 86400, r.deltaTSeconds));
         EXPECT_NEAR(r.rateArcsecPerSecond, directRate, 0.01 * std::fabs(directRate));
         // Sign: before a disappearance the star is still outside the disc.
         if (offset != 0) {
@@ -143,9 +146,11 @@ TEST(Reduction, TimingFarFromItsContactIsRefusedWithTheReason) {
   const ephemeris::StarRecord star = *ephemeris::StarCatalogue::builtIn().find("Elnath");
   Reducer reducer(eph, std::nullopt);
   const companion::GeoSite site{"Manaus", -3.1190, -60.0217, 90};
-  const Reduction immersion = reducer.reduce(
-      star, timingAt(site, *companion::parseIsoInstant("2026-01-02T00:33:40Z"), Phenomenon::Disappearance),
-      false);
+  const Reduction immersion =
+      reducer.reduce(star,
+                     timingAt(site, *companion::parseIsoInstant("2026-01-02T00:33:40Z"),
+                              Phenomenon::Disappearance),
+                     false);
   const struct {
     double minutesAfter;
     Phenomenon phenomenon;
@@ -157,8 +162,9 @@ TEST(Reduction, TimingFarFromItsContactIsRefusedWithTheReason) {
   for (const auto& far : kFar) {
     SCOPED_TRACE(far.reason);
     try {
-      reducer.reduce(star, timingAt(site, immersion.predictedJdUt + far.minutesAfter / 1440, far.phenomenon),
-                     false);
+      reducer.reduce(
+          star, timingAt(site, immersion.predictedJdUt + far.minutesAfter / 1440, far.phenomenon),
+          false);
       ADD_FAILURE() << "not refused";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(far.reason), std::string::npos) << e.what();
