@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -50,19 +49,9 @@ const std::set<std::string> kNotStars = {"Facies",           "GCLiu",           
                                          "Praesepe Cluster", "Spiculum",        "Trappist-1",
                                          "ZerL2000",         "Zero2000"};
 
-TEST(BuiltInCatalogue, LoadsQuicklyAndHoldsTheWholeBand) {
-  auto start = std::chrono::steady_clock::now();
+// Its load time is measured in bench/ephemeris (catalogue_bench).
+TEST(BuiltInCatalogue, HoldsTheWholeBand) {
   const StarCatalogue& catalogue = StarCatalogue::builtIn();
-  double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::cout << catalogue.stars().size() << " stars loaded in " << ms << " ms\n";
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__OPTIMIZE__)
-  // Unoptimised builds are slower: the bound holds for optimised ones.
-  ms /= 4;
-#endif
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(ms, 50);
-#endif
   ASSERT_EQ(catalogue.stars().size(), 58780u);
   std::map<int, int> byMagnitude;
   int hip = 0, sao = 0, hd = 0, hr = 0;
