@@ -6,6 +6,7 @@
 
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -80,8 +81,10 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
     if (!(distance[i] <= distance[i - 1] && distance[i] < distance[i + 1])) continue;
     if (distance[i] >= 1e12) continue;
     double centre = jdTtNear + (static_cast<double>(i) - count) * kStep;
-    double jd = leastIn([&](double t) { return axisDistanceSquared(eph, body, t); }, centre - kStep,
-                        centre + kStep);
+    sky::GoldenBracket bracket =
+        sky::goldenSection([&](double t) { return axisDistanceSquared(eph, body, t); },
+                           centre - kStep, centre + kStep, 1e-8);  // about 1 ms
+    double jd = (bracket.lo + bracket.hi) / 2;
     if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) continue;
     if (best && std::fabs(jd - jdTtNear) >= std::fabs(*best - jdTtNear)) continue;
     best = jd;

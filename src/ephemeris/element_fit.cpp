@@ -10,6 +10,7 @@
 
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -27,8 +28,11 @@ double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double 
   return dot(moon, place.apparent) > 0 ? dot(across, across) : 1e12;
 }
 
+// The instant of the least axis distance in [a, b] (JD TT), to about 1 ms.
 double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double b) {
-  return leastIn([&](double jdTt) { return axisDistanceSquared(eph, place, jdTt); }, a, b);
+  sky::GoldenBracket bracket = sky::goldenSection(
+      [&](double jdTt) { return axisDistanceSquared(eph, place, jdTt); }, a, b, 1e-8);
+  return (bracket.lo + bracket.hi) / 2;
 }
 
 // Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t,
@@ -74,30 +78,6 @@ std::array<std::array<double, 3>, Series> leastSquares(
 }
 
 }  // namespace
-
-double leastIn(const std::function<double(double)>& f, double a, double b) {
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = f(c);
-  double fd = f(d);
-  while (b - a > 1e-8) {  // about 1 ms
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = f(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = f(d);
-    }
-  }
-  return (a + b) / 2;
-}
 
 AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, double siderealDeg) {
   Vec3 moon = turnAsStar(place, moonEarthRadii);

@@ -60,10 +60,6 @@ AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, doub
 /// interpolates (axisFor).
 using AxisSampler = std::function<AxisPoint(double jdTt)>;
 
-/// The instant of the least `f` in [a, b] (JD TT), by golden sections to
-/// about 1 ms; `f` has one minimum there.
-double leastIn(const std::function<double(double)>& f, double a, double b);
-
 struct Conjunction {
   double jdTt = 0;      // geocentric closest approach of the shadow axis, JD (TT)
   double distance = 0;  // |(x, y)| there, Earth radii
