@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sky/system_error.hpp"
+
 namespace ocultacoes::companion {
 
 /// Where a command writes its output: standard output ("-" or an empty
@@ -93,8 +95,7 @@ std::string outputFormat(std::string_view chosen, const std::string& outputPath,
 /// Writes `content` to `path` ("-": standard output) as OutputTarget does.
 void writeFileAtomically(const std::string& path, std::string_view content, bool overwrite);
 
-/// A Portuguese description of a system error number (strerror follows the
-/// locale, and the commands speak Portuguese whatever it is).
-std::string systemErrorText(int errorNumber);
+/// The Portuguese text of a system error number, shared with the layers below.
+using sky::systemErrorText;
 
 }  // namespace ocultacoes::companion

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sky/angles.hpp"
+
 namespace ocultacoes::eventos {
+
+using sky::kDegToRad;
+using sky::kRadToDeg;
 
 namespace {
 

@@ -3,9 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "eventos/sky_geometry.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::Limb;
+using sky::Phase;
 
 /// One contact as the drawing marks it on the limb.
 struct DrawnContact {

@@ -4,27 +4,27 @@
 #include <cmath>
 #include <limits>
 
-#include "eventos/moon_orientation.hpp"
 #include "geometry/altitude.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/cusp_angle.hpp"
 #include "geometry/plane_state.hpp"
 #include "limits/limit_walk.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/moon_orientation.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::kArcsecondsPerRadian;
+using sky::kDegToRad;
+using sky::kRadToDeg;
+using sky::MoonOrientation;
+using sky::normalisePositive;
+using sky::siteVector;
 
 namespace {
 
 using ephemeris::kEarthRadiusKm;
 using ephemeris::Vec3;
-
-constexpr double kArcsecondsPerRadian = 180 * 3600 / 3.141592653589793238462643383279502884;
-
-double wrap360(double deg) {
-  double r = std::fmod(deg, 360.0);
-  return r < 0 ? r + 360 : r;
-}
 
 /// The sites moved east, west, north and south by kCoefficientStepDeg,
 /// for A and B.
@@ -131,7 +131,7 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   MoonOrientation face =
       moonOrientation(topo, jdTt, from.obliquityDeg(jdTt), from.nutationLongitudeDeg(jdTt));
   p.axisPositionAngle = face.axisPositionAngleDeg;
-  p.axisAngle = wrap360(at.positionAngle - face.axisPositionAngleDeg);
+  p.axisAngle = normalisePositive(at.positionAngle - face.axisPositionAngleDeg);
   p.librationLongitude = face.librationLongitudeDeg;
   p.librationLatitude = face.librationLatitudeDeg;
 
@@ -144,11 +144,11 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   Altitude alt =
       starAltitude(obs.latRad, std::sin(decRad), std::cos(decRad), std::cos(hourAngleRad));
   p.moonAltitude = alt.apparentAlt;
-  p.moonAzimuth =
-      wrap360(std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
-                         std::sin(decRad) * std::cos(latRad) -
-                             std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
-              kRadToDeg);
+  p.moonAzimuth = normalisePositive(
+      std::atan2(-std::cos(decRad) * std::sin(hourAngleRad),
+                 std::sin(decRad) * std::cos(latRad) -
+                     std::cos(decRad) * std::sin(latRad) * std::cos(hourAngleRad)) *
+      kRadToDeg);
 
   // How the star meets the limb: on the fundamental plane the site moves
   // relative to the shadow at (a, b) and stands at (u, v) from its axis, L
@@ -190,7 +190,7 @@ Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longi
   double lambda = site.longitudeEast * kDegToRad;
   Vec3 east{-std::sin(lambda), std::cos(lambda), 0};
   Vec3 north{-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
-  return {norm(d), wrap360(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
+  return {norm(d), normalisePositive(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
 }
 
 /// The minimum of a distance `km` over [lo, hi] whose value at mid is
