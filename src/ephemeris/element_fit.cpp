@@ -11,6 +11,7 @@
 #include "elements/element_file.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -28,29 +29,11 @@ double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double 
   return dot(moon, place.apparent) > 0 ? dot(across, across) : 1e12;
 }
 
-// Golden-section search for the least axis distance in [a, b] (JD TT).
+// The instant of the least axis distance in [a, b] (JD TT), to about 1 ms.
 double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double b) {
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = axisDistanceSquared(eph, place, c);
-  double fd = axisDistanceSquared(eph, place, d);
-  while (b - a > 1e-8) {  // about 1 ms
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = axisDistanceSquared(eph, place, c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = axisDistanceSquared(eph, place, d);
-    }
-  }
-  return (a + b) / 2;
+  sky::GoldenBracket bracket = sky::goldenSection(
+      [&](double jdTt) { return axisDistanceSquared(eph, place, jdTt); }, a, b, 1e-8);
+  return (bracket.lo + bracket.hi) / 2;
 }
 
 // Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t,
