@@ -437,9 +437,9 @@ int run(int argc, const char* const* argv) {
           star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
-      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
+      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's.
       constexpr std::size_t kMaxName =
-          254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
+          kMaxElementTitleBytes - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
       if (star.name.size() > kMaxName) {
         throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) +
                            " bytes, até " + std::to_string(kMaxName) +

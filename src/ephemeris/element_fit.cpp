@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "elements/element_file.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
 #include "sky/interval_minimum.hpp"
@@ -160,7 +161,18 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
 }
 
 std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day) {
-  return "Ocultacao de " + displayName(star) + " " + sky::formatIsoDate(day);
+  const std::string head = "Ocultacao de ";
+  const std::string date = " " + sky::formatIsoDate(day);
+  std::string name = displayName(star);
+  // The date must stay in the file's title: the star's part gives way, cut
+  // before a character, never inside one.
+  const std::size_t room = kMaxElementTitleBytes - head.size() - date.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return head + name + date;
 }
 
 FitEpoch fitEpochOf(double jdTt) {

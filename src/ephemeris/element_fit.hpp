@@ -70,7 +70,9 @@ struct Conjunction {
 /// the ecliptic, or outside the range of the ephemeris files.
 Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
 
-/// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0.
+/// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0. A
+/// name too long for the file's title (kMaxElementTitleBytes) is cut so
+/// that the date always fits.
 std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day);
 
 /// Where the elements' time counts from.
