@@ -10,6 +10,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "sky/limb_grid.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -23,8 +24,10 @@ struct SearchRequest {
   double fromJdUt;  // first instant, Julian day (UT)
   double toJdUt;    // end of the span (excluded), Julian day (UT)
   int tasks = 1;    // threads that share the work; the events are the same for any number
-  const SearchTracks* tracks = nullptr;  // the Moon and the Sun sampled by the caller
-                                         // (sampleTracks), else sampled by the search
+  const sky::LimbGrid* limbGrid = nullptr;  // the real limb's heights: each predicted contact
+                                            // gets its correction; none: the smooth Moon only
+  const SearchTracks* tracks = nullptr;     // the Moon and the Sun sampled by the caller
+                                            // (sampleTracks), else sampled by the search
 };
 
 /// The elements made for one conjunction.
