@@ -497,9 +497,12 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
   return lines;
 }
 
+const char* const kBodiesLegend =
+    "Planetas e asteroides: F de 1 a 4 são os contatos C1 a C4 do disco (C1 o limbo toca o disco, "
+    "C2 o disco todo coberto, C3 começa a reaparecer, C4 todo fora); a linha abaixo dá o disco e "
+    "as durações C1→C2 e C3→C4.";
 const char* const kTableLegend[] = {
-    "F: D desaparecimento (imersão), R reaparecimento (emersão); de um planeta ou asteroide, 1 a 4 "
-    "os contatos C1 a C4 do disco. Ilum: fração iluminada da Lua, %, "
+    "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: fração iluminada da Lua, %, "
     "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da "
     "Lua "
     "(aparente); Az: azimute da Lua, do norte pelo leste.",
@@ -680,6 +683,9 @@ class TableWriter final : public EventWriter {
     writeProse(tail, summaryLine(*c_));
     for (const char* legend : kTableLegend) {
       writeProse(tail, legend);
+    }
+    if (c_->withBodies) {
+      writeProse(tail, kBodiesLegend);
     }
     out_ << tail;
   }
