@@ -24,6 +24,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/stars/estrelas_zodiacais.bin
 install(FILES ${CMAKE_SOURCE_DIR}/data/stars/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME README.estrelas.md)
+# The heights of the lunar limb zone the contacts are corrected with, with
+# their source, licence and the changes made (data/limb/README.md).
+install(FILES ${CMAKE_SOURCE_DIR}/data/limb/limbo_lunar.bin
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ocultacoes)
+install(FILES ${CMAKE_SOURCE_DIR}/data/limb/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README.limbo.md)
 
 # Manual pages, gzipped (CPack does not do it), one for every command built.
 set(OCULTACOES_MAN_PAGES)

@@ -10,39 +10,10 @@ namespace ocultacoes::companion {
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date and back (the era
-// algorithm: 400-year cycles of 146097 days, years starting in March).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-CalendarDate civilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
-}
-
-constexpr double kJulianDayOfEpoch = 2440587.5;  // JD of 1970-01-01 0 h UT
-
-bool isLeap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysInMonth(int y, int m) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
-}
+using sky::civilFromDays;
+using sky::daysFromCivil;
+using sky::daysInMonth;
+using sky::kJulianDayOfUnixEpoch;
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -125,15 +96,6 @@ std::string formatInstant(std::int64_t day, double seconds, int decimals, const 
 }
 
 }  // namespace
-
-double julianDay(const CalendarDate& date, double hours) {
-  return kJulianDayOfEpoch + static_cast<double>(daysFromCivil(date.year, date.month, date.day)) +
-         hours / 24.0;
-}
-
-CalendarDate calendarDate(double julianDay) {
-  return civilFromDays(static_cast<std::int64_t>(std::floor(julianDay - kJulianDayOfEpoch)));
-}
 
 std::optional<CalendarDate> parseIsoDate(std::string_view text) {
   CalendarDate date{};
@@ -280,12 +242,6 @@ std::optional<CalendarDate> dateInTitle(std::string_view title) {
   return named;
 }
 
-std::string formatIsoDate(const CalendarDate& date) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return buffer;
-}
-
 std::string formatIsoUt(const CalendarDate& day, double utHours, int decimals) {
   return formatInstant(daysFromCivil(day.year, day.month, day.day), utHours * 3600.0, decimals,
                        "Z");
@@ -302,7 +258,7 @@ std::string formatIsoLocal(double julianDayUt, int offsetMinutes, int decimals) 
 
 std::string formatIsoAtOffset(double julianDayUt, int offsetSeconds, int decimals) {
   if (!std::isfinite(julianDayUt) || std::fabs(julianDayUt) > 1e9) return {};
-  const double local = julianDayUt - kJulianDayOfEpoch + offsetSeconds / 86400.0;
+  const double local = julianDayUt - kJulianDayOfUnixEpoch + offsetSeconds / 86400.0;
   const double day = std::floor(local);
   const int magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
   char zone[24];

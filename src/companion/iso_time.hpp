@@ -4,20 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "sky/calendar.hpp"
+
 namespace ocultacoes::companion {
 
-/// A day of the proleptic Gregorian calendar.
-struct CalendarDate {
-  int year;   // astronomical numbering (0 = 1 BC)
-  int month;  // 1..12
-  int day;    // 1..31
-};
-
-/// The Julian Day at `hours` UT (may be negative or >= 24) of the date.
-double julianDay(const CalendarDate& date, double hours = 0);
-
-/// The date whose 0 h to 24 h UT contains the Julian Day.
-CalendarDate calendarDate(double julianDay);
+// The calendar record and its Julian Days live with the sky's mathematics;
+// the commands name them through here.
+using sky::calendarDate;
+using sky::CalendarDate;
+using sky::formatIsoDate;
+using sky::julianDay;
 
 /// The Julian Day (UT) of an ISO 8601 calendar instant: "2026-11-03",
 /// "2026-11-03T08:40", "2026-11-03T08:40:17.3Z", "2026-11-03T05:40-03:00".
@@ -40,9 +36,6 @@ std::optional<CalendarDate> isoDateInText(std::string_view text);
 /// takes the day of "(T0 = 0h TT de NOV 26)" when the title says it, and
 /// none otherwise.
 std::optional<CalendarDate> dateInTitle(std::string_view title);
-
-/// "2026-11-03".
-std::string formatIsoDate(const CalendarDate& date);
 
 /// "2026-11-03T08:42:17.3Z" for `utHours` hours UT counted from 0 h of `day`:
 /// hours below 0 or from 24 on fall on the days before or after, and the

@@ -16,10 +16,10 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
-#include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::elementos {
 namespace {
@@ -179,6 +179,16 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
   star["variavel"] =
       e.star.variableType.empty() ? nlohmann::json() : nlohmann::json(e.star.variableType);
   star["do_catalogo"] = e.fromCatalogue;
+  // The data the elements were computed from, for anyone to check them.
+  star["ar_j2000_graus"] = roundTo(e.star.raDeg, 9);
+  star["dec_j2000_graus"] = roundTo(e.star.decDeg, 9);
+  star["referencial"] = "ICRS";
+  star["epoca"] = "J2000.0";
+  star["mp_ar_mas_ano"] = roundTo(e.star.pmRaMasPerYear, 3);
+  star["mp_dec_mas_ano"] = roundTo(e.star.pmDecMasPerYear, 3);
+  star["paralaxe_mas"] = roundTo(e.star.parallaxMas, 3);
+  star["velocidade_radial_km_s"] = roundTo(e.star.radialVelocityKmS, 1);
+  star["magnitude"] = e.fromCatalogue ? nlohmann::json(roundTo(e.star.magnitude, 3)) : nullptr;
   return {
       {"estrela", star},
       {"conjuncao",
@@ -323,7 +333,7 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
-      const std::string impossible = companion::impossibleStarMotion(
+      const std::string impossible = ephemeris::impossibleStarMotion(
           star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "sky/calendar.hpp"
+
 namespace ocultacoes::ephemeris {
 namespace {
 
@@ -39,28 +41,23 @@ constexpr std::array kObserved{
     Observed{2022, 11, 29, 69.20},
 };
 
-double julianDay(int year, int month, int day) {
-  // Gregorian calendar, 0h.
-  int a = (14 - month) / 12;
-  int y = year + 4800 - a;
-  int m = month + 12 * a - 3;
-  long jdn = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
-  return static_cast<double>(jdn) - 0.5;
+double julianDay(const Observed& o) {
+  return sky::julianDay({o.year, o.month, o.day});
 }
 
 }  // namespace
 
 double defaultDeltaTSeconds(double jdUt) {
   const Observed& first = kObserved.front();
-  if (jdUt < julianDay(first.year, first.month, first.day)) {
+  if (jdUt < julianDay(first)) {
     char error[AS_MAXCH] = "";
     return swe_deltat_ex(jdUt, SEFLG_SWIEPH, error) * 86400;
   }
   for (std::size_t i = 1; i < kObserved.size(); ++i) {
     const Observed& a = kObserved[i - 1];
     const Observed& b = kObserved[i];
-    double ja = julianDay(a.year, a.month, a.day);
-    double jb = julianDay(b.year, b.month, b.day);
+    double ja = julianDay(a);
+    double jb = julianDay(b);
     if (jdUt < jb) return a.seconds + (b.seconds - a.seconds) * (jdUt - ja) / (jb - ja);
   }
   return kObserved.back().seconds;

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "ephemeris/ephemeris_error.hpp"
+#include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
-constexpr double kArcsecPerRad = 180 * 3600 / kPi;
-
-double wrap360(double degrees) {
-  return degrees - 360 * std::floor(degrees / 360);
-}
-double wrap180(double degrees) {
-  return degrees - 360 * std::floor((degrees + 180) / 360);
-}
+using sky::kArcsecondsPerRadian;
+using sky::normalisePositive;
+using sky::normaliseSigned;
+constexpr double kDegree = sky::kDegToRad;
 
 double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double jdTt) {
   Vec3 moon = turnAsStar(place, eph.moonEarthRadii(jdTt));
@@ -32,29 +28,11 @@ double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double 
   return dot(moon, place.apparent) > 0 ? dot(across, across) : 1e12;
 }
 
-// Golden-section search for the least axis distance in [a, b] (JD TT).
+// The instant of the least axis distance in [a, b] (JD TT), to about 1 ms.
 double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double b) {
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = axisDistanceSquared(eph, place, c);
-  double fd = axisDistanceSquared(eph, place, d);
-  while (b - a > 1e-8) {  // about 1 ms
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = axisDistanceSquared(eph, place, c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = axisDistanceSquared(eph, place, d);
-    }
-  }
-  return (a + b) / 2;
+  sky::GoldenBracket bracket = sky::goldenSection(
+      [&](double jdTt) { return axisDistanceSquared(eph, place, jdTt); }, a, b, 1e-8);
+  return (bracket.lo + bracket.hi) / 2;
 }
 
 // Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t,
@@ -112,7 +90,7 @@ AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, doub
   p.x = dot(moon, east);
   p.y = dot(moon, north);
   p.dDeg = place.decDeg;
-  p.muDeg = wrap360(siderealDeg - place.raDeg);
+  p.muDeg = normalisePositive(siderealDeg - place.raDeg);
   p.moonDistance = norm(moon);
   return p;
 }
@@ -181,8 +159,8 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
   return *best;
 }
 
-std::string defaultTitle(const StarRecord& star, const companion::CalendarDate& day) {
-  return "Ocultacao de " + displayName(star) + " " + companion::formatIsoDate(day);
+std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day) {
+  return "Ocultacao de " + displayName(star) + " " + sky::formatIsoDate(day);
 }
 
 FitEpoch fitEpochOf(double jdTt) {
@@ -195,7 +173,7 @@ FitEpoch fitEpochOf(double jdTt) {
     epoch.jdDay += 1;
     epoch.T0 -= 24;
   }
-  epoch.day = companion::calendarDate(epoch.jdDay);
+  epoch.day = sky::calendarDate(epoch.jdDay);
   return epoch;
 }
 
@@ -268,7 +246,7 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
     d.push_back(all[i].dDeg);
     // Continuous through 360.
     double m = all[i].muDeg;
-    if (!mu.empty()) m = previousMu + wrap180(m - previousMu);
+    if (!mu.empty()) m = previousMu + normaliseSigned(m - previousMu);
     mu.push_back(m);
     previousMu = m;
   }
@@ -281,7 +259,7 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   e.x0 = cx[0], e.x1 = cx[1], e.x2 = cx[2];
   e.y0 = cy[0], e.y1 = cy[1], e.y2 = cy[2];
   e.d0 = cd[0], e.d1 = cd[1];
-  e.mu0 = wrap360(cm[0]), e.mu1 = cm[1];
+  e.mu0 = normalisePositive(cm[0]), e.mu1 = cm[1];
 
   // 13 significant digits: the reader of elements files turns a number of
   // more than 18 digits, leading zeros included, into 0, and the shortest
@@ -310,13 +288,13 @@ Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star, const E
     double axis = std::hypot(quadraticAt(e.x0, e.x1, e.x2, t) - exact.x,
                              quadraticAt(e.y0, e.y1, e.y2, t) - exact.y);
     double dd = quadraticAt(e.d0, e.d1, 0, t) - exact.dDeg;
-    double dmu =
-        wrap180(quadraticAt(e.mu0, e.mu1, 0, t) - exact.muDeg) * std::cos(exact.dDeg * kDegree);
+    double dmu = normaliseSigned(quadraticAt(e.mu0, e.mu1, 0, t) - exact.muDeg) *
+                 std::cos(exact.dDeg * kDegree);
     double turn = std::hypot(dd, dmu) * kDegree;  // radians
-    r.axisArcsec = std::max(r.axisArcsec, axis / exact.moonDistance * kArcsecPerRad);
-    r.orientationArcsec = std::max(r.orientationArcsec, turn * kArcsecPerRad);
+    r.axisArcsec = std::max(r.axisArcsec, axis / exact.moonDistance * kArcsecondsPerRadian);
+    r.orientationArcsec = std::max(r.orientationArcsec, turn * kArcsecondsPerRadian);
     // A site one Earth radius from the centre moves by `turn` Earth radii.
-    double both = (axis + turn) / exact.moonDistance * kArcsecPerRad;
+    double both = (axis + turn) / exact.moonDistance * kArcsecondsPerRadian;
     if (both > r.largestArcsec) {
       r.largestArcsec = both;
       r.atHours = t;

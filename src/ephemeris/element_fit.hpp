@@ -27,10 +27,10 @@
 #include <optional>
 #include <string>
 
-#include "companion/iso_time.hpp"
 #include "elements/element_set.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "limits/path_class.hpp"
+#include "sky/calendar.hpp"
 
 namespace ocultacoes::ephemeris {
 
@@ -71,13 +71,13 @@ struct Conjunction {
 Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
 
 /// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0.
-std::string defaultTitle(const StarRecord& star, const companion::CalendarDate& day);
+std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day);
 
 /// Where the elements' time counts from.
 struct FitEpoch {
-  double jdDay = 0;               // JD of 0 h TT of the day of T0
-  double T0 = 0;                  // the whole TT hour nearest the closest approach, 0..23
-  companion::CalendarDate day{};  // that day
+  double jdDay = 0;         // JD of 0 h TT of the day of T0
+  double T0 = 0;            // the whole TT hour nearest the closest approach, 0..23
+  sky::CalendarDate day{};  // that day
 };
 /// The epoch of the elements of a closest approach at `jdTt` (JD TT).
 FitEpoch fitEpochOf(double jdTt);
@@ -103,7 +103,7 @@ struct ElementFitOptions {
 struct ElementFit {
   ElementSet elements;  // title without leading blanks; cone 0; L0 = kMoonRadius
   Conjunction conjunction;
-  companion::CalendarDate day{};    // the day whose 0 h TT T0 counts from
+  sky::CalendarDate day{};          // the day whose 0 h TT T0 counts from
   double jdDay = 0;                 // JD of that 0 h
   bool deltaTDefault = true;        // TT - UT from defaultDeltaTSeconds, not given
   double fitStart = 0, fitEnd = 0;  // the fit interval, hours from T0

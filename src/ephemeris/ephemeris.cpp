@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "companion/iso_time.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "sky/angles.hpp"
+#include "sky/calendar.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
+constexpr double kDegree = sky::kDegToRad;
 constexpr double kMasToRad = kDegree / 3600000;
 // Schwarzschild radius of the Sun, au (2 G M / c^2).
 constexpr double kSunSchwarzschildAu = 1.97412574336e-8;
@@ -166,7 +166,7 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
   }
   if (!fromFiles(used, error)) {
     throw EphemerisError("instante fora do intervalo dos arquivos de efemérides em " + path_ +
-                         " (" + companion::formatIsoDate(companion::calendarDate(jd)) +
+                         " (" + sky::formatIsoDate(sky::calendarDate(jd)) +
                          "; o intervalo coberto é o dos arquivos instalados)");
   }
 }
@@ -184,8 +184,7 @@ Vec3 Ephemeris::sunKm(double jdTt) const {
 }
 
 double Ephemeris::siderealTimeDeg(double jdUt) const {
-  double degrees = swe_sidtime(jdUt) * 15;
-  return degrees - 360 * std::floor(degrees / 360);
+  return sky::normalisePositive(swe_sidtime(jdUt) * 15);
 }
 
 double Ephemeris::deltaTSeconds(double jdUt) const {

@@ -36,9 +36,12 @@
 #include <string>
 
 #include "ephemeris/star_catalogue.hpp"
-#include "ephemeris/vector3.hpp"
+#include "sky/vector3.hpp"
 
 namespace ocultacoes::ephemeris {
+
+using sky::Matrix3;
+using sky::Vec3;
 
 inline constexpr double kEarthRadiusKm = 6378.140;  // the calculator's unit of length
 inline constexpr double kAstronomicalUnitKm = 149597870.700;

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
+
 namespace ocultacoes::eventos {
 
 namespace {
@@ -15,11 +18,10 @@ namespace {
 /// (72 minutes), and how much closer the second parabola's points lie.
 constexpr double kParabolaDays = 0.05;
 constexpr double kParabolaShrink = 0.01;
-constexpr double kPi = 3.141592653589793238462643383279502884;
-/// Obliquity of the ecliptic at J2000.0: the stars are indexed by their
-/// longitude about this fixed pole (any fixed pole would do; this one keeps
-/// the Moon and the stars near its equator, where the index is sharpest).
-constexpr double kObliquityRad = 23.4392911 * kPi / 180;
+/// The stars are indexed by their longitude about the ecliptic pole of
+/// J2000.0 (any fixed pole would do; this one keeps the Moon and the stars
+/// near its equator, where the index is sharpest).
+constexpr double kObliquityRad = sky::kObliquityJ2000Rad;
 /// How far the Moon strays from the chord between two samples 6 hours
 /// apart, Earth radii: a h^2/8 with its largest acceleration a (the Earth's
 /// pull at perigee, 3.14e-6 km/s^2, and the Sun's tide, 3e-8), 187 km,
@@ -47,26 +49,9 @@ double longitudeOf(Vec3 v) {
 /// millisecond.
 template <typename Distance>
 std::pair<double, double> leastDistance(const Distance& distance, double lo, double hi) {
-  const double from = lo;
-  const double to = hi;
-  const double ratio = (std::sqrt(5.0) - 1) / 2;
-  double x1 = hi - ratio * (hi - lo);
-  double x2 = lo + ratio * (hi - lo);
-  double f1 = distance(x1);
-  double f2 = distance(x2);
-  while (hi - lo > kParabolaDays) {
-    if (f1 < f2) {
-      hi = x2, x2 = x1, f2 = f1;
-      x1 = hi - ratio * (hi - lo);
-      f1 = distance(x1);
-    } else {
-      lo = x1, x1 = x2, f1 = f2;
-      x2 = lo + ratio * (hi - lo);
-      f2 = distance(x2);
-    }
-  }
-  double t = f1 < f2 ? x1 : x2;
-  double half = (hi - lo) / 2;
+  sky::GoldenBracket bracket = sky::goldenSection(distance, lo, hi, kParabolaDays);
+  double t = bracket.best().first;
+  double half = (bracket.hi - bracket.lo) / 2;
   for (int pass = 0; pass < 2; ++pass) {
     double a = distance(t - half);
     double b = distance(t);
@@ -78,7 +63,7 @@ std::pair<double, double> leastDistance(const Distance& distance, double lo, dou
       t += std::clamp(shift, -half, half);
     }
     // A minimum at an end of the run stays there (as at the ends of the span).
-    t = std::clamp(t, from, to);
+    t = std::clamp(t, lo, hi);
     half *= kParabolaShrink;
   }
   return {t, distance(t)};
@@ -223,7 +208,7 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
     for (std::size_t i = from; i < to; ++i) {
       std::uint32_t s = order[i];
       double angle = theta + radius[s];
-      if (angle >= kPi || dot(u, centre[s]) >= std::cos(angle) - kAngleRoom) {
+      if (angle >= sky::kPi || dot(u, centre[s]) >= std::cos(angle) - kAngleRoom) {
         candidates.emplace_back(s, static_cast<std::uint32_t>(j));
       }
     }
@@ -232,14 +217,14 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
     Vec3 m = samples[first_ + j];
     double distance = norm(m) / ephemeris::kEarthRadiusKm;
     Vec3 u = unit(m);
-    double theta = distance > near ? std::asin(near / distance) + kAngleRoom : kPi;
+    double theta = distance > near ? std::asin(near / distance) + kAngleRoom : sky::kPi;
     double capRadius = theta + widest;
     double latitude = std::asin(std::clamp(dot(u, kPole), -1.0, 1.0));
-    double half = kPi;
-    if (capRadius + std::fabs(latitude) < kPi / 2) {
+    double half = sky::kPi;
+    if (capRadius + std::fabs(latitude) < sky::kPi / 2) {
       half = std::asin(std::min(1.0, std::sin(capRadius) / std::cos(latitude))) + kAngleRoom;
     }
-    if (half >= kPi) {
+    if (half >= sky::kPi) {
       consider(0, count, u, theta, j);
       continue;
     }
@@ -256,12 +241,12 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
     };
     double a = centreLongitude - half;
     double b = centreLongitude + half;
-    if (a < -kPi) {
-      consider(lower(a + 2 * kPi), count, u, theta, j);
+    if (a < -sky::kPi) {
+      consider(lower(a + 2 * sky::kPi), count, u, theta, j);
       consider(0, upper(b), u, theta, j);
-    } else if (b > kPi) {
+    } else if (b > sky::kPi) {
       consider(lower(a), count, u, theta, j);
-      consider(0, upper(b - 2 * kPi), u, theta, j);
+      consider(0, upper(b - 2 * sky::kPi), u, theta, j);
     } else {
       consider(lower(a), upper(b), u, theta, j);
     }

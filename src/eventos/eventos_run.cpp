@@ -20,18 +20,19 @@
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "eventos/prediction.hpp"
-#include "eventos/sky_geometry.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
 
+using sky::kDegToRad;
+using sky::kRadToDeg;
+
 namespace {
 
-/// Obliquity of the ecliptic at J2000.0, degrees: the candidates are chosen
-/// on their catalogue places.
-constexpr double kObliquityJ2000 = 23.4392911;
-
+/// The ecliptic latitude (J2000.0), degrees, of a catalogue place: the
+/// candidates are chosen on their catalogue places.
 double eclipticLatitude(double raDeg, double decDeg) {
-  double eps = kObliquityJ2000 * kDegToRad;
+  double eps = sky::kObliquityJ2000Deg * kDegToRad;
   double ra = raDeg * kDegToRad;
   double dec = decDeg * kDegToRad;
   double s = std::sin(dec) * std::cos(eps) - std::cos(dec) * std::sin(eps) * std::sin(ra);

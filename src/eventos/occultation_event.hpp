@@ -5,9 +5,12 @@
 
 #include "companion/coordinates.hpp"
 #include "eventos/prediction_record.hpp"
-#include "eventos/sky_geometry.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::Limb;
+using sky::Phase;
 
 /// One contact (immersion or emersion) as an observer sees it.
 struct ContactView {

@@ -23,8 +23,16 @@
 #include "geometry/altitude.hpp"
 #include "geometry/plane_state.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::illuminatedFraction;
+using sky::kDegToRad;
+using sky::kRadToDeg;
+using sky::limbAt;
+using sky::siteVector;
+using sky::trueAltitude;
 
 namespace {
 

@@ -10,7 +10,7 @@ constexpr int kPoints = 6;
 constexpr int kExtra = kPoints / 2;
 }  // namespace
 
-SampledTrack::SampledTrack(const std::function<ephemeris::Vec3(double)>& body, double firstJd,
+SampledTrack::SampledTrack(const std::function<sky::Vec3(double)>& body, double firstJd,
                            double lastJd, double stepDays)
     : origin_(firstJd - kExtra * stepDays), stepDays_(stepDays) {
   auto inside = static_cast<std::size_t>(std::max(0.0, std::ceil((lastJd - firstJd) / stepDays)));
@@ -21,7 +21,7 @@ SampledTrack::SampledTrack(const std::function<ephemeris::Vec3(double)>& body, d
   }
 }
 
-ephemeris::Vec3 SampledTrack::at(double jd) const {
+sky::Vec3 SampledTrack::at(double jd) const {
   double u = (jd - origin_) / stepDays_;
   // The six samples around u: two before the cell, the cell's two ends, two after.
   double lastFirst = static_cast<double>(samples_.size() - kPoints);
@@ -41,7 +41,7 @@ ephemeris::Vec3 SampledTrack::at(double jd) const {
     before[a] = before[a - 1] * (s - (a - 1));
     after[kPoints - 1 - a] = after[kPoints - a] * (s - (kPoints - a));
   }
-  ephemeris::Vec3 r{};
+  sky::Vec3 r{};
   for (int a = 0; a < kPoints; ++a) {
     double weight = before[a] * after[a] * kInverseDenominator[a];
     r = r + weight * samples_[base + static_cast<std::size_t>(a)];

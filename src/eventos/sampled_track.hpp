@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "ephemeris/vector3.hpp"
+#include "sky/vector3.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -19,21 +19,21 @@ class SampledTrack {
   /// Samples `body` from `firstJd` to at least `lastJd` (Julian days on the
   /// body's time scale) every `stepDays`, with three more samples at either
   /// end for the interpolation.
-  SampledTrack(const std::function<ephemeris::Vec3(double)>& body, double firstJd, double lastJd,
+  SampledTrack(const std::function<sky::Vec3(double)>& body, double firstJd, double lastJd,
                double stepDays);
 
   /// Position at `jd`, which should lie within [firstJd, lastJd] as given.
-  ephemeris::Vec3 at(double jd) const;
+  sky::Vec3 at(double jd) const;
 
   /// The samples and their instants: sample i is at origin() + i * stepDays().
-  const std::vector<ephemeris::Vec3>& samples() const { return samples_; }
+  const std::vector<sky::Vec3>& samples() const { return samples_; }
   double origin() const { return origin_; }
   double stepDays() const { return stepDays_; }
 
  private:
   double origin_;
   double stepDays_;
-  std::vector<ephemeris::Vec3> samples_;
+  std::vector<sky::Vec3> samples_;
 };
 
 }  // namespace ocultacoes::eventos

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "ephemeris/element_fit.hpp"
-#include "eventos/sky_geometry.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::eventos {
+
+using sky::kRadToDeg;
 
 namespace {
 

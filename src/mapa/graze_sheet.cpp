@@ -232,7 +232,11 @@ std::string dmsText(double degrees) {
 
 GrazeSheet makeGrazeSheet(const PathDocument& document, const SheetOptions& options,
                           const SheetSky* sky, const SheetStar& star) {
-  GrazeSheet sheet{&document, options, {star, options.limit, kNaN, true, std::nullopt, {}}, {}, {}};
+  GrazeSheet sheet{&document,
+                   options,
+                   {star, options.limit, kNaN, true, std::nullopt, std::nullopt, {}},
+                   {},
+                   {}};
   std::vector<const PathSegment*> segments = limitSegments(document, options);
   if (options.stepIn == SheetStep::Latitude) {
     rowsByLatitude(*document.elements, segments, options, sky, sheet.rows);
@@ -273,10 +277,28 @@ GrazeSheet makeGrazeSheet(const PathDocument& document, const SheetOptions& opti
               sky->at(mid.ut, mid.latitude, mid.longitude, options.heightMetres)) {
         sheet.heading.sunlitFraction = s->sunlitFraction;
         sheet.heading.waxing = s->waxing;
+        if (std::isfinite(star.magnitude)) {
+          sky::ContactSky contact{s->sunAltitude,
+                                  mid.starAltitude,
+                                  s->moonAltitude,
+                                  s->sunlitFraction,
+                                  sky::moonSemidiameter(s->moonDistanceKm),
+                                  mid.positionAngle,
+                                  s->brightLimbPa,
+                                  sky::limbAt(mid.positionAngle, s->brightLimbPa),
+                                  std::nullopt};
+          sheet.heading.visibility =
+              sky::estimateContact(contact, star.magnitude, sky::telescopeOf(options.apertureMm));
+        }
       }
     }
     if (std::isfinite(mid.cuspAngle) && mid.cuspAngle < 0) {
       sheet.heading.warnings.emplace_back("limbo iluminado");
+    }
+    if (sheet.heading.visibility && sheet.heading.visibility->margin < 0) {
+      sheet.heading.warnings.emplace_back(fmt::format("invisível com {:g} mm (folga {:.1f})",
+                                                      options.apertureMm,
+                                                      sheet.heading.visibility->margin));
     }
     if (mid.starAltitude < kLowStarDeg) {
       sheet.heading.warnings.emplace_back(fmt::format("estrela baixa ({:.1f}°)", mid.starAltitude));

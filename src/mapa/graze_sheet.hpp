@@ -8,6 +8,7 @@
 #include "mapa/map_sites.hpp"
 #include "mapa/path_document.hpp"
 #include "mapa/path_lines.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::mapa {
 
@@ -34,6 +35,9 @@ class SheetSky {
                                           double heightMetres) const = 0;
 };
 
+/// The telescope of the visibility estimate unless --abertura says, mm.
+inline constexpr double kSheetApertureMm = 200;
+
 /// How the limit table is stepped.
 enum class SheetStep { Longitude, Latitude };
 
@@ -44,6 +48,7 @@ struct SheetOptions {
   double stepDeg = 0.01;                    // the step of the table, degrees
   SheetStep stepIn = SheetStep::Longitude;  //
   std::optional<GeoBox> region;             // rows only within it; none: the whole limit
+  double apertureMm = kSheetApertureMm;     // the telescope of the visibility estimate, mm
 };
 
 /// One row of the limit table: a point of the limit at the table's height.
@@ -91,6 +96,7 @@ struct SheetHeading {
   double sunlitFraction;        // 0..1, NaN without the sky
   bool waxing;                  // the sign of the sunlit fraction: + waxing, - waning
   std::optional<SheetRow> mid;  // the row of mid-graze (the stations' nearest, else the middle)
+  std::optional<sky::ContactVisibility> visibility;  // at mid-graze, with the sky
   std::vector<std::string> warnings;  // Portuguese, e.g. "limbo iluminado", "estrela baixa"
 };
 
@@ -112,6 +118,10 @@ inline constexpr double kLowStarDeg = 10;
 /// the table's height, with the angles at that point and, with `sky`, the
 /// Sun, the Moon and the angles on its limb; the stations of the document,
 /// those outside the shadow with their closest approach.
+///
+/// The visibility estimate is the one of a contact at mid-graze's position
+/// angle, with the sky there and then, the telescope of
+/// `options.apertureMm`.
 ///
 /// Notes:
 /// 1. A row stepped in latitude is the limit's point found by a secant on

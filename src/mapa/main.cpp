@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -111,8 +112,13 @@ mapa::LineKind sheetLimit(const std::string& limitText, const mapa::PathDocument
   }
   bool hasNorth = false, hasSouth = false;
   for (const mapa::PathSegment& s : document.segments) {
-    hasNorth = hasNorth || (s.line == mapa::LineKind::Northern && s.aboveMinimum);
-    hasSouth = hasSouth || (s.line == mapa::LineKind::Southern && s.aboveMinimum);
+    bool shows =
+        s.aboveMinimum &&
+        std::any_of(s.vertices.begin(), s.vertices.end(), [&](const mapa::PathVertex& v) {
+          return !document.region || mapa::boxHolds(*document.region, v.longitude, v.latitude);
+        });
+    hasNorth = hasNorth || (s.line == mapa::LineKind::Northern && shows);
+    hasSouth = hasSouth || (s.line == mapa::LineKind::Southern && shows);
   }
   if (hasNorth != hasSouth) {
     return hasNorth ? mapa::LineKind::Northern : mapa::LineKind::Southern;
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
   bool overwrite = false;
   std::string limitText;
   std::string stepIn = "longitude";
+  double apertureMm = mapa::kSheetApertureMm;
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
@@ -188,6 +195,11 @@ int main(int argc, char** argv) {
   app.add_option("--passo-em", stepIn,
                  "Folha: o passo da tabela do limite em longitude ou latitude (padrão: longitude)")
       ->check(CLI::IsMember({"longitude", "latitude"}));
+  app.add_option("--abertura", apertureMm,
+                 "Folha: abertura do telescópio, mm, para a estimativa de visibilidade "
+                 "(padrão 200)")
+      ->type_name("MM")
+      ->check(companion::finiteRange(1.0, 10000.0));
   app.add_option("--alt-min", options.minAltitudeDeg,
                  "Altitude aparente mínima da estrela, graus (padrão: 0)")
       ->check(companion::finiteRange(-5.0, 90.0));

@@ -9,12 +9,13 @@
 #include "mapa/natural_earth.hpp"
 #include "mapa/path_lines.hpp"
 #include "mapa/projection.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::mapa {
 
 /// Kilometres per degree of a great circle on the sphere of the Earth's
 /// mean radius (6371.0088 km): the map's distances.
-inline constexpr double kKmPerDegree = 6371.0088 * 3.141592653589793 / 180;
+inline constexpr double kKmPerDegree = 6371.0088 * sky::kDegToRad;
 
 /// The region of "--regiao S,O,N,L": south, west, north and east edges in
 /// decimal degrees (longitudes positive EAST); a west edge east of the east

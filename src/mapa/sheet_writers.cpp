@@ -83,6 +83,9 @@ std::string cell(const json& value) {
   if (value.is_string()) {
     return value.get<std::string>();
   }
+  if (value.is_number_float()) {
+    return fmt::format("{:g}", value.get<double>());
+  }
   return value.dump();
 }
 
@@ -146,8 +149,12 @@ std::vector<std::string> headingLines(const json& f) {
     lines.push_back(limb + "; Lua a " + fixed(mid["alt_lua"], 1) + "° de altitude, azimute " +
                     fixed(mid["az_lua"], 1) + "°; Sol a " + fixed(mid["alt_sol"], 1) + "°");
   }
-  if (f.contains("visibilidade") && f["visibilidade"].is_string()) {
-    lines.push_back("Visibilidade: " + f["visibilidade"].get<std::string>());
+  if (f["visibilidade"].is_object()) {
+    const json& v = f["visibilidade"];
+    lines.push_back(fmt::format(
+        "Visibilidade com {} mm: limite V {} no ponto da rasante, folga {} (código {} de 0 a 9)",
+        cell(v["abertura_mm"]), fixed(v["mag_limite"], 1), fixed(v["folga"], 1),
+        cell(v["visibilidade"])));
   }
   std::string warnings;
   for (const json& w : f["avisos"]) {
@@ -291,6 +298,13 @@ json sheetRecords(const GrazeSheet& sheet) {
   for (const std::string& w : h.warnings) {
     warnings.push_back(w);
   }
+  json visibility = nullptr;
+  if (h.visibility) {
+    visibility = json{{"abertura_mm", sheet.options.apertureMm},
+                      {"mag_limite", number(h.visibility->limitingMagnitude, 1)},
+                      {"folga", number(h.visibility->margin, 1)},
+                      {"visibilidade", h.visibility->code}};
+  }
   json heading = {
       {"titulo", utf8Text(document.title)},
       {"estrela", star},
@@ -301,6 +315,7 @@ json sheetRecords(const GrazeSheet& sheet) {
                                                : json(nullptr)},
       {"meio", mid},
       {"limbo_meio", limb},
+      {"visibilidade", visibility},
       {"avisos", warnings},
       {"altitude_m", sheet.options.heightMetres},
       {"passo_graus", sheet.options.stepDeg},

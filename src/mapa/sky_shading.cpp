@@ -6,6 +6,7 @@
 #include "geometry/constants.hpp"
 #include "geometry/observer_site.hpp"
 #include "geometry/plane_state.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::mapa {
 namespace {
@@ -13,23 +14,20 @@ namespace {
 constexpr double kMoonMeanDistance = 60.27;  // Earth radii
 constexpr double kHorizonRefractionDeg = 34.0 / 60;
 
-double wrap360(double deg) {
-  double r = std::fmod(deg, 360.0);
-  return r < 0 ? r + 360 : r;
-}
+using sky::normalisePositive;
 
 }  // namespace
 
 SkyCap sunCap(double jdUt, double altitudeDeg) {
   double n = jdUt - 2451545.0;
-  double meanLongitude = wrap360(280.460 + 0.9856474 * n);
-  double anomaly = wrap360(357.528 + 0.9856003 * n) * DR;
+  double meanLongitude = normalisePositive(280.460 + 0.9856474 * n);
+  double anomaly = normalisePositive(357.528 + 0.9856003 * n) * DR;
   double lambda = (meanLongitude + 1.915 * std::sin(anomaly) + 0.020 * std::sin(2 * anomaly)) * DR;
   double epsilon = (23.439 - 0.0000004 * n) * DR;
   double ra = std::atan2(std::cos(epsilon) * std::sin(lambda), std::cos(lambda)) * RD;
   double dec = std::asin(std::sin(epsilon) * std::sin(lambda)) * RD;
-  double gmst = wrap360(280.46061837 + 360.98564736629 * n);
-  double longitude = std::remainder(ra - gmst, 360.0);
+  double gmst = normalisePositive(280.46061837 + 360.98564736629 * n);
+  double longitude = sky::normaliseSigned(ra - gmst);
   return {dec, longitude, 90 - altitudeDeg};
 }
 
@@ -56,7 +54,7 @@ std::vector<std::pair<double, double>> capEdge(const SkyCap& cap, double stepDeg
   double phi0 = cap.latitude * DR, lambda0 = cap.longitude * DR, rho = cap.radiusDeg * DR;
   int count = static_cast<int>(std::ceil(360 / stepDeg));
   for (int i = 0; i <= count; ++i) {
-    double azimuth = 2 * 3.141592653589793 * i / count;
+    double azimuth = sky::kTwoPi * i / count;
     double sinPhi =
         std::sin(phi0) * std::cos(rho) + std::cos(phi0) * std::sin(rho) * std::cos(azimuth);
     double phi = std::asin(std::clamp(sinPhi, -1.0, 1.0));

@@ -355,6 +355,17 @@ std::size_t heightIndexOf(const std::vector<double>& heights, double h) {
   return 0;
 }
 
+// The picture's polylines of a segment, every copy that shows.
+PathData segmentPath(const PathSegment& s, const MapProjection& projection) {
+  PathData data;
+  for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
+    }
+  }
+  return data;
+}
+
 void writeLines(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
   std::vector<double> heights = documentHeights(document);
   // A region's map: the graze zone, kGrazeZoneKm either side of each limit
@@ -365,12 +376,7 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
       if (s.line == LineKind::Central || !s.aboveMinimum || s.heightMetres != heights.front()) {
         continue;
       }
-      PathData data;
-      for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-          i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
-        }
-      }
+      PathData data = segmentPath(s, projection);
       fmt::print(out,
                  "<path class=\"faixa-rasante\" d=\"{}\" fill=\"none\" stroke=\"{}\" "
                  "stroke-opacity=\"0.16\" stroke-width=\"{:.1f}\" stroke-linejoin=\"round\"/>\n",
@@ -384,12 +390,7 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
         if (s.line != line || s.aboveMinimum != above) {
           continue;
         }
-        PathData data;
-        for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
-          for (std::size_t i = 0; i < points.size(); ++i) {
-            i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
-          }
-        }
+        PathData data = segmentPath(s, projection);
         fmt::print(out,
                    "<path class=\"linha-{}\" data-altitude=\"{}\" d=\"{}\" fill=\"none\" "
                    "stroke=\"{}\" {} stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n",

@@ -1,6 +1,8 @@
 // The layers of the sources, as their includes show them: the core never
 // reaches the console or the dialogue, the console reaches only the core's
-// number conversion, and the folders' include graph has no circle.
+// number conversion, the sky's mathematics only the core, and the folders'
+// include graph has no circle; and pi and the degree factor are written
+// only where their constants are kept.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,37 @@ TEST(IncludeGraph, ConsoleIncludesOnlyTheNumberConversion) {
         EXPECT_NE(line.find("elements/parse_number.hpp"), std::string::npos)
             << entry.path().filename().string() << ": " << line;
       }
+    }
+  }
+}
+
+TEST(IncludeGraph, SkyIncludesOnlyTheCore) {
+  Graph graph = includeGraph();
+  for (const auto& [target, file] : graph["sky"]) {
+    EXPECT_EQ(kCore.count(target), 1U) << file << " includes from " << target << "/";
+  }
+}
+
+// Pi as a number, the library's pi macros, and a factor between degrees and
+// radians (or arcseconds) made of pi by hand: each only in the core's
+// constants (its rounded pi, kept on purpose) and in sky/ (the full one).
+TEST(Constants, PiAndTheDegreeFactorOnlyWhereTheyAreKept) {
+  const std::regex written(
+      R"re(3\.14159|\bM_PI|numbers::pi|0\.017453|57\.29577|\bkPi\s*/\s*180|/\s*kPi\b)re");
+  const fs::path src = fs::path(OCULTACOES_SOURCE_DIR) / "src";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    std::string relative = fs::relative(entry.path(), src).generic_string();
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp") ||
+        relative == "geometry/constants.hpp" || relative.rfind("sky/", 0) == 0) {
+      continue;
+    }
+    std::ifstream in(entry.path());
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::string code = line.substr(0, line.find("//"));
+      EXPECT_FALSE(std::regex_search(code, written)) << relative << ":" << number << ": " << line;
     }
   }
 }

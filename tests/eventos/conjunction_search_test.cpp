@@ -18,9 +18,14 @@
 #include "eventos/occultation_search.hpp"
 #include "eventos/track_elements.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/angles.hpp"
 
 namespace ocultacoes::eventos {
 namespace {
+
+using sky::kDegToRad;
+using sky::kRadToDeg;
+using sky::Vec3;
 
 const ephemeris::Ephemeris& eph() {
   static ephemeris::Ephemeris e;
@@ -90,10 +95,10 @@ std::vector<Conjunction> denseScan(const ephemeris::StarRecord& s, double from, 
 std::vector<ephemeris::StarRecord> faintStars(int count, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> uniform(0, 1);
-  const double eps = 23.4392911 * kDegToRad;
+  const double eps = sky::kObliquityJ2000Deg * kDegToRad;
   std::vector<ephemeris::StarRecord> stars;
   for (int i = 0; i < count; ++i) {
-    double lambda = 2 * M_PI * uniform(random);
+    double lambda = sky::kTwoPi * uniform(random);
     double beta = std::asin((2 * uniform(random) - 1) * std::sin(7 * kDegToRad));
     Vec3 e{std::cos(beta) * std::cos(lambda), std::cos(beta) * std::sin(lambda), std::sin(beta)};
     Vec3 q{e.x, e.y * std::cos(eps) - e.z * std::sin(eps),

@@ -327,8 +327,8 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
         static_cast<int>(number(svg, "<svg", "height")), work.string());
     ASSERT_GT(p.width, 0);
     auto pixel = [&](double pa, double radius) {
-      return p.at(static_cast<int>(std::lround(cx - radius * r * std::sin(pa * kDegToRad))),
-                  static_cast<int>(std::lround(cy - radius * r * std::cos(pa * kDegToRad))));
+      return p.at(static_cast<int>(std::lround(cx - radius * r * std::sin(pa * sky::kDegToRad))),
+                  static_cast<int>(std::lround(cy - radius * r * std::cos(pa * sky::kDegToRad))));
     };
     Rgb right = pixel(270, 0.6);
     Rgb left = pixel(90, 0.6);

@@ -20,6 +20,7 @@
 #include "companion/iso_time.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/star_catalogue.hpp"
+#include "sky/vector3.hpp"
 #include "support/files.hpp"
 #include "support/map_checks.hpp"
 #include "support/process.hpp"
@@ -115,8 +116,7 @@ TEST(GrazeSheet, TheShiftFor100MetresIsTheCoresLineAtThatHeight) {
 // place, the Moon's topocentric direction aberrated as for the star, its
 // semi-diameter k R / d.
 // The geocentric place of a site at sea level, km, equator and equinox of date.
-ephemeris::Vec3 siteKm(const ephemeris::Ephemeris& eph, double jdUt, double latitude,
-                       double longitude) {
+sky::Vec3 siteKm(const ephemeris::Ephemeris& eph, double jdUt, double latitude, double longitude) {
   double theta = (eph.siderealTimeDeg(jdUt) + longitude) * kDegree;
   double u = std::atan(0.99664719 * std::tan(latitude * kDegree));
   return {6378.14 * std::cos(u) * std::cos(theta), 6378.14 * std::cos(u) * std::sin(theta),
@@ -127,10 +127,10 @@ double limbGapArcsec(const ephemeris::Ephemeris& eph, const ephemeris::StarRecor
                      double jdUt, double latitude, double longitude, double deltaT) {
   double jdTt = jdUt + deltaT / 86400;
   ephemeris::StarPlace place = eph.starPlace(star, jdTt);
-  ephemeris::Vec3 site = siteKm(eph, jdUt, latitude, longitude);
-  ephemeris::Vec3 moon = ephemeris::turnAsStar(place, eph.moonKm(jdTt)) - site;
-  double d = ephemeris::norm(moon);
-  double separation = std::acos(ephemeris::dot(ephemeris::unit(moon), place.apparent));
+  sky::Vec3 site = siteKm(eph, jdUt, latitude, longitude);
+  sky::Vec3 moon = ephemeris::turnAsStar(place, eph.moonKm(jdTt)) - site;
+  double d = sky::norm(moon);
+  double separation = std::acos(sky::dot(sky::unit(moon), place.apparent));
   double semiDiameter = std::asin(0.2725076 * 6378.14 / d);
   return (separation - semiDiameter) / kDegree * 3600;
 }
@@ -184,7 +184,8 @@ TEST(GrazeSheet, AStationOutsideGetsItsClosestApproach) {
 // The heading's Moon against the textbook, seen from mid-graze: the sunlit
 // fraction from the elongation and the distances, the bright limb's position angle
 // chi = atan2(cos d0 sin(a0 - a), sin d0 cos d - cos d0 sin d cos(a0 - a))
-// and the cusp angle |PA - chi| - 90; a 22 % Moon's bright limb warned.
+// and the cusp angle |PA - chi| - 90, the axis angle from the ecliptic's
+// pole; a 22 % Moon's bright limb warned, and the star too faint for it.
 TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
   json doc = sheetJson({});
   const json& f = doc["folha"];
@@ -193,9 +194,9 @@ TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
   ephemeris::Ephemeris eph;
   double jdUt = companion::parseIsoInstant(mid["ut"].get<std::string>()).value();
   double jdTt = jdUt + 69.2 / 86400;
-  ephemeris::Vec3 site = siteKm(eph, jdUt, mid["latitude"], mid["longitude"]);
-  ephemeris::Vec3 moon = eph.moonKm(jdTt) - site, sun = eph.sunKm(jdTt) - site;
-  auto raDec = [](ephemeris::Vec3 v, double& ra, double& dec) {
+  sky::Vec3 site = siteKm(eph, jdUt, mid["latitude"], mid["longitude"]);
+  sky::Vec3 moon = eph.moonKm(jdTt) - site, sun = eph.sunKm(jdTt) - site;
+  auto raDec = [](sky::Vec3 v, double& ra, double& dec) {
     ra = std::atan2(v.y, v.x);
     dec = std::atan2(v.z, std::hypot(v.x, v.y));
   };
@@ -204,7 +205,7 @@ TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
   raDec(sun, a0, d0);
   double cosPsi = std::sin(d0) * std::sin(d) + std::cos(d0) * std::cos(d) * std::cos(a0 - a);
   double psi = std::acos(cosPsi);
-  double R = ephemeris::norm(sun), delta = ephemeris::norm(moon);
+  double R = sky::norm(sun), delta = sky::norm(moon);
   double i = std::atan2(R * std::sin(psi), delta - R * std::cos(psi));
   EXPECT_NEAR(f["fracao_iluminada"].get<double>(), (1 + std::cos(i)) / 2, 0.004);
   EXPECT_EQ(f["fase"], "crescente");
@@ -216,7 +217,23 @@ TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
   EXPECT_NEAR(mid["ac"].get<double>(), gap - 90, 0.3);
   EXPECT_LT(mid["ac"].get<double>(), 0);
   EXPECT_EQ(f["limbo_meio"], "iluminado");
+  // The Moon's axis lies within I + the physical libration (under 1.6
+  // degrees) of the ecliptic's pole: P from the pole's position angle at the
+  // Moon (pole at RA 270, Dec 90 - obliquity), AA = PA - P.
+  double eps = eph.obliquityDeg(jdTt) * kDegree;
+  double ap = 270 * kDegree, dp = (90 * kDegree - eps);
+  double poleP =
+      std::atan2(std::cos(dp) * std::sin(ap - a),
+                 std::sin(dp) * std::cos(d) - std::cos(dp) * std::sin(d) * std::cos(ap - a)) /
+      kDegree;
+  double axis = mid["ap"].get<double>() - mid["aa"].get<double>();
+  EXPECT_LT(std::fabs(std::remainder(axis - poleP, 360.0)), 1.6) << axis << " " << poleP;
+  EXPECT_NEAR(std::remainder(mid["watts"].get<double>() - mid["aa"].get<double>(), 360.0), 0.2,
+              0.011);
+  // Hopeless in 20 cm: a V 9.8 star at the bright limb of a 22 % Moon.
   EXPECT_EQ(f["avisos"][0], "limbo iluminado");
+  EXPECT_EQ(f["avisos"][1].get<std::string>().rfind("invisível com 200 mm", 0), 0u) << f["avisos"];
+  EXPECT_LT(f["visibilidade"]["folga"].get<double>(), 0);
   EXPECT_EQ(f["estrela"]["magnitude"], 9.8);
 }
 

@@ -26,6 +26,8 @@ done
 # bin/../share/ocultacoes.
 cmp -s "$prefix/share/ocultacoes/estrelas_zodiacais.bin" "$source/data/stars/estrelas_zodiacais.bin" ||
   fail "the star catalogue is not installed in share/ocultacoes"
+cmp -s "$prefix/share/ocultacoes/limbo_lunar.bin" "$source/data/limb/limbo_lunar.bin" ||
+  fail "the lunar limb heights are not installed in share/ocultacoes"
 "$bin/ocultacoes-elementos" "HIP 80763" 2027-02-28 -o "$work/ANT.DAT" >"$work/antares.txt" ||
   fail "ocultacoes-elementos HIP 80763"
 grep -q 'Antares' "$work/antares.txt" || fail "HIP 80763 is not Antares"

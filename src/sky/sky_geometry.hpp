@@ -1,15 +1,9 @@
 #pragma once
 
-#include "ephemeris/vector3.hpp"
+#include "sky/angles.hpp"
+#include "sky/vector3.hpp"
 
-namespace ocultacoes::eventos {
-
-using ephemeris::Vec3;
-
-/// Degree conversions at full precision: the search works on ephemeris
-/// positions and keeps none of the calculator's historical constants.
-inline constexpr double kDegToRad = 3.141592653589793238462643383279502884 / 180;
-inline constexpr double kRadToDeg = 180 / 3.141592653589793238462643383279502884;
+namespace ocultacoes::sky {
 
 /// The unit vector of a right ascension and declination, degrees.
 Vec3 unitFromRaDec(double raDeg, double decDeg);
@@ -30,7 +24,7 @@ double illuminatedFraction(double phaseAngleDeg);
 /// observer (any one length unit for all three).
 double phaseAngle(Vec3 moon, Vec3 sun, Vec3 observer);
 
-/// The position angle, degrees 0..360 from north through east, of the
+/// The position angle, degrees in [0, 360) from north through east, of the
 /// direction from the Moon's centre toward the Sun on the observer's sky:
 /// the middle of the bright limb. Vectors geocentric, one length unit, in a
 /// frame of date.
@@ -41,7 +35,7 @@ double brightLimbPositionAngle(Vec3 moon, Vec3 sun, Vec3 observer);
 
 /// The limb of a contact at position angle `contactPaDeg`: bright when it
 /// lies within 90 degrees (inclusive) of the bright limb's middle
-/// `brightLimbPaDeg`, dark otherwise.
+/// `brightLimbPaDeg`, dark otherwise; both angles in degrees, any turn.
 Limb limbAt(double contactPaDeg, double brightLimbPaDeg);
 
 /// Waxing when the Moon's ecliptic longitude exceeds the Sun's by 0..180
@@ -60,4 +54,4 @@ Vec3 siteVector(double rhoCosPhi, double rhoSinPhi, double localSiderealDeg);
 /// latitude `latitudeDeg`, at local sidereal time `localSiderealDeg`.
 double trueAltitude(double raDeg, double decDeg, double latitudeDeg, double localSiderealDeg);
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace ocultacoes::ephemeris {
+namespace ocultacoes::sky {
 
 /// A vector of three components; units are those of its use.
 struct Vec3 {
@@ -39,4 +39,4 @@ inline Vec3 operator*(const Matrix3& m, Vec3 v) {
   return {dot(m.r[0], v), dot(m.r[1], v), dot(m.r[2], v)};
 }
 
-}  // namespace ocultacoes::ephemeris
+}  // namespace ocultacoes::sky

@@ -1,18 +1,9 @@
-#include "eventos/sky_geometry.hpp"
+#include "sky/sky_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace ocultacoes::eventos {
-
-namespace {
-
-double wrap360(double deg) {
-  double r = std::fmod(deg, 360.0);
-  return r < 0 ? r + 360 : r;
-}
-
-}  // namespace
+namespace ocultacoes::sky {
 
 Vec3 unitFromRaDec(double raDeg, double decDeg) {
   double ra = raDeg * kDegToRad;
@@ -44,11 +35,11 @@ double brightLimbPositionAngle(Vec3 moon, Vec3 sun, Vec3 observer) {
   }
   east = (1 / eastLength) * east;
   Vec3 north = cross(m, east);
-  return wrap360(std::atan2(dot(s, east), dot(s, north)) * kRadToDeg);
+  return normalisePositive(std::atan2(dot(s, east), dot(s, north)) * kRadToDeg);
 }
 
 Limb limbAt(double contactPaDeg, double brightLimbPaDeg) {
-  double difference = std::fabs(wrap360(contactPaDeg - brightLimbPaDeg + 180) - 180);
+  double difference = std::fabs(angleDifference(brightLimbPaDeg, contactPaDeg));
   return difference <= 90 ? Limb::Bright : Limb::Dark;
 }
 
@@ -71,4 +62,4 @@ double trueAltitude(double raDeg, double decDeg, double latitudeDeg, double loca
   return std::asin(std::clamp(s, -1.0, 1.0)) * kRadToDeg;
 }
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

@@ -1,15 +1,13 @@
-#include "eventos/moon_orientation.hpp"
+#include "sky/moon_orientation.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "eventos/sky_geometry.hpp"
+#include "sky/angles.hpp"
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 
 namespace {
-
-using ephemeris::Vec3;
 
 /// Inclination of the mean lunar equator to the ecliptic, degrees.
 constexpr double kInclinationDeg = 1.54242;
@@ -19,11 +17,6 @@ double sinD(double deg) {
 }
 double cosD(double deg) {
   return std::cos(deg * kDegToRad);
-}
-
-double reduce180(double deg) {
-  double r = std::fmod(deg + 180, 360.0);
-  return (r < 0 ? r + 360 : r) - 180;
 }
 
 /// The fundamental arguments of the Moon's motion, degrees (Meeus 47.2-47.6),
@@ -96,7 +89,7 @@ MoonOrientation moonOrientation(Vec3 moonFromObserver, double jdTt, double obliq
   double A =
       std::atan2(sinD(W) * cosD(beta) * cosD(I) - sinD(beta) * sinD(I), cosD(W) * cosD(beta)) *
       kRadToDeg;
-  double lOptical = reduce180(A - a.F);
+  double lOptical = normaliseSigned(A - a.F);
   double bOptical =
       std::asin(std::clamp(-sinD(W) * cosD(beta) * sinD(I) - sinD(beta) * cosD(I), -1.0, 1.0)) *
       kRadToDeg;
@@ -118,10 +111,10 @@ MoonOrientation moonOrientation(Vec3 moonFromObserver, double jdTt, double obliq
   double P = std::atan2(dot(pole, east), dot(pole, north)) * kRadToDeg;
 
   MoonOrientation o{};
-  o.librationLongitudeDeg = reduce180(lOptical + lPhysical);
+  o.librationLongitudeDeg = normaliseSigned(lOptical + lPhysical);
   o.librationLatitudeDeg = bOptical + bPhysical;
-  o.axisPositionAngleDeg = P < 0 ? P + 360 : P;
+  o.axisPositionAngleDeg = normalisePositive(P);
   return o;
 }
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ephemeris/vector3.hpp"
+#include "sky/vector3.hpp"
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 
 /// The Moon's face as one observer sees it at one instant.
 struct MoonOrientation {
@@ -34,7 +34,7 @@ struct MoonOrientation {
 /// Notes:
 /// 1. Since the observer's own direction is used, l and b are topocentric;
 ///    given the geocentric Moon they are the geocentric librations.
-/// 2. l is reduced to -180..180.
+/// 2. l is reduced to (-180, 180], P to [0, 360).
 /// 3. Light time (1.3 s) is not taken off the instant of the rotation: it
 ///    moves the angles by less than 0.0005 degrees.
 ///
@@ -42,7 +42,7 @@ struct MoonOrientation {
 /// (the Moon's physical ephemeris; example 53.a) and ch. 47 (D, M, M', F,
 /// Omega, E); D. H. Eckhardt, "Theory of the libration of the Moon", The
 /// Moon and the Planets 25 (1981) 3.
-MoonOrientation moonOrientation(ephemeris::Vec3 moonFromObserver, double jdTt, double obliquityDeg,
+MoonOrientation moonOrientation(Vec3 moonFromObserver, double jdTt, double obliquityDeg,
                                 double nutationLongitudeDeg);
 
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

@@ -1,12 +1,12 @@
-#include "eventos/moon_orientation.hpp"
+#include "sky/moon_orientation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "eventos/sky_geometry.hpp"
+#include "sky/angles.hpp"
 
-namespace ocultacoes::eventos {
+namespace ocultacoes::sky {
 namespace {
 
 // J. Meeus, Astronomical Algorithms, 2nd ed., example 53.a: 1992 April 12,
@@ -28,4 +28,4 @@ TEST(MoonOrientation, TheTextbookExample) {
 }
 
 }  // namespace
-}  // namespace ocultacoes::eventos
+}  // namespace ocultacoes::sky

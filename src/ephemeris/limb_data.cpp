@@ -1,0 +1,44 @@
+#include "ephemeris/limb_data.hpp"
+
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "ephemeris/data_path.hpp"
+#include "ephemeris/ephemeris_error.hpp"
+
+namespace ocultacoes::ephemeris {
+
+namespace {
+constexpr const char* kLimbFile = "limbo_lunar.bin";
+}
+
+std::string builtInLimbPath() {
+  return dataFilePath(kLimbFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_LIMB_DIR);
+}
+
+const limb::LimbGrid& builtInLimbGrid() {
+  static std::once_flag once;
+  static limb::LimbGrid grid;
+  std::call_once(once, [] {
+    std::string path = builtInLimbPath();
+    if (path.empty()) {
+      throw EphemerisError(std::string("perfil do limbo ") + kLimbFile +
+                           " não encontrado (share/ocultacoes da instalação)");
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+      throw EphemerisError("perfil do limbo " + path + " ilegível");
+    }
+    try {
+      grid = limb::LimbGrid::decode(bytes);
+    } catch (const std::runtime_error& e) {
+      throw EphemerisError(path + ": " + e.what());
+    }
+  });
+  return grid;
+}
+
+}  // namespace ocultacoes::ephemeris

@@ -1,0 +1,161 @@
+#include "limb/limb_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace ocultacoes::limb {
+
+namespace {
+
+constexpr std::string_view kMagic = "OCULIMBO";
+
+/// Little-endian fields read in order from the bytes; throws past the end.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t unsignedOf(int size) {
+    need(static_cast<std::size_t>(size));
+    std::uint64_t v = 0;
+    for (int i = size - 1; i >= 0; --i) {
+      v = (v << 8) | static_cast<unsigned char>(bytes_[position_ + static_cast<std::size_t>(i)]);
+    }
+    position_ += static_cast<std::size_t>(size);
+    return v;
+  }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(unsignedOf(4)); }
+  double f64() {
+    std::uint64_t bits = unsignedOf(8);
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  std::string_view text(std::size_t size) {
+    need(size);
+    std::string_view v = bytes_.substr(position_, size);
+    position_ += size;
+    return v;
+  }
+  void need(std::size_t size) const {
+    if (bytes_.size() - position_ < size) throw std::runtime_error("perfil do limbo truncado");
+  }
+  std::size_t position() const { return position_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+/// FNV-1a, 64 bits, of the bytes.
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+}  // namespace
+
+LimbGrid::LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vector<GridRow> rows,
+                   std::vector<GridRun> runs, std::vector<std::int16_t> heightsMetres)
+    : rowsPerDegree_(rowsPerDegree),
+      sphereRadiusKm_(sphereRadiusKm),
+      rows_(std::move(rows)),
+      runs_(std::move(runs)),
+      heights_(std::move(heightsMetres)) {
+  std::uint32_t run = 0;
+  std::uint32_t height = 0;
+  for (GridRow& r : rows_) {
+    r.firstRun = run;
+    for (std::uint32_t k = 0; k < r.runCount && run < runs_.size(); ++k, ++run) {
+      runs_[run].firstHeight = height;
+      height += runs_[run].cells;
+    }
+  }
+}
+
+LimbGrid LimbGrid::decode(std::string_view bytes) {
+  Reader in(bytes);
+  if (in.text(kMagic.size()) != kMagic || in.u32() != 1) {
+    throw std::runtime_error("perfil do limbo: formato desconhecido");
+  }
+  std::uint32_t rowCount = in.u32();
+  std::uint32_t perDegree = in.u32();
+  double sphere = in.f64();
+  std::uint32_t runCount = in.u32();
+  std::uint32_t heightCount = in.u32();
+  if (perDegree == 0 || rowCount != 180 * perDegree || !(sphere > 1000 && sphere < 3000)) {
+    throw std::runtime_error("perfil do limbo: grade inválida");
+  }
+  in.need(std::size_t{rowCount} * 8 + std::size_t{runCount} * 8 + std::size_t{heightCount} * 2 + 8);
+  std::vector<GridRow> rows(rowCount);
+  std::uint64_t runsSoFar = 0;
+  for (GridRow& r : rows) {
+    r.columns = in.u32();
+    r.runCount = in.u32();
+    r.firstRun = static_cast<std::uint32_t>(runsSoFar);
+    runsSoFar += r.runCount;
+    if (r.columns == 0 || r.columns > 360 * perDegree || runsSoFar > runCount) {
+      throw std::runtime_error("perfil do limbo: linha inválida");
+    }
+  }
+  if (runsSoFar != runCount) throw std::runtime_error("perfil do limbo: linha inválida");
+  std::vector<GridRun> runs(runCount);
+  std::uint64_t heightsSoFar = 0;
+  for (const GridRow& r : rows) {
+    std::uint64_t nextFree = 0;  // runs of a row in order, apart
+    for (std::uint32_t k = 0; k < r.runCount; ++k) {
+      GridRun& run = runs[r.firstRun + k];
+      run.firstColumn = in.u32();
+      run.cells = in.u32();
+      run.firstHeight = static_cast<std::uint32_t>(heightsSoFar);
+      heightsSoFar += run.cells;
+      if (run.cells == 0 || run.firstColumn < nextFree ||
+          std::uint64_t{run.firstColumn} + run.cells > r.columns || heightsSoFar > heightCount) {
+        throw std::runtime_error("perfil do limbo: trecho inválido");
+      }
+      nextFree = std::uint64_t{run.firstColumn} + run.cells;
+    }
+  }
+  if (heightsSoFar != heightCount) throw std::runtime_error("perfil do limbo: trecho inválido");
+  std::vector<std::int16_t> heights(heightCount);
+  for (std::int16_t& h : heights) h = static_cast<std::int16_t>(in.unsignedOf(2));
+  std::size_t hashed = in.position();
+  if (in.unsignedOf(8) != fnv1a(bytes.substr(0, hashed))) {
+    throw std::runtime_error("perfil do limbo: soma de verificação errada");
+  }
+  if (in.position() != bytes.size()) throw std::runtime_error("perfil do limbo: bytes a mais");
+  return LimbGrid(perDegree, sphere, std::move(rows), std::move(runs), std::move(heights));
+}
+
+bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const {
+  if (rows_.empty() || !std::isfinite(latitudeDeg) || !std::isfinite(longitudeDeg)) return false;
+  double rowPlace = std::floor((90 - latitudeDeg) * rowsPerDegree_);
+  auto i =
+      static_cast<std::size_t>(std::clamp(rowPlace, 0.0, static_cast<double>(rows_.size() - 1)));
+  const GridRow& row = rows_[i];
+  double turns = longitudeDeg / 360 - std::floor(longitudeDeg / 360);  // 0..1
+  auto j = static_cast<std::uint32_t>(std::min(turns * row.columns, row.columns - 1.0));
+  for (std::uint32_t k = 0; k < row.runCount; ++k) {
+    const GridRun& run = runs_[row.firstRun + k];
+    if (j >= run.firstColumn && j - run.firstColumn < run.cells) {
+      heightMetres = heights_[run.firstHeight + (j - run.firstColumn)];
+      return true;
+    }
+  }
+  return false;
+}
+
+double LimbGrid::rowLatitudeDeg(std::size_t row) const {
+  return 90 - (static_cast<double>(row) + 0.5) / rowsPerDegree_;
+}
+
+double LimbGrid::columnLongitudeDeg(std::size_t row, std::uint32_t column) const {
+  return (column + 0.5) * 360.0 / rows_[row].columns;
+}
+
+}  // namespace ocultacoes::limb

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ocultacoes::limb {
+
+/// One row of the reduced latitude-longitude grid of lunar heights.
+struct GridRow {
+  std::uint32_t columns;   // cells over the whole circle of longitude, from 0 eastward
+  std::uint32_t firstRun;  // index of its first run in GridRuns
+  std::uint32_t runCount;  // runs of cells that hold data in this row
+};
+
+/// A run of consecutive cells of one row that hold data.
+struct GridRun {
+  std::uint32_t firstColumn;  // column of its first cell
+  std::uint32_t cells;        // number of cells
+  std::uint32_t firstHeight;  // index of its first cell's height
+};
+
+/// Heights of the lunar surface over a sphere on a reduced grid: row i is
+/// centred on latitude 90 - (i + 0.5)/rowsPerDegree degrees; its n columns
+/// split the circle of longitude (selenographic, east positive, the
+/// Mean-Earth frame) evenly, column j centred on (j + 0.5)·360/n degrees.
+/// Only the cells listed in the runs hold data.
+class LimbGrid {
+ public:
+  LimbGrid() = default;
+  /// A grid from its parts, the runs of each row in order after those of
+  /// the rows before (their firstRun and firstHeight are set here); the
+  /// runs must lie inside their rows and the heights cover them (decode
+  /// checks it).
+  LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vector<GridRow> rows,
+           std::vector<GridRun> runs, std::vector<std::int16_t> heightsMetres);
+
+  /// The grid from its file form (the layout is in data/limb/convert.py);
+  /// throws std::runtime_error, in Portuguese, on a truncated, damaged or
+  /// inconsistent file.
+  static LimbGrid decode(std::string_view bytes);
+
+  /// The height (metres above the sphere) of the cell that holds the point
+  /// at latitude `latitudeDeg` (-90..90) and longitude `longitudeDeg` (any
+  /// value, east positive); false when that cell holds no data.
+  bool heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const;
+
+  double sphereRadiusKm() const { return sphereRadiusKm_; }
+  std::uint32_t rowsPerDegree() const { return rowsPerDegree_; }
+  const std::vector<GridRow>& rows() const { return rows_; }
+  const std::vector<GridRun>& runs() const { return runs_; }
+  const std::vector<std::int16_t>& heights() const { return heights_; }
+  /// Latitude of row `row`'s centre and longitude of its column `column`'s, degrees.
+  double rowLatitudeDeg(std::size_t row) const;
+  double columnLongitudeDeg(std::size_t row, std::uint32_t column) const;
+
+ private:
+  std::uint32_t rowsPerDegree_ = 0;
+  double sphereRadiusKm_ = 0;
+  std::vector<GridRow> rows_;
+  std::vector<GridRun> runs_;
+  std::vector<std::int16_t> heights_;
+};
+
+}  // namespace ocultacoes::limb
