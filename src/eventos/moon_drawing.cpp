@@ -32,14 +32,33 @@ struct Point {
   double x, y;
 };
 
-/// The unit vector of position angle `pa` (degrees) on the screen: north up,
-/// east to the left.
-Point direction(double pa) {
-  return {-std::sin(pa * kDegToRad), -std::cos(pa * kDegToRad)};
+/// The signs that put position angle p at (sx sin p, sy cos p) on the
+/// screen (y down): the sky north up and east left; a diagonal's mirror
+/// east right; a Newtonian's turn of 180 degrees south up and east right.
+struct Signs {
+  double sx, sy;
+};
+
+Signs signsOf(FieldView field) {
+  switch (field) {
+    case FieldView::Mirrored:
+      return {1, -1};
+    case FieldView::Inverted:
+      return {1, 1};
+    case FieldView::Sky:
+      break;
+  }
+  return {-1, -1};
 }
 
-Point at(double pa, double radius) {
-  Point d = direction(pa);
+/// The unit vector of position angle `pa` (degrees) on the screen.
+Point direction(double pa, FieldView field) {
+  Signs k = signsOf(field);
+  return {k.sx * std::sin(pa * kDegToRad), k.sy * std::cos(pa * kDegToRad)};
+}
+
+Point at(double pa, double radius, FieldView field) {
+  Point d = direction(pa, field);
   return {kCx + radius * d.x, kCy + radius * d.y};
 }
 
@@ -73,7 +92,7 @@ std::string litPath(double k, double chi, FieldView field) {
   Point e1 = direction(chi + 90, field);
   double squeeze = 1 - 2 * std::clamp(k, 0.0, 1.0);
   std::string d;
-  constexpr int kSteps = 90;
+  constexpr int kSteps = 36;
   for (int i = 0; i <= kSteps; ++i) {
     double a = (-90 + 180.0 * i / kSteps) * kDegToRad;
     Point p{kCx + kR * (std::cos(a) * e2.x + std::sin(a) * e1.x),
@@ -222,7 +241,8 @@ std::string moonDrawingSvg(const MoonView& v) {
   struct Corner {
     bool left, top;
     double x, y;  // the compass's elbow
-  } corners[] = {{true, true, 0, 0}, {false, true, 0, 0}, {true, false, 0, 0}, {false, false, 0, 0}};
+  } corners[] = {
+      {true, true, 0, 0}, {false, true, 0, 0}, {true, false, 0, 0}, {false, false, 0, 0}};
   for (Corner& c : corners) {
     // The arms and their letters kept 12 units inside the drawing's edges.
     double minX = kArm * std::min({0.0, north.x, east.x}) - 8;
@@ -256,8 +276,9 @@ std::string moonDrawingSvg(const MoonView& v) {
       "<text class=\"rosa-l rotulo\" x=\"{9:.2f}\" y=\"{10:.2f}\" text-anchor=\"{11}\" "
       "font-size=\"10\">L</text>",
       best->x, best->y, best->x + kArm * north.x, best->y + kArm * north.y, best->x + kArm * east.x,
-      best->y + kArm * east.y, best->x + 28 * north.x, best->y + 28 * north.y + (north.y > 0 ? 8 : -1),
-      anchor(north), best->x + 28 * east.x, best->y + 28 * east.y + 3, anchor(east));
+      best->y + kArm * east.y, best->x + 28 * north.x,
+      best->y + 28 * north.y + (north.y > 0 ? 8 : -1), anchor(north), best->x + 28 * east.x,
+      best->y + 28 * east.y + 3, anchor(east));
   if (v.graze) {
     const GrazeNote& g = *v.graze;
     const char* side = g.northernLimit ? "norte" : "sul";
