@@ -36,6 +36,7 @@ struct MoonView {
   std::optional<double> moonAltitude;  // apparent, degrees; with the azimuth, the horizon sketch
   std::optional<double> moonAzimuth;   // degrees from north through east
   std::optional<GrazeNote> graze;      // only for an event near a limit line
+  std::optional<double> discRadius;    // a planet's or asteroid's disc, in Moon radii
 };
 
 /// The Moon as the observer sees it, as inline SVG (no XML prolog): north up
@@ -47,7 +48,10 @@ struct MoonView {
 /// point (class "imersao") to the emersion point (class "emersao"), drawn on
 /// past the limb and arrowed in the direction of motion, each point labelled
 /// D or R with its time and limb. A point at position angle p lies at
-/// (cx - R sin p, cy - R cos p) in the SVG's coordinates.
+/// (cx - R sin p, cy - R cos p) in the SVG's coordinates. A planet's disc
+/// (`discRadius`) is drawn to scale (class "corpo") where it stands at C1
+/// and C4, touching the limb from outside at the immersion's and the
+/// emersion's position angles, at least half a pixel across.
 std::string moonDrawingSvg(const MoonView& view);
 
 /// The Moon's place above the horizon as a small SVG strip: azimuth 0..360
