@@ -49,7 +49,10 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
     double latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
     double longitude = std::atan2(p.y, p.x) / kDeg;
     double h = 0;
-    if (grid.heightAt(latitude, longitude, h)) {
+    // Skipped unless the highest terrain near the point could make the limb.
+    double rHighest = r0 + grid.highestNear(latitude, longitude) / 1000.0;
+    if (rHighest * c / (distanceKm - rHighest * s) > best &&
+        grid.heightAt(latitude, longitude, h)) {
       double r = r0 + h / 1000;
       double tangent = r * c / (distanceKm - r * s);
       if (tangent > best) {
