@@ -137,6 +137,10 @@ class RecordSplitter {
 
 }  // namespace detail
 
+std::string lineMessage(std::string_view label, std::size_t line, std::string_view reason) {
+  return std::string(label) + ":" + std::to_string(line) + ": " + std::string(reason);
+}
+
 CsvRecordReader::CsvRecordReader(std::istream& in, std::string label, std::size_t maxBytes)
     : in_(&in),
       label_(std::move(label)),

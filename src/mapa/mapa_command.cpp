@@ -1,0 +1,184 @@
+#include "mapa/mapa_command.hpp"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "companion/cli.hpp"
+#include "companion/coordinates.hpp"
+#include "companion/csv_reader.hpp"
+#include "companion/event_input.hpp"
+#include "companion/format_table.hpp"
+#include "companion/sites_csv.hpp"
+#include "mapa/map_sites.hpp"
+#include "mapa/path_writers.hpp"
+#include "mapa/svg_map.hpp"
+
+namespace ocultacoes::mapa {
+
+namespace {
+
+// The sites of the table at `path` ('-': standard input), each with what the
+// core computes for it; a bad row is reported on stderr and counted.
+std::vector<MapSite> readSites(const std::string& path, const ElementSet& elements,
+                               double minAltitudeDeg, std::size_t& bad) {
+  std::vector<MapSite> sites;
+  companion::SitesCsvReader reader = companion::SitesCsvReader::open(path);
+  while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
+    if (!row->site) {
+      ++bad;
+      std::cerr << "ocultacoes-mapa: "
+                << companion::lineMessage(reader.label(), row->line, row->error) << "\n";
+      continue;
+    }
+    sites.push_back(classifySite(elements, *row->site, minAltitudeDeg));
+  }
+  return sites;
+}
+
+}  // namespace
+
+const std::vector<MapFormat>& mapFormats() {
+  static const std::vector<MapFormat> formats = {
+      {{"geojson", {".geojson", ".json"}}, writeGeoJson, true},
+      {{"kml", {".kml"}}, writeKml, true},
+      {{"svg", {".svg"}}, writeSvg, true},
+      {{"csv", {".csv"}}, writeCsv, false},
+  };
+  return formats;
+}
+
+std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv) {
+  auto app = companion::makeApp(
+      "ocultacoes-mapa",
+      "Calcula o limite norte, o limite sul e a linha central (m = 0) da faixa de uma ocultação\n"
+      "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
+      "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
+      "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
+      "TU em ISO 8601 quando a data é conhecida (--data, ou a data do título: AAAA-MM-DD ou\n"
+      "2027 FEV 28); senão em horas desde 0 h TU do dia de T0, na mesma coluna ut.\n"
+      "Com --regiao ou --centro/--raio o mapa mostra só essa região, com escala em km, costas\n"
+      "e linhas mais finas, marcas de TU a cada minuto numa região de centenas de km e, com\n"
+      "--locais, cada local colorido pelo que vê (ocultada, rasante: a até 5 km de um limite,\n"
+      "não ocultada) e seus contatos numa tabela.\n\n"
+      "Exemplos:\n"
+      "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
+      "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05\n"
+      "  ocultacoes-mapa ELEMENTOS.DAT --centro -23.5,-46.6 --raio 150 --locais equipe.csv \\\n"
+      "      --altitude 0,800 -o rasante.svg");
+  CommandOptions options;
+  std::string format;
+  std::string regionText;
+  std::string centreText;
+  double radiusKm = 0;
+  app.add_option("ELEMENTOS.DAT", options.elementsPath, "Arquivo de elementos da ocultação")
+      ->required();
+  app.add_option("-o,--saida", options.outputPath,
+                 "Arquivo de saída ('-': saída padrão; padrão: " + options.outputPath + ")");
+  companion::addFormatOption(app, format, companion::formatsOf(mapFormats()));
+  app.add_option("--altitude", options.heights,
+                 fmt::format("Altitude do observador acima do nível do mar, metros (padrão: {:g}); "
+                             "várias\n(--altitude 0,800 ou repetida) dão um conjunto de linhas por "
+                             "altitude",
+                             options.path.heightMetres))
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->delimiter(',')
+      ->check(companion::finiteRange(-1000.0, 10000.0));
+  app.add_option("--passo", options.path.stepDeg,
+                 fmt::format("Passo em longitude, graus (padrão: {:g})", options.path.stepDeg))
+      ->check(companion::finiteRange(0.001, 10.0));
+  app.add_option("--alt-min", options.path.minAltitudeDeg,
+                 fmt::format("Altitude aparente mínima da estrela, graus (padrão: {:g})",
+                             options.path.minAltitudeDeg))
+      ->check(companion::finiteRange(-5.0, 90.0));
+  app.add_flag("--tudo", options.path.includeBelow,
+               "Inclui os trechos com a estrela abaixo de --alt-min, marcados como tais");
+  app.add_option("--data", options.date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
+  app.add_option("--estrela", options.star,
+                 "Nome da estrela na legenda (padrão: tirado do título)");
+  auto* region = app.add_option("--regiao", regionText,
+                                "Só a região S,O,N,L (graus: sul, oeste, norte, leste)")
+                     ->type_name("S,O,N,L");
+  auto* centre = app.add_option("--centro", centreText,
+                                "Centro da região, \"latitude,longitude\" (com --raio)")
+                     ->type_name("LAT,LON");
+  auto* radius = app.add_option("--raio", radiusKm, "Raio da região em torno de --centro, km")
+                     ->check(companion::finiteRange(1.0, 20000.0));
+  centre->needs(radius);
+  radius->needs(centre);
+  region->excludes(centre);
+  app.add_option("--locais", options.sitesPath,
+                 "Arquivo CSV de locais (o de ocultacoes-locais): cada um no mapa, colorido pelo\n"
+                 "que vê, com seus contatos (SVG, GeoJSON, KML)")
+      ->type_name("ARQUIVO");
+  app.add_flag("--sobrescrever", options.overwrite, "Substitui o arquivo de saída se já existir");
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
+  }
+  options.format = &companion::chooseFormat(mapFormats(), format, options.outputPath);
+  if (!regionText.empty()) {
+    std::string error;
+    options.area = parseRegionText(regionText, error);
+    if (!options.area) {
+      throw companion::Failure("--regiao: " + error, companion::kExitUsage);
+    }
+  } else if (!centreText.empty()) {
+    companion::SiteParse c = companion::parseSiteText(centreText);
+    if (!c.site) {
+      throw companion::Failure("--centro: " + c.error, companion::kExitUsage);
+    }
+    options.area = regionAround(c.site->latitude, c.site->longitudeEast, radiusKm);
+  }
+  if (options.heights.empty()) {
+    options.heights.push_back(options.path.heightMetres);
+  }
+  options.path.heightMetres = options.heights.front();
+  return options;
+}
+
+int run(const CommandOptions& options) {
+  companion::EventInput event = companion::readEventInput(options.elementsPath, options.date);
+  const std::optional<GeoBox>& area = options.area;
+  PathDocument document{event.title,
+                        options.star.empty() ? starFromTitle(event.title) : options.star,
+                        event.day,
+                        options.path,
+                        {},
+                        options.heights,
+                        area,
+                        {},
+                        &event.elements};
+  for (double h : options.heights) {
+    PathOptions o = options.path;
+    o.heightMetres = h;
+    std::vector<PathSegment> segments = computePathLines(event.elements, o);
+    for (PathSegment& s : segments) {
+      s.heightMetres = h;
+    }
+    if (area) {
+      densifyInRegion(event.elements, segments, *area, regionStepDeg(*area));
+    }
+    document.segments.insert(document.segments.end(), segments.begin(), segments.end());
+  }
+  std::size_t badSites = 0;
+  if (!options.sitesPath.empty()) {
+    document.sites =
+        readSites(options.sitesPath, event.elements, options.path.minAltitudeDeg, badSites);
+  }
+  if (document.segments.empty()) {
+    std::cerr << "ocultacoes-mapa: nenhuma linha da faixa sobre a Terra"
+              << (options.path.includeBelow ? "" : " com a estrela acima de --alt-min") << "\n";
+  }
+  if (!options.format->carriesSites && !document.sites.empty()) {
+    std::cerr << "ocultacoes-mapa: o CSV traz só os vértices das linhas; os locais vão no SVG, "
+                 "no GeoJSON e no KML (ou use ocultacoes-locais)\n";
+  }
+  companion::OutputTarget out =
+      companion::OutputTarget::open(options.outputPath, options.overwrite);
+  options.format->write(out.stream(), document);
+  out.commit();
+  return badSites > 0 ? 1 : 0;
+}
+
+}  // namespace ocultacoes::mapa
