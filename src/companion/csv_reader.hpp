@@ -20,6 +20,10 @@ class RecordSplitter;
 /// held.
 inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 
+/// The most bytes of one overlong line a CSV reader skips while looking for
+/// its end; past them the reading stops with a Failure.
+inline constexpr std::size_t kMaxCsvSkippedBytes = 64u << 20;
+
 /// The message of an error at one line of a table: "LABEL:LINE: reason",
 /// the one form of every table reader (as compilers write it, so that an
 /// editor can go to the line). `label` names the table: its path, or
@@ -41,7 +45,9 @@ std::string lineMessage(std::string_view label, std::size_t line, std::string_vi
 ///    longer than the limit) comes back with the reason and no fields. When
 ///    it ran over line breaks inside an opening quote, reading resumes at the
 ///    line after the one where it began, so that one stray quote costs one
-///    row, not the rest of the table.
+///    row, not the rest of the table. A first record past the limit (a
+///    header that long cannot be one) ends the reading; a later one is
+///    skipped to its line end, within kMaxCsvSkippedBytes (else Failure).
 /// 3. Memory does not grow with the input: one record at a time.
 /// 4. A read error throws companion::Failure "LABEL: erro de leitura...".
 class CsvRecordReader {
@@ -79,6 +85,7 @@ class CsvRecordReader {
   bool eof_ = false;
   bool started_ = false;
   bool lastWasCr_ = false;
+  bool returnedOne_ = false;  // a record (not blank) has been returned
   std::size_t line_ = 1;
 };
 

@@ -157,6 +157,10 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
     out.error = "nome vazio";
     return out;
   }
+  if (!companion::isUtf8(star.name)) {
+    out.error = "nome não é UTF-8 válido";
+    return out;
+  }
   std::optional<double> ra = rightAscension(field(columns.ra));
   if (!ra) {
     out.error = "ascensão reta inválida: \"" + std::string(field(columns.ra)) +

@@ -48,13 +48,6 @@ std::vector<companion::GeoSite> readSites(const std::string& path) {
     if (!row->site) {
       throw companion::Failure(companion::lineMessage(path, row->line, row->error));
     }
-    if (!row->site->timeZone.empty()) {
-      std::string error;
-      if (!companion::TimeZone::parse(row->site->timeZone, &error)) {
-        throw companion::Failure(
-            companion::lineMessage(path, row->line, row->site->name + ": " + error));
-      }
-    }
     sites.push_back(std::move(*row->site));
   }
   if (in.bad()) {
@@ -217,9 +210,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
     if (!parsed.site) {
       throw companion::Failure("--local: " + parsed.error, companion::kExitUsage);
     }
-    if (!companion::isUtf8(localName)) {
-      throw companion::Failure("--nome: o nome não é UTF-8 válido", companion::kExitUsage);
-    }
+    companion::requireUtf8Name("--nome", localName);
     parsed.site->name = localName;
     search.sites.push_back(*parsed.site);
   }

@@ -79,8 +79,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   app.add_option("--altitude", options.heights,
                  fmt::format("Altitude do observador acima do nível do mar, metros (padrão: {:g}); "
                              "várias\n(--altitude 0,800 ou repetida) dão um conjunto de linhas por "
-                             "altitude",
-                             options.path.heightMetres))
+                             "altitude\n(até {} diferentes; uma repetida conta uma vez)",
+                             options.path.heightMetres, kMaxHeights))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->delimiter(',')
@@ -130,9 +130,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
     }
     options.area = regionAround(c.site->latitude, c.site->longitudeEast, radiusKm);
   }
-  if (options.heights.empty()) {
-    options.heights.push_back(options.path.heightMetres);
-  }
+  companion::requireUtf8Name("--estrela", options.star);
+  options.heights = distinctHeights(options.heights);
   options.path.heightMetres = options.heights.front();
   return options;
 }
