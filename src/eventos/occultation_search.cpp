@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
+#include "eventos/delivery_queue.hpp"
 #include "eventos/prediction.hpp"
 #include "eventos/sampled_track.hpp"
 #include "geometry/altitude.hpp"
@@ -346,33 +348,6 @@ void forEach(std::size_t count, int tasks, const Work& work) {
   }
 }
 
-/// An event waiting for its turn.
-struct Ordered {
-  double immersion;
-  std::size_t site;
-  std::size_t sequence;
-  OccultationEvent event;
-};
-
-/// Its place in the order, and where it is kept meanwhile.
-struct Turn {
-  double immersion;
-  std::size_t site;
-  std::size_t sequence;
-  std::size_t slot;
-};
-
-template <typename A, typename B>
-bool later(const A& a, const B& b) {
-  if (a.immersion != b.immersion) {
-    return a.immersion > b.immersion;
-  }
-  if (a.site != b.site) {
-    return a.site > b.site;
-  }
-  return a.sequence > b.sequence;
-}
-
 /// Values of the library at instants of a grid (whole hours, the Moon's
 /// samples), each got once while the search is near it. Nearby conjunctions
 /// share them: the fits of one hour ask for the same instants.
@@ -405,280 +380,347 @@ long long hourKey(double jd) {
   return std::llround(jd * 24);
 }
 
-}  // namespace
+/// Every value of the library the search keeps while it is near its
+/// instants: the frames and sidereal times of whole hours, the obliquity
+/// and nutation of the hours of T0, the sidereal time at the Moon's samples.
+struct LibraryCaches {
+  InstantCache<ephemeris::PlaceFrame> frames;
+  InstantCache<std::pair<double, double>> sidereal;  // (the hour's instant, its value)
+  InstantCache<double> obliquity;
+  InstantCache<double> nutation;
+  InstantCache<double> siderealAtSample;
 
-SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
-                                 const EventSink& sink, const SearchProgress& progress,
-                                 const EventPredicate& predict) {
-  SearchSummary summary;
-  auto report = [&](std::size_t done, std::size_t total, const std::string& unit) {
-    if (progress) {
-      progress(std::min(done, total), total, unit);
-    }
-  };
+  /// Forgets every value made for an instant before `jd`.
+  void dropBefore(double jd) {
+    frames.dropBefore(jd);
+    sidereal.dropBefore(jd);
+    obliquity.dropBefore(jd);
+    nutation.dropBefore(jd);
+    siderealAtSample.dropBefore(jd);
+  }
+};
 
+/// The sites as the search takes them: for the core, for the test of the
+/// sites, and the largest distance of one from the Earth's centre (Earth
+/// radii, at least 1).
+struct SearchSites {
   std::vector<ObserverSite> sites;
   std::vector<SiteTerms> terms;
   double largestRho = 1;
-  for (const companion::GeoSite& g : request.sites) {
-    sites.push_back(companion::toObserverSite(g));
-    const ObserverSite& o = sites.back();
-    largestRho = std::max(largestRho, std::hypot(o.rhoCosPhi, o.rhoSinPhi));
+};
+
+SearchSites searchSites(std::span<const companion::GeoSite> given) {
+  SearchSites out;
+  for (const companion::GeoSite& g : given) {
+    out.sites.push_back(companion::toObserverSite(g));
+    const ObserverSite& o = out.sites.back();
+    out.largestRho = std::max(out.largestRho, std::hypot(o.rhoCosPhi, o.rhoSinPhi));
     double west = o.longitude * kDegToRad;
-    terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west), std::sin(o.latRad),
-                     std::cos(o.latRad), std::hypot(o.rhoCosPhi, o.rhoSinPhi)});
+    out.terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west),
+                         std::sin(o.latRad), std::cos(o.latRad),
+                         std::hypot(o.rhoCosPhi, o.rhoSinPhi)});
   }
-  double reach = kLargestScale * largestRho + ephemeris::kMoonRadius + kReachMargin;
+  return out;
+}
 
-  double fromTt = request.fromJdUt + eph.deltaTSeconds(request.fromJdUt) / 86400;
-  double toTt = request.toJdUt + eph.deltaTSeconds(request.toJdUt) / 86400;
-  double searchFrom = fromTt - kConjunctionPadDays;
-  double searchTo = toTt + kConjunctionPadDays;
+/// A star's names as the events give them.
+struct StarNames {
+  std::string plain, designation, label;
+};
 
-  report(0, 0, "efemérides da Lua e do Sol");
-  SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
-  SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
+StarNames namesOf(const ephemeris::StarRecord& star) {
+  std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
+  std::string plain = star.name.empty() ? bayer : star.name;
+  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+}
 
-  std::vector<ephemeris::StarRecord> stars(request.stars.begin(), request.stars.end());
-  ConjunctionScreen screen(moon, eph, stars, searchFrom, searchTo, reach);
+/// What the fit of one conjunction takes from the library, got on the
+/// search's thread (the library is not shared between threads).
+struct LibraryInputs {
+  const ephemeris::PlaceFrame* first = nullptr;
+  const ephemeris::PlaceFrame* last = nullptr;
+  double firstJd = 0, lastJd = 0;              // the instants the places are for, JD (TT)
+  double firstSidereal = 0, lastSidereal = 0;  // degrees, at those instants taken as UT
+  double deltaT = 0;                           // the elements' TT - UT, seconds
+  double obliquity = 0, nutation = 0;          // degrees, at the hour of T0 (nutation: 0 unasked)
+};
 
-  struct Names {
-    std::string plain, designation, label;
-  };
-  // A star's names, made on this thread the first time a site may see it.
-  std::vector<Names> names(stars.size());
-  std::vector<bool> named(stars.size(), false);
-  auto nameStar = [&](std::size_t s) {
-    if (named[s]) {
-      return;
+/// A conjunction's events, each with its turn of delivery.
+struct TurnedEvent {
+  DeliveryTurn turn;
+  OccultationEvent event;
+};
+
+/// The search over the span, in the steps a reader follows: the sites and
+/// tracks prepared, the conjunctions of each piece of the screen taken in
+/// order of time, and each batch of them fitted and solved for the sites it
+/// may reach on the threads, its events handed on in order of immersion.
+class Search {
+ public:
+  Search(const ephemeris::Ephemeris& eph, const SearchRequest& request, const EventSink& sink,
+         const SearchProgress& progress, const EventPredicate& predict)
+      : eph_(eph),
+        request_(request),
+        sink_(sink),
+        progress_(progress),
+        predict_(predict),
+        sites_(searchSites(request.sites)),
+        fromTt_(request.fromJdUt + eph.deltaTSeconds(request.fromJdUt) / 86400),
+        toTt_(request.toJdUt + eph.deltaTSeconds(request.toJdUt) / 86400),
+        searchFrom_(fromTt_ - kConjunctionPadDays),
+        searchTo_(toTt_ + kConjunctionPadDays),
+        stars_(request.stars.begin(), request.stars.end()),
+        names_(stars_.size()),
+        named_(stars_.size(), false) {}
+
+  SearchSummary run() {
+    report(0, 0, "efemérides da Lua e do Sol");
+    moon_.emplace([&](double jd) { return eph_.moonKm(jd); }, searchFrom_, searchTo_,
+                  kMoonStepDays);
+    sun_.emplace([&](double jd) { return eph_.sunKm(jd); }, searchFrom_, searchTo_, kSunStepDays);
+    double reach = kLargestScale * sites_.largestRho + ephemeris::kMoonRadius + kReachMargin;
+    ConjunctionScreen screen(*moon_, eph_, stars_, searchFrom_, searchTo_, reach);
+    const std::size_t batchSize =
+        kBatchPerTask * static_cast<std::size_t>(std::max(request_.tasks, 1));
+    for (std::size_t piece = 0; piece < screen.pieces(); ++piece) {
+      takeFound(screen, screen.search(piece));
+      // The conjunctions before the next piece's first are all known.
+      double laterFrom = screen.laterFrom(piece);
+      std::size_t ready = 0;
+      while (ready < pending_.size() && pending_[ready].conjunction.julianDayTt < laterFrom) {
+        ++ready;
+      }
+      for (std::size_t begin = 0; begin < ready; begin += batchSize) {
+        searchBatch(begin, std::min(ready, begin + batchSize), laterFrom);
+      }
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
     }
-    const ephemeris::StarRecord& star = stars[s];
-    std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
-    std::string plain = star.name.empty() ? bayer : star.name;
-    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
-    named[s] = true;
-  };
+    deliverBefore(std::numeric_limits<double>::infinity());
+    return summary_;
+  }
 
-  // The Greenwich sidereal time at the UT of a TT instant, from its values
-  // at the Moon's samples (it turns evenly between them but for the
-  // equation of the equinoxes, which changes by microseconds in 6 hours).
-  InstantCache<double> siderealAtSample;
-  auto siderealAt = [&](double jdTt) {
+ private:
+  void report(std::size_t done, std::size_t total, const std::string& unit) const {
+    if (progress_) {
+      progress_(std::min(done, total), total, unit);
+    }
+  }
+
+  /// The Greenwich sidereal time at the UT of a TT instant, from its values
+  /// at the Moon's samples (it turns evenly between them but for the
+  /// equation of the equinoxes, which changes by microseconds in 6 hours).
+  double siderealAt(double jdTt) {
+    const SampledTrack& moon = *moon_;
     double u = (jdTt - moon.origin()) / moon.stepDays();
     double cell = std::floor(u);
     auto value = [&](double k) {
-      return siderealAtSample.get(
+      return caches_.siderealAtSample.get(
           std::llround(k), moon.origin() + moon.stepDays() * k,
-          [&](double jd) { return eph.siderealTimeDeg(jd - eph.deltaTSeconds(jd) / 86400); });
+          [&](double jd) { return eph_.siderealTimeDeg(jd - eph_.deltaTSeconds(jd) / 86400); });
     };
     double a = value(cell);
     double turned = value(cell + 1) - a;
     double expected = kSiderealDegPerHour * 24 * moon.stepDays();
     turned += 360 * std::round((expected - turned) / 360);
     return a + (u - cell) * turned;
-  };
+  }
 
-  InstantCache<ephemeris::PlaceFrame> frames;
-  InstantCache<std::pair<double, double>> sidereal;
-  InstantCache<double> obliquity;
-  InstantCache<double> nutation;
-  // The events not yet delivered: kept in slots, their turns in a heap
-  // (earliest on top), so that the heap moves only the small turns.
-  std::vector<OccultationEvent> kept;
-  std::vector<std::size_t> freeSlots;
-  std::vector<Turn> turns;
-  auto later = [](const Turn& a, const Turn& b) { return ocultacoes::eventos::later(a, b); };
-  bool emitted = false;
-  Turn last{0, 0, 0, 0};
-  auto emitBefore = [&](double jdUt) {
-    while (!turns.empty() && turns.front().immersion < jdUt) {
-      std::pop_heap(turns.begin(), turns.end(), later);
-      Turn next = turns.back();
-      turns.pop_back();
-      if (emitted && later(last, next)) {
-        throw std::logic_error("occultation found after a later one was delivered");
-      }
-      last = next;
-      emitted = true;
-      ++summary.events;
-      sink(std::move(kept[next.slot]));
-      kept[next.slot] = {};
-      freeSlots.push_back(next.slot);
-    }
-  };
-  auto hold = [&](Ordered&& o) {
-    std::size_t slot = kept.size();
-    if (freeSlots.empty()) {
-      kept.push_back(std::move(o.event));
-    } else {
-      slot = freeSlots.back();
-      freeSlots.pop_back();
-      kept[slot] = std::move(o.event);
-    }
-    turns.push_back({o.immersion, o.site, o.sequence, slot});
-    std::push_heap(turns.begin(), turns.end(), later);
-  };
-
-  std::vector<Pending> pending;  // sorted by instant, then star
-  std::size_t sequence = 0;
-  std::size_t batchSize = kBatchPerTask * static_cast<std::size_t>(std::max(request.tasks, 1));
-  for (std::size_t piece = 0; piece < screen.pieces(); ++piece) {
-    std::vector<Conjunction> found = screen.search(piece);
-    summary.conjunctions += found.size();
+  /// The conjunctions of a piece of the screen into those waiting, in
+  /// order of instant, then of finding.
+  void takeFound(const ConjunctionScreen& screen, const std::vector<Conjunction>& found) {
+    summary_.conjunctions += found.size();
     std::vector<Pending> fresh;
     for (const Conjunction& c : found) {
       fresh.push_back(
-          {c, sequence++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
+          {c, sequence_++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
     }
     std::vector<Pending> merged;
     auto earlier = [](const Pending& a, const Pending& b) {
       return a.conjunction.julianDayTt < b.conjunction.julianDayTt ||
              (a.conjunction.julianDayTt == b.conjunction.julianDayTt && a.sequence < b.sequence);
     };
-    std::merge(pending.begin(), pending.end(), fresh.begin(), fresh.end(),
+    std::merge(pending_.begin(), pending_.end(), fresh.begin(), fresh.end(),
                std::back_inserter(merged), earlier);
-    pending = std::move(merged);
+    pending_ = std::move(merged);
+  }
 
-    double laterFrom = screen.laterFrom(piece);
-    std::size_t ready = 0;
-    while (ready < pending.size() && pending[ready].conjunction.julianDayTt < laterFrom) {
-      ++ready;
+  /// The conjunctions [begin, end) of those waiting: the sites each may
+  /// reach, its fit's inputs, then on the threads its elements and events;
+  /// the events held, and those that nothing later can precede delivered.
+  void searchBatch(std::size_t begin, std::size_t end, double laterFrom) {
+    std::size_t count = end - begin;
+    std::vector<std::vector<std::uint32_t>> reached(count);
+    forEach(count, request_.tasks, [&](std::size_t i) {
+      reached[i] = sitesInReach(pending_[begin + i], *moon_, sites_.terms, sites_.largestRho);
+    });
+    std::vector<LibraryInputs> inputs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!reached[i].empty()) {
+        inputs[i] = libraryInputs(pending_[begin + i].conjunction);
+        ++summary_.fitted;
+      }
     }
-    for (std::size_t begin = 0; begin < ready; begin += batchSize) {
-      std::size_t end = std::min(ready, begin + batchSize);
-      std::size_t count = end - begin;
-      // The sites each conjunction may reach.
-      std::vector<std::vector<std::uint32_t>> reached(count);
-      forEach(count, request.tasks, [&](std::size_t i) {
-        reached[i] = sitesInReach(pending[begin + i], moon, terms, largestRho);
+    std::vector<std::vector<TurnedEvent>> events(count);
+    std::vector<int> unsolved(count, 0);
+    forEach(count, request_.tasks, [&](std::size_t i) {
+      if (!reached[i].empty()) {
+        events[i] = conjunctionEvents(pending_[begin + i], reached[i], inputs[i], unsolved[i]);
+      }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      summary_.unsolved += unsolved[i];
+      for (TurnedEvent& e : events[i]) {
+        queue_.hold(e.turn, std::move(e.event));
+      }
+    }
+    // Every later conjunction comes at or after this instant.
+    double next = end < pending_.size() ? std::min(pending_[end].conjunction.julianDayTt, laterFrom)
+                                        : laterFrom;
+    deliverBefore(next - kOrderMarginDays);
+    double done = pending_[end - 1].conjunction.julianDayTt;
+    caches_.dropBefore(done - 1);
+    // The days of the span whose conjunctions are done.
+    auto days = [&](double jd) {
+      return static_cast<std::size_t>(std::max(0.0, jd - searchFrom_));
+    };
+    report(days(done), days(searchTo_), "dia");
+  }
+
+  void deliverBefore(double jdUt) {
+    summary_.events +=
+        queue_.deliverBefore(jdUt, [&](OccultationEvent&& e) { sink_(std::move(e)); });
+  }
+
+  /// What the fit of `c` takes from the library (and the star's names, made
+  /// the first time a site may see it), on the search's thread.
+  LibraryInputs libraryInputs(const Conjunction& c) {
+    if (!named_[c.star]) {
+      names_[c.star] = namesOf(stars_[c.star]);
+      named_[c.star] = true;
+    }
+    FitSpan span = fitSpanOf(c);
+    auto frame = [&](double jd) { return eph_.placeFrame(jd); };
+    // The sidereal time of an hour, carried to the instant asked for (they
+    // differ in the last bits at most).
+    auto turn = [&](double jd) {
+      const auto& [at, value] = caches_.sidereal.get(hourKey(jd), jd, [&](double j) {
+        return std::pair{j, eph_.siderealTimeDeg(j)};
       });
-      // What the fits take from the library, on this thread.
-      struct Inputs {
-        const ephemeris::PlaceFrame* first = nullptr;
-        const ephemeris::PlaceFrame* last = nullptr;
-        double firstJd = 0, lastJd = 0;  // the instants the places are for
-        double firstSidereal = 0, lastSidereal = 0, deltaT = 0, obliquity = 0, nutation = 0;
-      };
-      std::vector<Inputs> inputs(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (reached[i].empty()) {
-          continue;
-        }
-        const Conjunction& c = pending[begin + i].conjunction;
-        nameStar(c.star);
-        FitSpan span = fitSpanOf(c);
-        auto frame = [&](double jd) { return eph.placeFrame(jd); };
-        // The sidereal time of an hour, carried to the instant asked for
-        // (they differ in the last bits at most).
-        auto turn = [&](double jd) {
-          const auto& [at, value] = sidereal.get(hourKey(jd), jd, [&](double j) {
-            return std::pair{j, eph.siderealTimeDeg(j)};
-          });
-          return value + kSiderealDegPerHour * 24 * (jd - at);
-        };
-        ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
-        double t0Jd = epoch.jdDay + epoch.T0 / 24;
-        inputs[i] = {
-            &frames.get(hourKey(span.firstJd), span.firstJd, frame),
-            &frames.get(hourKey(span.lastJd), span.lastJd, frame),
+      return value + kSiderealDegPerHour * 24 * (jd - at);
+    };
+    ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
+    double t0Jd = epoch.jdDay + epoch.T0 / 24;
+    return {&caches_.frames.get(hourKey(span.firstJd), span.firstJd, frame),
+            &caches_.frames.get(hourKey(span.lastJd), span.lastJd, frame),
             span.firstJd,
             span.lastJd,
             turn(span.firstJd),
             turn(span.lastJd),
-            elementsDeltaT(eph, c.julianDayTt),
-            obliquity.get(hourKey(t0Jd), t0Jd, [&](double jd) { return eph.obliquityDeg(jd); }),
-            predict ? nutation.get(hourKey(t0Jd), t0Jd,
-                                   [&](double jd) { return eph.nutationLongitudeDeg(jd); })
-                    : 0.0};
-        ++summary.fitted;
-      }
-      // The elements and the sites' local circumstances.
-      std::vector<std::vector<Ordered>> events(count);
-      std::vector<int> unsolved(count, 0);
-      forEach(count, request.tasks, [&](std::size_t i) {
-        if (reached[i].empty()) {
-          return;
-        }
-        const Pending& p = pending[begin + i];
-        const Conjunction& c = p.conjunction;
-        const ephemeris::StarRecord& star = stars[c.star];
-        FitInputs fitInputs{ephemeris::starPlace(star, *inputs[i].first),
-                            ephemeris::starPlace(star, *inputs[i].last), inputs[i].firstSidereal,
-                            inputs[i].lastSidereal, inputs[i].deltaT};
-        fitInputs.firstPlace.jdTt = inputs[i].firstJd;
-        fitInputs.lastPlace.jdTt = inputs[i].lastJd;
-        auto elements = std::make_shared<const ConjunctionElements>(
-            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs)});
-        const TrackElements& fit = elements->fitted;
-        const ElementSet& e = fit.elements;
-        SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};
-        const Names& name = names[c.star];
-        TrackSky sky(moon, sun, e, fit.star.raDeg, inputs[i].obliquity, inputs[i].nutation);
-        for (std::uint32_t s : reached[i]) {
-          const ObserverSite& site = sites[s];
-          LocalCircumstances lc = computeLocalCircumstances(e, site);
-          if (lc.outcome == LocalOutcome::NotOcculted) {
-            continue;
-          }
-          if (lc.outcome != LocalOutcome::Occulted) {
-            ++unsolved[i];
-            continue;
-          }
-          double immersionJd = fit.dateJd + lc.immersion.ut / 24;
-          if (immersionJd < request.fromJdUt || immersionJd >= request.toJdUt) {
-            continue;
-          }
-          OccultationEvent ev{};
-          ev.star = name.plain;
-          ev.designation = name.designation;
-          ev.starLabel = name.label;
-          ev.magnitude = star.magnitude;
-          ev.site = &request.sites[s];
-          ev.conjunction = elements;
-          ev.immersion = viewContact(lc.immersion, fit, site, shared, moon, sun);
-          ev.emersion = viewContact(lc.emersion, fit, site, shared, moon, sun);
-          double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
-          double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
-          Vec3 moonKm = moon.at(maxJdTt);
-          Vec3 sunKm = sun.at(maxJdTt);
-          Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
-          ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
-          ev.phase = phaseOf(moonKm, sunKm, shared.obliquityDeg);
-          ev.m = lc.m;
-          ev.durationSeconds = lc.durationHours * 3600;
-          if (predict && predict(ev)) {
-            ev.prediction = predictEvent(sky, fit, star, *ev.site, lc);
-          }
-          double key = ev.immersion.julianDayUt;
-          events[i].push_back({key, s, p.sequence, std::move(ev)});
-        }
-      });
-      for (std::size_t i = 0; i < count; ++i) {
-        summary.unsolved += unsolved[i];
-        for (Ordered& o : events[i]) {
-          hold(std::move(o));
-        }
-      }
-      // Every later conjunction comes at or after this instant.
-      double next = end < pending.size() ? std::min(pending[end].conjunction.julianDayTt, laterFrom)
-                                         : laterFrom;
-      emitBefore(next - kOrderMarginDays);
-      double reached_ = pending[end - 1].conjunction.julianDayTt;
-      frames.dropBefore(reached_ - 1);
-      sidereal.dropBefore(reached_ - 1);
-      obliquity.dropBefore(reached_ - 1);
-      nutation.dropBefore(reached_ - 1);
-      siderealAtSample.dropBefore(reached_ - 1);
-      // The days of the span whose conjunctions are done.
-      auto days = [&](double jd) {
-        return static_cast<std::size_t>(std::max(0.0, jd - searchFrom));
-      };
-      report(days(reached_), days(searchTo), "dia");
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(ready));
+            elementsDeltaT(eph_, c.julianDayTt),
+            caches_.obliquity.get(hourKey(t0Jd), t0Jd,
+                                  [&](double jd) { return eph_.obliquityDeg(jd); }),
+            predict_
+                ? caches_.nutation.get(hourKey(t0Jd), t0Jd,
+                                       [&](double jd) { return eph_.nutationLongitudeDeg(jd); })
+                : 0.0};
   }
-  emitBefore(std::numeric_limits<double>::infinity());
-  return summary;
+
+  /// The elements of a conjunction and the events of the sites in reach
+  /// that see it within the span; `unsolved` counts the sites the core
+  /// could not solve. On a worker thread: reads only.
+  std::vector<TurnedEvent> conjunctionEvents(const Pending& p,
+                                             const std::vector<std::uint32_t>& reached,
+                                             const LibraryInputs& in, int& unsolved) const {
+    const Conjunction& c = p.conjunction;
+    const ephemeris::StarRecord& star = stars_[c.star];
+    FitInputs fitInputs{ephemeris::starPlace(star, *in.first), ephemeris::starPlace(star, *in.last),
+                        in.firstSidereal, in.lastSidereal, in.deltaT};
+    fitInputs.firstPlace.jdTt = in.firstJd;
+    fitInputs.lastPlace.jdTt = in.lastJd;
+    auto elements = std::make_shared<const ConjunctionElements>(
+        ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs)});
+    const TrackElements& fit = elements->fitted;
+    TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
+    std::vector<TurnedEvent> events;
+    for (std::uint32_t s : reached) {
+      LocalCircumstances lc = computeLocalCircumstances(fit.elements, sites_.sites[s]);
+      if (lc.outcome == LocalOutcome::NotOcculted) {
+        continue;
+      }
+      if (lc.outcome != LocalOutcome::Occulted) {
+        ++unsolved;
+        continue;
+      }
+      double immersionJd = fit.dateJd + lc.immersion.ut / 24;
+      if (immersionJd < request_.fromJdUt || immersionJd >= request_.toJdUt) {
+        continue;
+      }
+      OccultationEvent ev = assembleEvent(elements, s, lc, {in.obliquity, fit.star.raDeg}, sky);
+      double key = ev.immersion.julianDayUt;
+      events.push_back({{key, s, p.sequence}, std::move(ev)});
+    }
+    return events;
+  }
+
+  /// The event of site `s` of a conjunction whose elements are `elements`,
+  /// from the site's local circumstances `lc`: its contacts, the Moon's
+  /// phase at the maximum, and the prediction when asked for.
+  OccultationEvent assembleEvent(const std::shared_ptr<const ConjunctionElements>& elements,
+                                 std::uint32_t s, const LocalCircumstances& lc,
+                                 const SharedGeometry& shared, const TrackSky& sky) const {
+    const TrackElements& fit = elements->fitted;
+    const ElementSet& e = fit.elements;
+    const ObserverSite& site = sites_.sites[s];
+    const ephemeris::StarRecord& star = stars_[elements->star];
+    const StarNames& name = names_[elements->star];
+    OccultationEvent ev{};
+    ev.star = name.plain;
+    ev.designation = name.designation;
+    ev.starLabel = name.label;
+    ev.magnitude = star.magnitude;
+    ev.site = &request_.sites[s];
+    ev.conjunction = elements;
+    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_);
+    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_);
+    double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
+    double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
+    Vec3 moonKm = moon_->at(maxJdTt);
+    Vec3 sunKm = sun_->at(maxJdTt);
+    Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
+    ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
+    ev.phase = phaseOf(moonKm, sunKm, shared.obliquityDeg);
+    ev.m = lc.m;
+    ev.durationSeconds = lc.durationHours * 3600;
+    if (predict_ && predict_(ev)) {
+      ev.prediction = predictEvent(sky, fit, star, *ev.site, lc);
+    }
+    return ev;
+  }
+
+  const ephemeris::Ephemeris& eph_;
+  const SearchRequest& request_;
+  const EventSink& sink_;
+  const SearchProgress& progress_;
+  const EventPredicate& predict_;
+  SearchSites sites_;
+  double fromTt_, toTt_, searchFrom_, searchTo_;  // JD (TT): the span, and with the pad
+  std::vector<ephemeris::StarRecord> stars_;
+  std::vector<StarNames> names_;  // made on the search's thread, read on the workers
+  std::vector<bool> named_;
+  std::optional<SampledTrack> moon_, sun_;
+  LibraryCaches caches_;
+  DeliveryQueue<OccultationEvent> queue_;
+  std::vector<Pending> pending_;  // sorted by instant, then order of finding
+  std::size_t sequence_ = 0;
+  SearchSummary summary_;
+};
+
+}  // namespace
+
+SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
+                                 const EventSink& sink, const SearchProgress& progress,
+                                 const EventPredicate& predict) {
+  return Search(eph, request, sink, progress, predict).run();
 }
 
 }  // namespace ocultacoes::eventos
