@@ -19,6 +19,7 @@
 #include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/limb_data.hpp"
 #include "eventos/prediction.hpp"
 #include "sky/sky_geometry.hpp"
 
@@ -162,8 +163,8 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.alarmMinutes = options.alarmMinutes;
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
 
-    SearchRequest request{outcome.stars, context.sites, options.fromJdUt, options.toJdUt,
-                          options.tasks};
+    SearchRequest request{outcome.stars,  context.sites, options.fromJdUt,
+                          options.toJdUt, options.tasks, &ephemeris::builtInLimbGrid()};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {

@@ -692,7 +692,7 @@ class Search {
     ev.m = lc.m;
     ev.durationSeconds = lc.durationHours * 3600;
     if (predict_ && predict_(ev)) {
-      ev.prediction = predictEvent(sky, fit, star, *ev.site, lc);
+      ev.prediction = predictEvent(sky, fit, star, *ev.site, lc, request_.limbGrid);
     }
     return ev;
   }

@@ -10,6 +10,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "sky/limb_grid.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -21,6 +22,8 @@ struct SearchRequest {
   double fromJdUt;  // first instant, Julian day (UT)
   double toJdUt;    // end of the span (excluded), Julian day (UT)
   int tasks = 1;    // threads that share the work; the events are the same for any number
+  const sky::LimbGrid* limbGrid = nullptr;  // the real limb's heights: each predicted contact
+                                            // gets its correction; none: the smooth Moon only
 };
 
 /// The elements made for one conjunction.
