@@ -177,134 +177,175 @@ struct SiteTerms {
   double rho;
 };
 
-/// The sites of `sites` that may see the conjunction (see searchOccultations).
-std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& moon,
-                                        const std::vector<SiteTerms>& sites, double largestRho) {
-  const Vec3 s = p.star;
-  double a = std::atan2(s.y, s.x);
-  double d = std::asin(std::clamp(s.z, -1.0, 1.0));
-  double sinD = std::sin(d);
-  double cosD = std::cos(d);
-  Vec3 east{-std::sin(a), std::cos(a), 0};
-  Vec3 north{-sinD * std::cos(a), -sinD * std::sin(a), cosD};
-  double tc = p.conjunction.julianDayTt;
-  auto plane = [&](double hours, double& x, double& y) {
-    Vec3 m = (1 / ephemeris::kEarthRadiusKm) * moon.at(tc + hours / 24);
-    x = dot(m, east);
-    y = dot(m, north);
-  };
-  double xm = 0, ym = 0, x0 = 0, y0 = 0, xp = 0, yp = 0;
-  plane(-kTrackNodeHours, xm, ym);
-  plane(0, x0, y0);
-  plane(kTrackNodeHours, xp, yp);
-  const double h = kTrackNodeHours;
-  double x1 = (xp - xm) / (2 * h), y1 = (yp - ym) / (2 * h);
-  double x2 = (xp - 2 * x0 + xm) / (2 * h * h), y2 = (yp - 2 * y0 + ym) / (2 * h * h);
-  auto axisAt = [&](double tau, double& x, double& y) {
-    x = x0 + tau * (x1 + tau * x2);
-    y = y0 + tau * (y1 + tau * y2);
-  };
-
-  const double speed = kMaxAxisSpeed / 24 + kSiteSpeedPerRho * largestRho;
-  const double between = speed * kSiteStepHours / 2;
-  const double threshold = ephemeris::kMoonRadius + kSiteMargin + between;
-  // The samples where the axis is near enough the Earth for any site, and
-  // one more either side.
-  const double bound = largestRho * kLargestScale + threshold + between;
-  constexpr int kMostSteps = 120;
-  auto outermost = [&](int direction) {
-    int k = 0;
-    while (std::abs(k) < kMostSteps) {
-      k += direction;
-      double x = 0, y = 0;
-      axisAt(k * kSiteStepHours, x, y);
-      if (std::hypot(x, y) > bound) {
-        break;
-      }
-    }
-    return k;
-  };
-  int kFirst = outermost(-1);
-  int kLast = outermost(+1);
-  std::size_t count = static_cast<std::size_t>(kLast - kFirst + 1);
-  std::vector<double> px(count), py(count), cosA(count), sinA(count);
-  // The Greenwich hour angle of the star, turning evenly: its cosine and
-  // sine by repeated rotation.
-  double angle0 = (p.siderealDeg + kSiderealDegPerHour * kFirst * kSiteStepHours) * kDegToRad - a;
-  double turn = kSiderealDegPerHour * kSiteStepHours * kDegToRad;
-  double c = std::cos(angle0), sn = std::sin(angle0);
-  const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
-  // Across the track: the axis stays in a band of this normal, and a site
-  // in a band of its own whatever the hour; bands apart by more than the
-  // threshold never meet.
-  double across = std::hypot(x1, y1);
-  double nx = across > 0 ? -y1 / across : 0;
-  double ny = across > 0 ? x1 / across : 1;
-  double axisLow = 1e300, axisHigh = -1e300;
-  for (std::size_t i = 0; i < count; ++i) {
-    double tau = (kFirst + static_cast<int>(i)) * kSiteStepHours;
-    axisAt(tau, px[i], py[i]);
-    double normal = nx * px[i] + ny * py[i];
-    axisLow = std::min(axisLow, normal);
-    axisHigh = std::max(axisHigh, normal);
-    cosA[i] = c;
-    sinA[i] = sn;
-    double nextC = c * cosTurn - sn * sinTurn;
-    sn = sn * cosTurn + c * sinTurn;
-    c = nextC;
+/// The test of the sites against one conjunction's track (see
+/// searchOccultations): the axis as a parabola in time on the plane of the
+/// star's unaberrated direction, sampled every kSiteStepHours while it is
+/// near enough the Earth for any site, with the star's Greenwich hour
+/// angle at each sample.
+class SiteReach {
+ public:
+  SiteReach(const Pending& p, const SampledTrack& moon, double largestRho)
+      : siderealDeg_(p.siderealDeg),
+        a_(std::atan2(p.star.y, p.star.x)),
+        sinD_(std::sin(std::asin(std::clamp(p.star.z, -1.0, 1.0)))),
+        cosD_(std::cos(std::asin(std::clamp(p.star.z, -1.0, 1.0)))),
+        speed_(kMaxAxisSpeed / 24 + kSiteSpeedPerRho * largestRho),
+        threshold_(ephemeris::kMoonRadius + kSiteMargin + speed_ * kSiteStepHours / 2),
+        fineThreshold_(ephemeris::kMoonRadius + kSiteMargin +
+                       speed_ * (kSiteStepHours / kFineSteps) / 2) {
+    fitAxis(p.conjunction.julianDayTt, moon);
+    sampleAxis(largestRho);
   }
-  const double sway = std::sqrt(nx * nx + ny * ny * sinD * sinD);
-  const double fineStep = kSiteStepHours / kFineSteps;
-  const double fineThreshold = ephemeris::kMoonRadius + kSiteMargin + speed * fineStep / 2;
-  // The site's distance from the axis at hours tau from the conjunction,
-  // less the altitude scale's push outward there.
-  auto distanceAt = [&](const SiteTerms& site, double tau) {
-    double x = 0, y = 0;
-    axisAt(tau, x, y);
-    double h = (p.siderealDeg + kSiderealDegPerHour * tau) * kDegToRad - a;
-    double cosH = std::cos(h) * site.cosLongitude + std::sin(h) * site.sinLongitude;
-    double sinH = std::sin(h) * site.cosLongitude - std::cos(h) * site.sinLongitude;
-    double xi = site.rhoCosPhi * sinH;
-    double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
-    double sine = std::clamp(site.sinLatitude * sinD + site.cosLatitude * cosD * cosH, -1.0, 1.0);
-    double push =
-        (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho * std::sqrt(1 - sine * sine);
-    return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
-  };
-  std::vector<std::uint32_t> reached;
-  for (std::size_t k = 0; k < sites.size(); ++k) {
-    const SiteTerms& site = sites[k];
-    double middle = ny * site.rhoSinPhi * cosD;
-    double swing = site.rhoCosPhi * sway;
-    if (middle - swing > axisHigh + threshold + kFarPush * site.rho ||
-        middle + swing < axisLow - threshold - kFarPush * site.rho) {
-      continue;
+
+  /// Whether the site may see the occultation: its band across the track
+  /// meets the axis's, and at a sample interval the site comes within the
+  /// threshold, looked at again kFineSteps times as often.
+  bool mayReach(const SiteTerms& site) const {
+    double middle = ny_ * site.rhoSinPhi * cosD_;
+    double swing = site.rhoCosPhi * sway_;
+    if (middle - swing > axisHigh_ + threshold_ + kFarPush * site.rho ||
+        middle + swing < axisLow_ - threshold_ - kFarPush * site.rho) {
+      return false;
     }
     double previous = 0;
     bool previousLow = false;
-    bool near = false;
-    for (std::size_t i = 0; i < count && !near; ++i) {
-      double cosH = cosA[i] * site.cosLongitude + sinA[i] * site.sinLongitude;
-      double sinH = sinA[i] * site.cosLongitude - cosA[i] * site.sinLongitude;
+    for (std::size_t i = 0; i < px_.size(); ++i) {
+      double cosH = cosA_[i] * site.cosLongitude + sinA_[i] * site.sinLongitude;
+      double sinH = sinA_[i] * site.cosLongitude - cosA_[i] * site.sinLongitude;
       double xi = site.rhoCosPhi * sinH;
-      double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
-      double q = std::sqrt((px[i] - xi) * (px[i] - xi) + (py[i] - eta) * (py[i] - eta));
-      bool low = site.sinLatitude * sinD + site.cosLatitude * cosD * cosH < kLowSine;
+      double eta = site.rhoSinPhi * cosD_ - site.rhoCosPhi * sinD_ * cosH;
+      double q = std::sqrt((px_[i] - xi) * (px_[i] - xi) + (py_[i] - eta) * (py_[i] - eta));
+      bool low = site.sinLatitude * sinD_ + site.cosLatitude * cosD_ * cosH < kLowSine;
       double push = low || previousLow ? kFarPush * site.rho : 0;
-      if (i > 0 && (previous + q) / 2 - push <= threshold) {
+      if (i > 0 && (previous + q) / 2 - push <= threshold_) {
         // A closer look at this interval.
-        double tau0 = (kFirst + static_cast<int>(i) - 1) * kSiteStepHours;
+        const double fineStep = kSiteStepHours / kFineSteps;
+        double tau0 = (kFirst_ + static_cast<int>(i) - 1) * kSiteStepHours;
         double before = distanceAt(site, tau0);
-        for (int f = 1; f <= kFineSteps && !near; ++f) {
+        for (int f = 1; f <= kFineSteps; ++f) {
           double after = distanceAt(site, tau0 + f * fineStep);
-          near = (before + after) / 2 <= fineThreshold;
+          if ((before + after) / 2 <= fineThreshold_) {
+            return true;
+          }
           before = after;
         }
       }
       previous = q;
       previousLow = low;
     }
-    if (near) {
+    return false;
+  }
+
+ private:
+  /// The parabola through the track at the conjunction and kTrackNodeHours
+  /// either side, on the plane (Earth radii, hours from the conjunction).
+  void fitAxis(double tc, const SampledTrack& moon) {
+    Vec3 east{-std::sin(a_), std::cos(a_), 0};
+    Vec3 north{-sinD_ * std::cos(a_), -sinD_ * std::sin(a_), cosD_};
+    auto plane = [&](double hours, double& x, double& y) {
+      Vec3 m = (1 / ephemeris::kEarthRadiusKm) * moon.at(tc + hours / 24);
+      x = dot(m, east);
+      y = dot(m, north);
+    };
+    double xm = 0, ym = 0, xp = 0, yp = 0;
+    plane(-kTrackNodeHours, xm, ym);
+    plane(0, x0_, y0_);
+    plane(kTrackNodeHours, xp, yp);
+    const double h = kTrackNodeHours;
+    x1_ = (xp - xm) / (2 * h), y1_ = (yp - ym) / (2 * h);
+    x2_ = (xp - 2 * x0_ + xm) / (2 * h * h), y2_ = (yp - 2 * y0_ + ym) / (2 * h * h);
+  }
+
+  void axisAt(double tau, double& x, double& y) const {
+    x = x0_ + tau * (x1_ + tau * x2_);
+    y = y0_ + tau * (y1_ + tau * y2_);
+  }
+
+  /// The samples where the axis is near enough the Earth for any site, and
+  /// one more either side; the hour angle's cosine and sine at each (by
+  /// repeated rotation: it turns evenly), and the band the axis keeps
+  /// across the track.
+  void sampleAxis(double largestRho) {
+    const double bound = largestRho * kLargestScale + threshold_ + speed_ * kSiteStepHours / 2;
+    constexpr int kMostSteps = 120;
+    auto outermost = [&](int direction) {
+      int k = 0;
+      while (std::abs(k) < kMostSteps) {
+        k += direction;
+        double x = 0, y = 0;
+        axisAt(k * kSiteStepHours, x, y);
+        if (std::hypot(x, y) > bound) {
+          break;
+        }
+      }
+      return k;
+    };
+    kFirst_ = outermost(-1);
+    int kLast = outermost(+1);
+    std::size_t count = static_cast<std::size_t>(kLast - kFirst_ + 1);
+    px_.resize(count), py_.resize(count), cosA_.resize(count), sinA_.resize(count);
+    double angle0 =
+        (siderealDeg_ + kSiderealDegPerHour * kFirst_ * kSiteStepHours) * kDegToRad - a_;
+    double turn = kSiderealDegPerHour * kSiteStepHours * kDegToRad;
+    double c = std::cos(angle0), sn = std::sin(angle0);
+    const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
+    // Across the track: the axis stays in a band of this normal, and a site
+    // in a band of its own whatever the hour; bands apart by more than the
+    // threshold never meet.
+    double across = std::hypot(x1_, y1_);
+    double nx = across > 0 ? -y1_ / across : 0;
+    ny_ = across > 0 ? x1_ / across : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      double tau = (kFirst_ + static_cast<int>(i)) * kSiteStepHours;
+      axisAt(tau, px_[i], py_[i]);
+      double normal = nx * px_[i] + ny_ * py_[i];
+      axisLow_ = std::min(axisLow_, normal);
+      axisHigh_ = std::max(axisHigh_, normal);
+      cosA_[i] = c;
+      sinA_[i] = sn;
+      double nextC = c * cosTurn - sn * sinTurn;
+      sn = sn * cosTurn + c * sinTurn;
+      c = nextC;
+    }
+    sway_ = std::sqrt(nx * nx + ny_ * ny_ * sinD_ * sinD_);
+  }
+
+  /// The site's distance from the axis at hours tau from the conjunction,
+  /// less the altitude scale's push outward there.
+  double distanceAt(const SiteTerms& site, double tau) const {
+    double x = 0, y = 0;
+    axisAt(tau, x, y);
+    double h = (siderealDeg_ + kSiderealDegPerHour * tau) * kDegToRad - a_;
+    double cosH = std::cos(h) * site.cosLongitude + std::sin(h) * site.sinLongitude;
+    double sinH = std::sin(h) * site.cosLongitude - std::cos(h) * site.sinLongitude;
+    double xi = site.rhoCosPhi * sinH;
+    double eta = site.rhoSinPhi * cosD_ - site.rhoCosPhi * sinD_ * cosH;
+    double sine = std::clamp(site.sinLatitude * sinD_ + site.cosLatitude * cosD_ * cosH, -1.0, 1.0);
+    double push =
+        (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho * std::sqrt(1 - sine * sine);
+    return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
+  }
+
+  double siderealDeg_;    // Greenwich apparent sidereal time at the conjunction, degrees
+  double a_;              // the star's right ascension, radians
+  double sinD_, cosD_;    // of its declination
+  double speed_;          // largest speed of a site from the axis, Earth radii per hour
+  double threshold_;      // distance at a sample interval's middle that asks for a closer look
+  double fineThreshold_;  // the same for the closer look's intervals
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;  // the axis's parabola
+  int kFirst_ = 0;                                              // the first sample's step
+  std::vector<double> px_, py_, cosA_, sinA_;                   // at the samples
+  double ny_ = 1, sway_ = 0;
+  double axisLow_ = 1e300, axisHigh_ = -1e300;  // the axis's band across the track
+};
+
+/// The sites of `sites` that may see the conjunction (see searchOccultations).
+std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& moon,
+                                        const std::vector<SiteTerms>& sites, double largestRho) {
+  SiteReach test(p, moon, largestRho);
+  std::vector<std::uint32_t> reached;
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    if (test.mayReach(sites[k])) {
       reached.push_back(static_cast<std::uint32_t>(k));
     }
   }
