@@ -406,7 +406,8 @@ ReadOptions readOptions(int argc, const char* const* argv) {
       "Uma linha ruim é informada na saída de erros com seu número e o motivo, e na saída\n"
       "como recusada; as outras seguem, e o estado de saída é 1. Uma cronometragem a\n"
       "mais de 5 minutos do contato previsto é recusada; uma estrela que não é ocultada\n"
-      "no local é informada com a menor distância ao limbo.\n\n"
+      "no local é informada com a menor distância ao limbo (até 1 hora da maior\n"
+      "aproximação; mais longe, recusada).\n\n"
       "Exemplos:\n"
       "  ocultacoes-reducao cronometragens.csv\n"
       "  ocultacoes-reducao cronometragens.csv --locais equipe.csv -o reducao.json");
