@@ -11,7 +11,10 @@
 #include "companion/format_table.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/limb_data.hpp"
+#include "locais/site_limb.hpp"
 #include "locais/site_result.hpp"
+#include "sky/calendar.hpp"
 
 namespace ocultacoes::locais {
 
@@ -73,6 +76,18 @@ int run(const CommandOptions& options) {
   // No bar when the rows themselves go to the terminal: they would land on its line.
   const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
   companion::Progress progress("locais", !options.quiet && !rowsOnTerminal);
+  // With the date, the real limb at each contact: the Moon from the
+  // ephemeris, the heights of the limb zone, both loaded once.
+  struct Limb {
+    explicit Limb(double jd) : grid(ephemeris::builtInLimbGrid()), dayJd(jd) {}
+    ephemeris::Ephemeris eph;
+    const sky::LimbGrid& grid;
+    double dayJd;
+  };
+  std::optional<Limb> limb;
+  if (event.day) {
+    limb.emplace(sky::julianDay(*event.day));
+  }
   writer->header();
   std::size_t bad = 0;
   std::size_t done = 0;
@@ -84,7 +99,9 @@ int run(const CommandOptions& options) {
                 << companion::lineMessage(reader.label(), row->line, row->error) << "\n";
       continue;
     }
-    writer->row(computeSiteResult(event.elements, *row->site, options.minAltitudeDeg));
+    SiteResult result = computeSiteResult(event.elements, *row->site, options.minAltitudeDeg);
+    writer->row(result, limb ? siteLimb(limb->eph, limb->grid, event.elements, limb->dayJd, result)
+                             : SiteLimb{});
     if (++done % 4096 == 0) {
       progress.update(done, 0, "locais");
     }

@@ -75,7 +75,8 @@ std::string notes(const ReducedRow& row, const Context& context) {
     add(fmt::format("equação pessoal de {:.2f} s subtraída", *t.personalEquationS));
   }
   if (row.reduction && row.reduction->outcome == Outcome::NotOcculted) {
-    add("não ocultada no local");
+    add(std::string("não ocultada no local: a estrela passou ao ") +
+        (row.reduction->passedNorth ? "norte" : "sul") + " da Lua");
   }
   if (row.reduction && row.reduction->outcome == Outcome::Reduced &&
       !row.reduction->impliedDeltaT) {

@@ -150,6 +150,7 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     // The least height is at the closest approach, |m| - 1 shadow radii.
     const PlaneState at = evaluatePlane(e, obs, lc.maximum.t);
     const double distance = norm(eph_.moonEarthRadii(fit.jdDay + (e.T0 + lc.maximum.t) / 24));
+    r.passedNorth = lc.m > 0;
     r.minimumDistanceArcsec =
         (std::fabs(lc.m) - 1) * at.L / observerDistance(at, distance) * kArcsecondsPerRadian;
     return r;

@@ -48,6 +48,8 @@ struct Reduction {
   double residualSeconds;               // observed minus predicted instant, s
   std::optional<double> impliedDeltaT;  // the TT - UT that makes O - C zero, s
   double minimumDistanceArcsec;         // NotOcculted: the least height above the limb, "
+  bool passedNorth;                     // NotOcculted: the star passed north of the Moon
+                                        // (the site north of the path, m > 0)
   double positionAngle;                 // Reduced: PA of the contact, degrees from north via east
   double axisAngle;                     // AA, degrees 0..360
   double cuspAngle;                     // CA, degrees -90..90 (> 0 on the dark half)

@@ -137,6 +137,7 @@ TEST(Reduction, StarNotOccultedGivesItsLeastHeightAboveTheLimb) {
     const Reduction r = reducer.reduce(star, timingAt(site, jd, Phenomenon::Disappearance), false);
     EXPECT_NEAR(r.deltaTSeconds, deltaT, 1e-3);
     ASSERT_EQ(r.outcome, Outcome::NotOcculted);
+    EXPECT_TRUE(r.passedNorth);
     EXPECT_GT(least, 0);
     EXPECT_NEAR(r.minimumDistanceArcsec, least, 0.05);
     // Reported as not occulted within an hour of the closest approach, refused beyond.
