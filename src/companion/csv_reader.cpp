@@ -273,9 +273,10 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
       std::size_t skipped = 0;
       while (c != EOF && !isLineBreak(c)) {
         if (++skipped > kMaxCsvSkippedBytes) {
-          throw Failure(label_ + ", linha " + std::to_string(record.line) +
-                        ": registro sem fim de linha em mais de " +
-                        std::to_string(kMaxCsvSkippedBytes >> 20) + " MiB; a leitura parou");
+          throw Failure(lineMessage(label_, record.line,
+                                    "registro sem fim de linha em mais de " +
+                                        std::to_string(kMaxCsvSkippedBytes >> 20) +
+                                        " MiB; a leitura parou"));
         }
         c = get();
       }

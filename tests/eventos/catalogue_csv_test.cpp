@@ -143,7 +143,7 @@ TEST(CatalogueCsv, AnEndlessInputIsRefusedWithoutReadingItAll) {
     readCatalogueCsv(in, "/dev/zero");
     FAIL() << "read an endless catalogue";
   } catch (const companion::Failure& f) {
-    EXPECT_EQ(std::string(f.what()), "/dev/zero, linha 1: registro longo demais (mais de 64 KiB)");
+    EXPECT_EQ(std::string(f.what()), "/dev/zero:1: registro longo demais (mais de 64 KiB)");
   }
   EXPECT_LT(zeros.served, 1u << 20);
 
