@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -88,6 +89,36 @@ double stampJulianDay() {
   return 2440587.5 + static_cast<double>(now) / 86400;
 }
 
+/// The bodies of --corpos (each once, in the order given), else all of them
+/// when `all` (--planetas, --so-planetas), else none.
+std::vector<const ephemeris::BodyRecord*> bodiesOf(const std::string& text, bool all) {
+  std::vector<const ephemeris::BodyRecord*> bodies;
+  if (!text.empty()) {
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t comma = std::min(text.find(',', from), text.size());
+      std::string name = text.substr(from, comma - from);
+      const ephemeris::BodyRecord* body = ephemeris::findBody(name);
+      if (body == nullptr) {
+        std::string known;
+        for (const ephemeris::BodyRecord& b : ephemeris::kBodies) {
+          known += (known.empty() ? "" : ", ") + std::string(b.name);
+        }
+        throw companion::Failure("--corpos: corpo desconhecido \"" + name + "\" (" + known + ")",
+                                 companion::kExitUsage);
+      }
+      if (std::find(bodies.begin(), bodies.end(), body) == bodies.end()) {
+        bodies.push_back(body);
+      }
+      from = comma + 1;
+    }
+  } else if (all) {
+    for (const ephemeris::BodyRecord& b : ephemeris::kBodies) {
+      bodies.push_back(&b);
+    }
+  }
+  return bodies;
+}
+
 }  // namespace
 
 const std::vector<EventFormat>& eventFormats() {
@@ -121,6 +152,9 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   std::string toText;
   std::string zone;
   std::string format;  // empty: from the output name, else the first format
+  bool planets = false;
+  bool planetsOnly = false;
+  std::string bodiesText;
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
@@ -180,6 +214,17 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                  "em 69.20 s após 2022)")
       ->check(companion::finiteRange(-86400.0, 86400.0))
       ->type_name("SEGUNDOS");
+  auto* allBodies = app.add_flag(
+      "--planetas", planets,
+      "Inclui os planetas (Mercúrio a Netuno) e os asteroides Ceres, Palas, Juno e Vesta:\n"
+      "os quatro contatos C1 a C4 do disco");
+  auto* someBodies = app.add_option("--corpos", bodiesText,
+                                    "Só estes planetas ou asteroides, separados por vírgulas\n"
+                                    "(saturno,jupiter,venus,...; com ou sem acentos)")
+                         ->type_name("LISTA");
+  allBodies->excludes(someBodies);
+  app.add_flag("--so-planetas", planetsOnly,
+               "Só os planetas e asteroides (os de --corpos, senão todos), sem estrelas");
   companion::addTasksOption(app, search.tasks);
   app.add_flag("--silencioso", options.quiet, "Sem barra de progresso");
 
@@ -214,6 +259,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
     parsed.site->name = localName;
     search.sites.push_back(*parsed.site);
   }
+  search.bodies = bodiesOf(bodiesText, planets || planetsOnly);
+  search.bodiesOnly = planetsOnly;
   return options;
 }
 

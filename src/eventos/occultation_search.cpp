@@ -516,9 +516,14 @@ class Search {
 
   SearchSummary run() {
     report(0, 0, "efemérides da Lua e do Sol");
-    moon_.emplace([&](double jd) { return eph_.moonKm(jd); }, searchFrom_, searchTo_,
-                  kMoonStepDays);
-    sun_.emplace([&](double jd) { return eph_.sunKm(jd); }, searchFrom_, searchTo_, kSunStepDays);
+    // The caller's tracks when given (shared with another search), else
+    // sampled here.
+    if (request_.tracks == nullptr) {
+      ownTracks_.emplace(sampleTracks(eph_, request_.fromJdUt, request_.toJdUt));
+    }
+    const SearchTracks& tracks = request_.tracks != nullptr ? *request_.tracks : *ownTracks_;
+    moon_ = &tracks.moon;
+    sun_ = &tracks.sun;
     double reach = kLargestScale * sites_.largestRho + ephemeris::kMoonRadius + kReachMargin;
     ConjunctionScreen screen(*moon_, eph_, stars_, searchFrom_, searchTo_, reach);
     const std::size_t batchSize =
@@ -679,7 +684,7 @@ class Search {
     fitInputs.firstPlace.jdTt = in.firstJd;
     fitInputs.lastPlace.jdTt = in.lastJd;
     auto elements = std::make_shared<const ConjunctionElements>(
-        ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs)});
+        ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs), {}});
     const TrackElements& fit = elements->fitted;
     TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
     std::vector<TurnedEvent> events;
@@ -748,7 +753,9 @@ class Search {
   std::vector<ephemeris::StarRecord> stars_;
   std::vector<StarNames> names_;  // made on the search's thread, read on the workers
   std::vector<bool> named_;
-  std::optional<SampledTrack> moon_, sun_;
+  std::optional<SearchTracks> ownTracks_;
+  const SampledTrack* moon_ = nullptr;
+  const SampledTrack* sun_ = nullptr;
   LibraryCaches caches_;
   DeliveryQueue<OccultationEvent> queue_;
   std::vector<Pending> pending_;  // sorted by instant, then order of finding
@@ -757,6 +764,14 @@ class Search {
 };
 
 }  // namespace
+
+SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt) {
+  double searchFrom = fromJdUt + eph.deltaTSeconds(fromJdUt) / 86400 - kConjunctionPadDays;
+  double searchTo = toJdUt + eph.deltaTSeconds(toJdUt) / 86400 + kConjunctionPadDays;
+  return {
+      SampledTrack([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays),
+      SampledTrack([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays)};
+}
 
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                  const EventSink& sink, const SearchProgress& progress,
