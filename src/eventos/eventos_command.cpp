@@ -124,19 +124,23 @@ std::vector<const ephemeris::BodyRecord*> bodiesOf(const std::string& text, bool
 const std::vector<EventFormat>& eventFormats() {
   static const std::vector<EventFormat> formats = {
       {{"tabela", {".txt"}},
-       [](std::ostream& out, const RunOptions& o) { return tableWriter(out, o.tasks); },
+       [](std::ostream& out, const RunOptions& o, const PageStyle&) {
+         return tableWriter(out, o.tasks);
+       },
        false},
       {{"csv", {".csv"}},
-       [](std::ostream& out, const RunOptions&) { return csvWriter(out); },
+       [](std::ostream& out, const RunOptions&, const PageStyle&) { return csvWriter(out); },
        true},
       {{"json", {".json"}},
-       [](std::ostream& out, const RunOptions&) { return jsonWriter(out); },
+       [](std::ostream& out, const RunOptions&, const PageStyle&) { return jsonWriter(out); },
        false},
       {{"ics", {".ics"}},
-       [](std::ostream& out, const RunOptions&) { return icsWriter(out); },
+       [](std::ostream& out, const RunOptions&, const PageStyle&) { return icsWriter(out); },
        true},
       {{"html", {".html", ".htm"}},
-       [](std::ostream& out, const RunOptions&) { return htmlWriter(out); },
+       [](std::ostream& out, const RunOptions&, const PageStyle& page) {
+         return htmlWriter(out, page);
+       },
        true},
   };
   return formats;
@@ -152,6 +156,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   std::string toText;
   std::string zone;
   std::string format;  // empty: from the output name, else the first format
+  std::string field = "normal";
   bool planets = false;
   bool planetsOnly = false;
   std::string bodiesText;
@@ -214,6 +219,16 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                  "em 69.20 s após 2022)")
       ->check(companion::finiteRange(-86400.0, 86400.0))
       ->type_name("SEGUNDOS");
+  app.add_option("--campo", field,
+                 "Com html: a Lua dos desenhos como a ocular a mostra: normal (como no céu),\n"
+                 "espelhado (refrator ou SCT com diagonal) ou invertido (newtoniano)")
+      ->check(CLI::IsMember({"normal", "espelhado", "invertido"}));
+  app.add_flag(
+      "--noturno", options.page.night,
+      "Com html: página escura, vermelho sobre preto, para a ocular (a impressão não muda)");
+  app.add_flag("--por-mes", options.page.byMonth,
+               "Com html e -o: uma página por mês (ARQUIVO-AAAA-MM.html) e um índice em ARQUIVO;\n"
+               "uma página de mais de 4 MB é dividida assim mesmo sem a opção");
   auto* allBodies = app.add_flag(
       "--planetas", planets,
       "Inclui os planetas (Mercúrio a Netuno) e os asteroides Ceres, Palas, Juno e Vesta:\n"
@@ -261,6 +276,10 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   }
   search.bodies = bodiesOf(bodiesText, planets || planetsOnly);
   search.bodiesOnly = planetsOnly;
+  options.page.field = field == "espelhado"   ? FieldView::Mirrored
+                       : field == "invertido" ? FieldView::Inverted
+                                              : FieldView::Sky;
+  options.page.overwrite = options.overwrite;
   return options;
 }
 
@@ -284,7 +303,9 @@ int run(const CommandOptions& command) {
   if (!command.elementsFolder.empty()) {
     checkElementFolder(command.elementsFolder);
   }
-  std::unique_ptr<EventWriter> writer = command.format->makeWriter(out.stream(), options);
+  PageStyle page = command.page;
+  page.outputPath = out.isStandardOutput() ? std::string() : command.outputPath;
+  std::unique_ptr<EventWriter> writer = command.format->makeWriter(out.stream(), options, page);
   // The events are written as they are found: on a terminal's standard
   // output they show the progress themselves, and a bar would cut into them.
   const bool eventsOnScreen = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;

@@ -12,6 +12,7 @@
 #include "companion/output_file.hpp"
 #include "eventos/event_writers.hpp"
 #include "eventos/eventos_run.hpp"
+#include "eventos/html_page.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -19,7 +20,8 @@ namespace ocultacoes::eventos {
 /// that makes it, and whether the summary line goes to standard error
 /// (formats with no place of their own for it).
 struct EventFormat : companion::OutputFormat {
-  std::unique_ptr<EventWriter> (*makeWriter)(std::ostream& out, const RunOptions& options);
+  std::unique_ptr<EventWriter> (*makeWriter)(std::ostream& out, const RunOptions& options,
+                                             const PageStyle& page);
   bool summaryOnStandardError;
 };
 
@@ -38,6 +40,7 @@ struct CommandOptions {
   bool overwrite = false;               // --sobrescrever
   std::string elementsFolder;           // --elementos, empty: none
   bool quiet = false;                   // --silencioso
+  PageStyle page;                       // html: --campo, --noturno, --por-mes (the path set by run)
 };
 
 /// The record of the command line (argv[0] the program), or the exit

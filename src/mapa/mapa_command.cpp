@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "companion/cli.hpp"
@@ -10,8 +12,14 @@
 #include "companion/event_input.hpp"
 #include "companion/format_table.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/ephemeris.hpp"
+#include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_catalogue.hpp"
+#include "mapa/ephemeris_sky.hpp"
+#include "mapa/graze_sheet.hpp"
 #include "mapa/map_sites.hpp"
 #include "mapa/path_writers.hpp"
+#include "mapa/sheet_writers.hpp"
 #include "mapa/svg_map.hpp"
 
 namespace ocultacoes::mapa {
@@ -36,14 +44,155 @@ std::vector<MapSite> readSites(const std::string& path, const ElementSet& elemen
   return sites;
 }
 
+// What to say of a region no line crosses: where the path passes nearest
+// its centre, and whether --centro's pair reads better the other way round.
+std::string noLineInRegion(const std::vector<PathSegment>& segments, const GeoBox& area,
+                           const std::string& centreText) {
+  double lat = (area.south + area.north) / 2, lon = (area.west + area.east) / 2;
+  std::string text = "nenhuma linha da faixa cruza a região pedida";
+  if (std::optional<NearestVertex> n = nearestVertex(segments, lat, lon)) {
+    text += fmt::format(
+        "; a faixa passa mais perto em {:.4f},{:.4f} ({} {}), a {:.0f} km do "
+        "centro da região",
+        n->vertex.latitude, n->vertex.longitude, n->line == LineKind::Central ? "linha" : "limite",
+        lineName(n->line), n->distanceKm);
+  }
+  if (!centreText.empty() && std::fabs(lon) <= 90) {
+    std::optional<NearestVertex> swapped = nearestVertex(segments, lon, lat);
+    std::optional<NearestVertex> asGiven = nearestVertex(segments, lat, lon);
+    if (swapped && asGiven && swapped->distanceKm < asGiven->distanceKm / 10) {
+      text +=
+          fmt::format(" (--centro é latitude,longitude: quis dizer --centro {:g},{:g}?)", lon, lat);
+    }
+  }
+  return text;
+}
+
+// The star of the heading, from the built-in catalogue when it knows the name.
+SheetStar sheetStar(const std::string& name) {
+  SheetStar star{name, {}, std::nan(""), {}, {}};
+  try {
+    if (const ephemeris::StarRecord* s = ephemeris::StarCatalogue::builtIn().find(name)) {
+      star.identifiers = ephemeris::identifiersText(*s);
+      star.magnitude = s->magnitude;
+    }
+  } catch (const ephemeris::EphemerisError&) {
+    // No catalogue: the heading has the name alone.
+  }
+  return star;
+}
+
+// The limit of the sheet: --limite, else the one nearest the stations, else
+// the only one that shows in the region.
+LineKind sheetLimit(const std::string& limitText, const PathDocument& document) {
+  if (limitText == "norte") {
+    return LineKind::Northern;
+  }
+  if (limitText == "sul") {
+    return LineKind::Southern;
+  }
+  int north = 0, south = 0;
+  for (const MapSite& m : document.sites) {
+    if (m.nearestLimit) {
+      (*m.nearestLimit == LineKind::Northern ? north : south) += 1;
+    }
+  }
+  if (north != south) {
+    return north > south ? LineKind::Northern : LineKind::Southern;
+  }
+  bool hasNorth = false, hasSouth = false;
+  for (const PathSegment& s : document.segments) {
+    bool shows = s.aboveMinimum &&
+                 std::any_of(s.vertices.begin(), s.vertices.end(), [&](const PathVertex& v) {
+                   return !document.region || boxHolds(*document.region, v.longitude, v.latitude);
+                 });
+    hasNorth = hasNorth || (s.line == LineKind::Northern && shows);
+    hasSouth = hasSouth || (s.line == LineKind::Southern && shows);
+  }
+  if (hasNorth != hasSouth) {
+    return hasNorth ? LineKind::Northern : LineKind::Southern;
+  }
+  throw companion::Failure("a folha é de um limite: diga qual com --limite norte ou --limite sul",
+                           2);
+}
+
+/// The graze expedition sheet of the document in one of its forms.
+enum class SheetForm { Text, Csv, Json, Html };
+
+void writeSheet(std::ostream& out, const PathDocument& document, const CommandOptions& options,
+                SheetForm form) {
+  SheetOptions sheetOptions{
+      sheetLimit(options.limit, document), options.heights.front(),
+      options.stepGiven ? options.path.stepDeg : 0.01,
+      options.stepIn == "latitude" ? SheetStep::Latitude : SheetStep::Longitude, options.area};
+  std::optional<ephemeris::Ephemeris> eph;
+  std::optional<EphemerisSky> sky;
+  if (document.day) {
+    try {
+      eph.emplace();
+      sky.emplace(*eph, *document.elements, *document.day);
+    } catch (const ephemeris::EphemerisError& e) {
+      std::cerr << "ocultacoes-mapa: sem efemérides, a folha sai sem o Sol e a Lua: " << e.what()
+                << "\n";
+    }
+  } else {
+    std::cerr << "ocultacoes-mapa: sem data (--data), a folha sai sem o Sol e a Lua\n";
+  }
+  GrazeSheet sheet =
+      makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr, sheetStar(document.star));
+  nlohmann::json records = sheetRecords(sheet);
+  switch (form) {
+    case SheetForm::Json:
+      return writeSheetJson(out, records);
+    case SheetForm::Csv:
+      return writeSheetCsv(out, records);
+    case SheetForm::Html:
+      return writeSheetHtml(out, records);
+    case SheetForm::Text:
+      return writeSheetText(out, records);
+  }
+}
+
 }  // namespace
 
 const std::vector<MapFormat>& mapFormats() {
+  using Options = const CommandOptions&;
   static const std::vector<MapFormat> formats = {
-      {{"geojson", {".geojson", ".json"}}, writeGeoJson, true},
-      {{"kml", {".kml"}}, writeKml, true},
-      {{"svg", {".svg"}}, writeSvg, true},
-      {{"csv", {".csv"}}, writeCsv, false},
+      {{"geojson", {".geojson", ".json"}},
+       [](std::ostream& out, const PathDocument& d, Options) { writeGeoJson(out, d); },
+       true},
+      {{"kml", {".kml"}},
+       [](std::ostream& out, const PathDocument& d, Options) { writeKml(out, d); },
+       true},
+      {{"svg", {".svg"}},
+       [](std::ostream& out, const PathDocument& d, Options) { writeSvg(out, d); },
+       true},
+      {{"csv", {".csv"}},
+       [](std::ostream& out, const PathDocument& d, Options) { writeCsv(out, d); },
+       false},
+      {{"gpx", {".gpx"}},
+       [](std::ostream& out, const PathDocument& d, Options) { writeGpx(out, d); },
+       true},
+      {{"folha", {}},
+       [](std::ostream& out, const PathDocument& d, Options o) {
+         writeSheet(out, d, o, SheetForm::Text);
+       },
+       true},
+      {{"folha-csv", {}},
+       [](std::ostream& out, const PathDocument& d, Options o) {
+         writeSheet(out, d, o, SheetForm::Csv);
+       },
+       true},
+      {{"folha-json", {}},
+       [](std::ostream& out, const PathDocument& d, Options o) {
+         writeSheet(out, d, o, SheetForm::Json);
+       },
+       true},
+      {{"folha-html", {}},
+       [](std::ostream& out, const PathDocument& d, Options o) {
+         writeSheet(out, d, o, SheetForm::Html);
+       },
+       true},
   };
   return formats;
 }
@@ -53,19 +202,26 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "ocultacoes-mapa",
       "Calcula o limite norte, o limite sul e a linha central (m = 0) da faixa de uma ocultação\n"
       "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
-      "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
+      "ou um mapa SVG, ou GPX para GPS e celulares. Cada vértice traz o TU e a altitude aparente "
+      "da estrela.\n"
       "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
       "TU em ISO 8601 quando a data é conhecida (--data, ou a data do título: AAAA-MM-DD ou\n"
       "2027 FEV 28); senão em horas desde 0 h TU do dia de T0, na mesma coluna ut.\n"
       "Com --regiao ou --centro/--raio o mapa mostra só essa região, com escala em km, costas\n"
       "e linhas mais finas, marcas de TU a cada minuto numa região de centenas de km e, com\n"
       "--locais, cada local colorido pelo que vê (ocultada, rasante: a até 5 km de um limite,\n"
-      "não ocultada) e seus contatos numa tabela.\n\n"
+      "não ocultada) e seus contatos numa tabela.\n"
+      "--formato folha (folha-csv, folha-json, folha-html): a folha de expedição de uma rasante:\n"
+      "o limite de --limite, ponto a ponto a cada --passo, com TU, Sol, Lua, tan z, AP, AA,\n"
+      "Watts, AC e o desvio da linha por 100 m de altitude, e as estações de --locais.\n\n"
       "Exemplos:\n"
       "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --centro -23.5,-46.6 --raio 150 --locais equipe.csv \\\n"
-      "      --altitude 0,800 -o rasante.svg");
+      "      --altitude 0,800 -o rasante.svg\n"
+      "  ocultacoes-mapa ELEMENTOS.DAT --formato folha --limite sul --centro -8.1,-34.9 --raio 5 "
+      "\\\n"
+      "      --passo 0.005 --locais equipe.csv");
   CommandOptions options;
   std::string format;
   std::string regionText;
@@ -85,9 +241,24 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->delimiter(',')
       ->check(companion::finiteRange(-1000.0, 10000.0));
-  app.add_option("--passo", options.path.stepDeg,
-                 fmt::format("Passo em longitude, graus (padrão: {:g})", options.path.stepDeg))
-      ->check(companion::finiteRange(0.001, 10.0));
+  auto* step = app.add_option("--passo", options.path.stepDeg,
+                              fmt::format("Passo em longitude, graus (padrão: {:g}; na folha 0.01, "
+                                          "em longitude ou\nlatitude, por --passo-em)",
+                                          options.path.stepDeg))
+                   ->check(companion::finiteRange(0.001, 10.0));
+  app.add_option("--limite", options.limit,
+                 "Folha: o limite, norte ou sul (padrão: o mais próximo das estações)")
+      ->check(CLI::IsMember({"norte", "sul"}));
+  app.add_option("--passo-em", options.stepIn,
+                 "Folha: o passo da tabela do limite em longitude ou latitude (padrão: " +
+                     options.stepIn + ")")
+      ->check(CLI::IsMember({"longitude", "latitude"}));
+  app.add_option("--abertura", options.apertureMm,
+                 fmt::format("Folha: abertura do telescópio, mm, para a estimativa de "
+                             "visibilidade (padrão {:g})",
+                             options.apertureMm))
+      ->type_name("MM")
+      ->check(companion::finiteRange(1.0, 10000.0));
   app.add_option("--alt-min", options.path.minAltitudeDeg,
                  fmt::format("Altitude aparente mínima da estrela, graus (padrão: {:g})",
                              options.path.minAltitudeDeg))
@@ -117,6 +288,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
     return *stop;
   }
   options.format = &companion::chooseFormat(mapFormats(), format, options.outputPath);
+  options.stepGiven = step->count() > 0;
+  options.centreText = centreText;
   if (!regionText.empty()) {
     std::string error;
     options.area = parseRegionText(regionText, error);
@@ -160,6 +333,19 @@ int run(const CommandOptions& options) {
     }
     document.segments.insert(document.segments.end(), segments.begin(), segments.end());
   }
+  // A region no line crosses (a --centro given as longitude,latitude):
+  // said, with where the path runs, instead of an empty map.
+  if (area && !document.segments.empty()) {
+    bool crosses = false;
+    for (const PathSegment& s : document.segments) {
+      for (const PathVertex& v : s.vertices) {
+        crosses = crosses || boxHolds(*area, v.longitude, v.latitude);
+      }
+    }
+    if (!crosses) {
+      throw companion::Failure(noLineInRegion(document.segments, *area, options.centreText), 1);
+    }
+  }
   std::size_t badSites = 0;
   if (!options.sitesPath.empty()) {
     document.sites =
@@ -175,7 +361,7 @@ int run(const CommandOptions& options) {
   }
   companion::OutputTarget out =
       companion::OutputTarget::open(options.outputPath, options.overwrite);
-  options.format->write(out.stream(), document);
+  options.format->write(out.stream(), document, options);
   out.commit();
   return badSites > 0 ? 1 : 0;
 }
