@@ -45,7 +45,7 @@ std::string wrapped(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string formatHelp(const std::vector<OutputFormat>& formats) {
+std::string formatHelp(const std::vector<OutputFormat>& formats, const std::string& note) {
   std::vector<std::string> names;
   std::vector<std::string> extensions;
   for (const OutputFormat& f : formats) {
@@ -53,17 +53,19 @@ std::string formatHelp(const std::vector<OutputFormat>& formats) {
     extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
   }
   return wrapped(listed(names) + " (padrão: pela extensão de --saida, " + listed(extensions) +
-                     "; senão " + names.front() + "; outra extensão é recusada)",
+                     "; senão " + names.front() + "; outra extensão é recusada)" +
+                     (note.empty() ? "" : "; " + note),
                  80);
 }
 
 CLI::Option* addFormatOption(CLI::App& app, std::string& format,
-                             const std::vector<OutputFormat>& formats) {
+                             const std::vector<OutputFormat>& formats, const std::string& note) {
   std::vector<std::string> names;
   for (const OutputFormat& f : formats) {
     names.emplace_back(f.name);
   }
-  return app.add_option("--formato", format, formatHelp(formats))->check(CLI::IsMember(names));
+  return app.add_option("--formato", format, formatHelp(formats, note))
+      ->check(CLI::IsMember(names));
 }
 
 }  // namespace ocultacoes::companion

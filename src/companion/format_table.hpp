@@ -24,13 +24,14 @@ std::vector<OutputFormat> formatsOf(const std::vector<Row>& table) {
 
 /// The --formato option over `formats`: its help ("csv, json ou tabela
 /// (padrão: pela extensão de --saida, .csv, .json ou .txt; senão csv; outra
-/// extensão é recusada)", broken into lines of at most 80 characters) and
-/// the check that the name is one of them.
+/// extensão é recusada)", then `note` when given, broken into lines of at
+/// most 80 characters) and the check that the name is one of them.
 CLI::Option* addFormatOption(CLI::App& app, std::string& format,
-                             const std::vector<OutputFormat>& formats);
+                             const std::vector<OutputFormat>& formats,
+                             const std::string& note = {});
 
 /// The help text of addFormatOption.
-std::string formatHelp(const std::vector<OutputFormat>& formats);
+std::string formatHelp(const std::vector<OutputFormat>& formats, const std::string& note = {});
 
 /// The row of `table` for a command's output: the format `chosen`
 /// (--formato), else the one the extension of `outputPath` names, else the

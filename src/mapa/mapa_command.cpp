@@ -14,13 +14,19 @@
 #include "companion/sites_csv.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/limb_data.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "mapa/ephemeris_sky.hpp"
+#include "mapa/graze_profile.hpp"
 #include "mapa/graze_sheet.hpp"
 #include "mapa/map_sites.hpp"
 #include "mapa/path_writers.hpp"
 #include "mapa/sheet_writers.hpp"
 #include "mapa/svg_map.hpp"
+#include "sky/angles.hpp"
+#include "sky/calendar.hpp"
+#include "sky/moon_orientation.hpp"
+#include "sky/sky_geometry.hpp"
 
 namespace ocultacoes::mapa {
 
@@ -116,6 +122,65 @@ LineKind sheetLimit(const std::string& limitText, const PathDocument& document) 
                            2);
 }
 
+/// The graze profile of the limit nearest `latitude` at `longitude`, as
+/// SVG: the Moon's face asked of the ephemeris at the graze's middle.
+std::string grazeProfileText(const PathDocument& document, double latitude, double longitude,
+                             double heightMetres, const std::vector<MapSite>& sites) {
+  if (!document.day) {
+    throw companion::Failure(
+        "--formato perfil: a data do evento é necessária (--data ou a data do título)", 2);
+  }
+  ephemeris::Ephemeris eph;
+  const double dayJd = sky::julianDay(*document.day);
+  const ElementSet& e = *document.elements;
+  GrazeSkyAt skyAt = [&](const companion::GeoSite& site, double ut) {
+    double jdUt = dayJd + ut / 24;
+    double jdTt = jdUt + e.deltaT / 86400;
+    ObserverSite obs = companion::toObserverSite(site);
+    sky::Vec3 siteKm =
+        ephemeris::kEarthRadiusKm * sky::siteVector(obs.rhoCosPhi, obs.rhoSinPhi,
+                                                    eph.siderealTimeDeg(jdUt) + site.longitudeEast);
+    sky::Vec3 moon = eph.moonKm(jdTt);
+    sky::Vec3 topo = moon - siteKm;
+    sky::MoonOrientation face =
+        sky::moonOrientation(topo, jdTt, eph.obliquityDeg(jdTt), eph.nutationLongitudeDeg(jdTt));
+    return GrazeSky{face.librationLongitudeDeg, face.librationLatitudeDeg,
+                    face.axisPositionAngleDeg, norm(topo),
+                    sky::brightLimbPositionAngle(moon, eph.sunKm(jdTt), siteKm)};
+  };
+  std::vector<companion::GeoSite> stations;
+  for (const MapSite& s : sites) stations.push_back(s.site);
+  std::optional<GrazeProfile> profile = grazeProfile(e, ephemeris::builtInLimbGrid(), skyAt,
+                                                     latitude, longitude, heightMetres, stations);
+  if (!profile) {
+    throw companion::Failure("--formato perfil: nenhum limite da faixa nessa longitude", 1);
+  }
+  return grazeProfileSvg(*profile, document.title);
+}
+
+/// The graze profile of the document: along the limit nearest --centro,
+/// else the region's centre, else the mean of the sites.
+void writeProfile(std::ostream& out, const PathDocument& document, const CommandOptions& options) {
+  double latitude = 0, longitude = 0;
+  if (options.area) {
+    latitude = (options.area->south + options.area->north) / 2;
+    longitude = (options.area->west + options.area->east) / 2;
+    if (!options.centreText.empty()) {
+      companion::SiteParse c = companion::parseSiteText(options.centreText);
+      latitude = c.site->latitude;
+      longitude = c.site->longitudeEast;
+    }
+  } else if (!document.sites.empty()) {
+    for (const MapSite& s : document.sites) {
+      latitude += s.site.latitude / static_cast<double>(document.sites.size());
+      longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
+    }
+  } else {
+    throw companion::Failure("--formato perfil: dê --centro, --regiao ou --locais", 2);
+  }
+  out << grazeProfileText(document, latitude, longitude, options.path.heightMetres, document.sites);
+}
+
 /// The graze expedition sheet of the document in one of its forms.
 enum class SheetForm { Text, Csv, Json, Html };
 
@@ -193,6 +258,7 @@ const std::vector<MapFormat>& mapFormats() {
          writeSheet(out, d, o, SheetForm::Html);
        },
        true},
+      {{"perfil", {}}, writeProfile, true},
   };
   return formats;
 }
@@ -231,7 +297,12 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       ->required();
   app.add_option("-o,--saida", options.outputPath,
                  "Arquivo de saída ('-': saída padrão; padrão: " + options.outputPath + ")");
-  companion::addFormatOption(app, format, companion::formatsOf(mapFormats()));
+  companion::addFormatOption(
+      app, format, companion::formatsOf(mapFormats()),
+      "folha, folha-csv, folha-json e folha-html: a folha de expedição (texto, CSV, JSON, HTML); "
+      "perfil: o perfil do limbo real ao longo do limite mais próximo de --centro (ou do centro "
+      "de --regiao, ou da média dos --locais), em SVG, com a sequência de D e R de cada local e "
+      "o histograma de eventos por faixa de 0,1 km");
   app.add_option("--altitude", options.heights,
                  fmt::format("Altitude do observador acima do nível do mar, metros (padrão: {:g}); "
                              "várias\n(--altitude 0,800 ou repetida) dão um conjunto de linhas por "
