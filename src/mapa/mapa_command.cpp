@@ -182,27 +182,37 @@ std::string grazeProfileText(const PathDocument& document, double latitude, doub
   return grazeProfileSvg(*profile, document.title);
 }
 
-/// The graze profile of the document: along the limit nearest --centro,
-/// else the region's centre, else the mean of the sites.
-void writeProfile(std::ostream& out, const PathDocument& document, const CommandOptions& options) {
-  double latitude = 0, longitude = 0;
+/// Where the graze profile looks: --centro, the region's middle, the
+/// stations' mean; none without any of them.
+std::optional<std::pair<double, double>> profilePlace(const PathDocument& document,
+                                                      const CommandOptions& options) {
+  if (!options.centreText.empty()) {
+    companion::SiteParse c = companion::parseSiteText(options.centreText);
+    return std::pair{c.site->latitude, c.site->longitudeEast};
+  }
   if (options.area) {
-    latitude = (options.area->south + options.area->north) / 2;
-    longitude = (options.area->west + options.area->east) / 2;
-    if (!options.centreText.empty()) {
-      companion::SiteParse c = companion::parseSiteText(options.centreText);
-      latitude = c.site->latitude;
-      longitude = c.site->longitudeEast;
-    }
-  } else if (!document.sites.empty()) {
-    for (const MapSite& s : document.sites) {
-      latitude += s.site.latitude / static_cast<double>(document.sites.size());
-      longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
-    }
-  } else {
+    return std::pair{(options.area->south + options.area->north) / 2,
+                     (options.area->west + options.area->east) / 2};
+  }
+  if (document.sites.empty()) {
+    return std::nullopt;
+  }
+  double latitude = 0, longitude = 0;
+  for (const MapSite& s : document.sites) {
+    latitude += s.site.latitude / static_cast<double>(document.sites.size());
+    longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
+  }
+  return std::pair{latitude, longitude};
+}
+
+/// The graze profile of the document, at profilePlace.
+void writeProfile(std::ostream& out, const PathDocument& document, const CommandOptions& options) {
+  std::optional<std::pair<double, double>> place = profilePlace(document, options);
+  if (!place) {
     throw companion::Failure("--formato perfil: dê --centro, --regiao ou --locais", 2);
   }
-  out << grazeProfileText(document, latitude, longitude, options.path.heightMetres, document.sites);
+  out << grazeProfileText(document, place->first, place->second, options.path.heightMetres,
+                          document.sites);
 }
 
 /// The graze expedition sheet of the document in one of its forms.
@@ -235,8 +245,20 @@ void writeSheet(std::ostream& out, const PathDocument& document, const CommandOp
       return writeSheetJson(out, records);
     case SheetForm::Csv:
       return writeSheetCsv(out, records);
-    case SheetForm::Html:
-      return writeSheetHtml(out, records);
+    case SheetForm::Html: {
+      // The sheet to print carries the graze profile when the Moon is known.
+      std::string profile;
+      std::optional<std::pair<double, double>> place = profilePlace(document, options);
+      if (sky && place) {
+        try {
+          profile = grazeProfileText(document, place->first, place->second,
+                                     options.path.heightMetres, document.sites);
+        } catch (const companion::Failure& e) {
+          std::cerr << "ocultacoes-mapa: a folha sai sem o perfil do limbo: " << e.what() << "\n";
+        }
+      }
+      return writeSheetHtml(out, records, profile);
+    }
     case SheetForm::Text:
       return writeSheetText(out, records);
   }
