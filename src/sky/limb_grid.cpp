@@ -83,7 +83,9 @@ LimbGrid::LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vect
       height += runs_[run].cells;
     }
   }
-  if (!heightBytes_.empty()) makeHighest();
+  if (!heightBytes_.empty()) {
+    makeHighest();
+  }
 }
 
 LimbGrid LimbGrid::decode(std::string bytes) {
@@ -156,7 +158,7 @@ std::size_t coarseIndex(double latitudeDeg, double longitudeDeg) {
 }  // namespace
 
 void LimbGrid::makeHighest() {
-  std::vector<std::int16_t> cells(kCoarseRows * kCoarseColumns, INT16_MIN);
+  std::vector<std::int16_t> cells(std::size_t{kCoarseRows} * kCoarseColumns, INT16_MIN);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     for (std::uint32_t k = 0; k < rows_[i].runCount; ++k) {
       const GridRun& run = runs_[rows_[i].firstRun + k];
@@ -186,8 +188,9 @@ void LimbGrid::makeHighest() {
       for (int di = -1; di <= 1; ++di) {
         int ii = std::clamp(i + di, 0, kCoarseRows - 1);
         if (2 * reach + 1 >= kCoarseColumns) {
-          for (int jj = 0; jj < kCoarseColumns; ++jj)
+          for (int jj = 0; jj < kCoarseColumns; ++jj) {
             m = std::max(m, cells[ii * kCoarseColumns + jj]);
+          }
           continue;
         }
         for (int dj = -reach; dj <= reach; ++dj) {

@@ -65,7 +65,9 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
     s = s * cosStep + c * sinStep;
     c = next;
   }
-  if (best >= 0) best = std::atan(best);
+  if (best >= 0) {
+    best = std::atan(best);
+  }
   double smooth = std::asin(smoothRadiusKm / distanceKm);
   out.covered = best >= 0;
   if (!out.covered) best = smooth;
