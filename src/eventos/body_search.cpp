@@ -34,10 +34,14 @@ constexpr double kPadDays = 0.25;
 /// Venus near the Earth), rounded up.
 constexpr double kAxisSpeedPerHour = 0.80;
 /// Largest push of a site outward by the core's altitude scale (as for the
-/// stars' search), and room for the interpolations and the minimum, Earth
-/// radii (64 km).
+/// stars' search), and room for the sampled places (within 70 arcseconds,
+/// 0.02 Earth radii at the Moon) and the minimum, Earth radii (255 km).
 constexpr double kLargestScale = 1.00027;
-constexpr double kReachMargin = 0.01;
+constexpr double kReachMargin = 0.04;
+/// A site whose m on the screen's elements is within this may see the
+/// occultation: 0.02 Earth radii of the sampled places is 0.075 of the
+/// shadow's radius, doubled.
+constexpr double kNearM = 1.15;
 /// The fit's samples lie within this of T0 (ElementFitOptions), hours.
 constexpr double kFitHalfSpanHours = 3;
 
@@ -150,10 +154,9 @@ double bodyStepDays(const BodyRecord& body) {
     case 2:  // Mercury
       return 4;
     case 3:  // Venus
-    case 4:  // Mars
-      return 8;
-    default:
       return 16;
+    default:
+      return 32;
   }
 }
 
@@ -239,13 +242,12 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         axis.raDeg = sky::normalisePositive(-t0.axis.muDeg);
         return TrackElements{fit.elements, fit.jdDay, fit.fitStart, fit.fitEnd, axis};
       };
-      // Which sites may see it, from the screen's places (within a few
-      // arcseconds: 0.05 of the shadow's radius is 90 km on the plane).
+      // Which sites may see it, from the screen's places.
       TrackElements rough = fitOf(screenAxis, ShadowKind::Outer);
       std::vector<std::size_t> near;
       for (std::size_t s = 0; s < sites.size(); ++s) {
         LocalCircumstances lc = computeLocalCircumstances(rough.elements, sites[s]);
-        if (std::isfinite(lc.m) && std::fabs(lc.m) <= 1.05) near.push_back(s);
+        if (std::isfinite(lc.m) && std::fabs(lc.m) <= kNearM) near.push_back(s);
       }
       if (near.empty()) continue;
       // The exact places every hour of the fit, straight between them.
