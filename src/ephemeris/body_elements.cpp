@@ -113,6 +113,32 @@ std::string bodyTitle(const BodyRecord& body, const sky::CalendarDate& day) {
   return std::string("Ocultacao de ") + body.fileName + " " + sky::formatIsoDate(day);
 }
 
+const BodyRecord* bodyOfTitle(std::string_view title) {
+  constexpr std::string_view kLead = "Ocultacao de ";
+  std::size_t start = title.find_first_not_of(' ');
+  if (start == std::string_view::npos || title.substr(start, kLead.size()) != kLead) {
+    return nullptr;
+  }
+  std::string_view rest = title.substr(start + kLead.size());
+  return findBody(rest.substr(0, rest.find(' ')));
+}
+
+ElementSet contactElements(const ElementSet& centre, const BodyRecord& body, ShadowKind kind) {
+  if (centre.cone <= 0) {
+    return centre;
+  }
+  double f = std::atan(centre.cone / 1e6);
+  BodyAxisPoint point;
+  point.separation = kMoonRadius / std::sin(f);
+  point.moonZ = (centre.L0 * std::cos(f) - kMoonRadius) / std::sin(f);
+  point.bodyRadiusRadii = body.radiusKm / kEarthRadiusKm;
+  ShadowCone cone = shadowCone(point, kind);
+  ElementSet set = centre;
+  set.L0 = cone.L0;
+  set.cone = cone.cone;
+  return set;
+}
+
 BodyElementFit fitBodyElements(const Ephemeris& eph, const BodyRecord& body, double jdTtNear,
                                ShadowKind kind, const ElementFitOptions& given) {
   BodyElementFit result;

@@ -11,6 +11,8 @@
 //   findBodyConjunction(eph, body, jdTtNear)  closest approach of the axis to the Earth's centre
 //   fitBodyElements(eph, body, jdTtNear, kind, opt)  BodyElementFit
 //   bodyTitle(body, day)                   "Ocultacao de Saturno 2027-05-07"
+//   bodyOfTitle(title)                     the body a title names, or null (a star's)
+//   contactElements(centre, body, kind)    the outer or inner set from the centre's
 //
 // The fundamental plane is perpendicular to the line from the Moon's centre
 // to the body's centre (both apparent, the Moon turned by the body's
@@ -24,6 +26,7 @@
 // L = L0 - c zeta / 10^6, c = 10^6 tan f.
 
 #include <string>
+#include <string_view>
 
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/solar_system.hpp"
@@ -89,6 +92,19 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
 /// "Ocultacao de Saturno 2027-05-07" (ASCII, as the interactive program's
 /// titles are): the date is the day of T0.
 std::string bodyTitle(const BodyRecord& body, const sky::CalendarDate& day);
+
+/// The body named by an elements file's title as bodyTitle writes it
+/// ("Ocultacao de Saturno 2031-04-24", leading blanks allowed), or null for
+/// any other title (a star's).
+const BodyRecord* bodyOfTitle(std::string_view title);
+
+/// The elements of the disc's outer (C1, C4) or inner (C2, C3) contacts from
+/// the centre's elements: the same axis, with L0 and the cone factor of
+/// `kind`. The centre's cone gives the geometry back exactly: tan f = c/10^6,
+/// G = k / sin f and z_M = (L0 cos f - k) / sin f, from which shadowCone
+/// makes the cone of the disc of radius `body.radiusKm`.
+/// Notes: a centre's set with no cone (a star's, c = 0) is returned as it is.
+ElementSet contactElements(const ElementSet& centre, const BodyRecord& body, ShadowKind kind);
 
 /// The elements of a body's occultation and how it looks.
 struct BodyElementFit {

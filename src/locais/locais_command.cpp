@@ -11,6 +11,7 @@
 #include "companion/format_table.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/body_elements.hpp"
 #include "ephemeris/limb_data.hpp"
 #include "locais/site_limb.hpp"
 #include "locais/site_result.hpp"
@@ -39,7 +40,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "Uma linha ruim é informada na saída de erros com seu número; as outras seguem, e o\n"
       "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou a data do\n"
       "título: AAAA-MM-DD ou 2027 FEV 28); senão em horas desde 0 h TU do dia de T0, nas\n"
-      "mesmas colunas *_ut.\n\n"
+      "mesmas colunas *_ut. Num arquivo de um planeta ou asteroide (o título nomeia o corpo),\n"
+      "também os quatro contatos do disco, c1 a c4 (TU, AP, altitude, limbo real).\n\n"
       "Exemplos:\n"
       "  ocultacoes-locais examples/ANT27FEB.DAT equipe.csv --data 2027-02-28\n"
       "  ocultacoes-locais ELEMENTOS.DAT locais.csv --formato json -o circunstancias.json");
@@ -72,7 +74,20 @@ int run(const CommandOptions& options) {
   companion::SitesCsvReader reader = companion::SitesCsvReader::open(options.sitesPath);
   companion::OutputTarget out =
       companion::OutputTarget::open(options.outputPath, options.overwrite);
-  auto writer = makeSiteWriter(options.format->writer, out.stream(), event.day, event.title);
+  // A planet's or an asteroid's file: the disc's contacts from the outer
+  // and inner sets beside the centre's.
+  const ephemeris::BodyRecord* body = ephemeris::bodyOfTitle(event.title);
+  if (body && event.elements.cone <= 0) {
+    body = nullptr;
+  }
+  std::optional<ElementSet> outer;
+  std::optional<ElementSet> inner;
+  if (body) {
+    outer = ephemeris::contactElements(event.elements, *body, ephemeris::ShadowKind::Outer);
+    inner = ephemeris::contactElements(event.elements, *body, ephemeris::ShadowKind::Inner);
+  }
+  auto writer =
+      makeSiteWriter(options.format->writer, out.stream(), event.day, event.title, body != nullptr);
   // No bar when the rows themselves go to the terminal: they would land on its line.
   const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
   companion::Progress progress("locais", !options.quiet && !rowsOnTerminal);
@@ -99,9 +114,17 @@ int run(const CommandOptions& options) {
                 << companion::lineMessage(reader.label(), row->line, row->error) << "\n";
       continue;
     }
+    auto limbOf = [&limb](const ElementSet& set, const SiteResult& r) {
+      return limb ? siteLimb(limb->eph, limb->grid, set, limb->dayJd, r) : SiteLimb{};
+    };
     SiteResult result = computeSiteResult(event.elements, *row->site, options.minAltitudeDeg);
-    writer->row(result, limb ? siteLimb(limb->eph, limb->grid, event.elements, limb->dayJd, result)
-                             : SiteLimb{});
+    std::optional<BodyContacts> contacts;
+    if (body) {
+      SiteResult o = computeSiteResult(*outer, *row->site, options.minAltitudeDeg);
+      SiteResult i = computeSiteResult(*inner, *row->site, options.minAltitudeDeg);
+      contacts = BodyContacts{o, i, limbOf(*outer, o), limbOf(*inner, i)};
+    }
+    writer->row(result, limbOf(event.elements, result), contacts ? &*contacts : nullptr);
     if (++done % 4096 == 0) {
       progress.update(done, 0, "locais");
     }

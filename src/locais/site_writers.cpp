@@ -55,6 +55,25 @@ std::array<LimbColumn, 2> limbColumnsOf(const SiteLimb& limb) {
   return {LimbColumn{"imersao", &limb.immersion}, LimbColumn{"emersao", &limb.emersion}};
 }
 
+/// One of a disc's four contacts, null where it does not apply.
+struct DiscContact {
+  std::string_view name;
+  const LocalInstant* at;
+  const std::optional<sky::LimbCorrection>* limb;
+};
+
+std::array<DiscContact, 4> discContactsOf(const BodyContacts* b) {
+  auto at = [](const SiteResult& r, const LocalInstant& i) { return r.hasContacts ? &i : nullptr; };
+  if (!b) {
+    return {DiscContact{"c1", nullptr, nullptr}, DiscContact{"c2", nullptr, nullptr},
+            DiscContact{"c3", nullptr, nullptr}, DiscContact{"c4", nullptr, nullptr}};
+  }
+  return {DiscContact{"c1", at(b->outer, b->outer.local.immersion), &b->outerLimb.immersion},
+          DiscContact{"c2", at(b->inner, b->inner.local.immersion), &b->innerLimb.immersion},
+          DiscContact{"c3", at(b->inner, b->inner.local.emersion), &b->innerLimb.emersion},
+          DiscContact{"c4", at(b->outer, b->outer.local.emersion), &b->outerLimb.emersion}};
+}
+
 constexpr std::array<std::string_view, 6> kLimbFields = {
     "limbo_m",    "limbo_arcsec", "ut_corrigido", "correcao_s", "correcao_mal_condicionada",
     "limbo_polar"};
@@ -103,7 +122,8 @@ void appendJsonString(fmt::memory_buffer& out, std::string_view text) {
 
 class CsvWriter : public SiteWriter {
  public:
-  CsvWriter(std::ostream& out, TimeText time) : buffer_(out), time_(std::move(time)) {}
+  CsvWriter(std::ostream& out, TimeText time, bool body)
+      : buffer_(out), time_(std::move(time)), body_(body) {}
   void header() override {
     auto& b = buffer_.text();
     fmt::format_to(std::back_inserter(b), "nome,latitude,longitude,altitude_m,resultado,motivo,m");
@@ -118,9 +138,15 @@ class CsvWriter : public SiteWriter {
         fmt::format_to(std::back_inserter(b), ",{}_{}", contact, field);
       }
     }
+    if (body_) {
+      for (const DiscContact& c : discContactsOf(nullptr)) {
+        fmt::format_to(std::back_inserter(b), ",{0}_ut,{0}_ap,{0}_alt,{0}_limbo_m,{0}_limbo_arcsec",
+                       c.name);
+      }
+    }
     b.push_back('\n');
   }
-  void row(const SiteResult& r, const SiteLimb& limb) override {
+  void row(const SiteResult& r, const SiteLimb& limb, const BodyContacts* body) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
@@ -156,6 +182,22 @@ class CsvWriter : public SiteWriter {
         fmt::format_to(out, ",,,,,,");
       }
     }
+    if (body_) {
+      for (const DiscContact& c : discContactsOf(body)) {
+        if (c.at) {
+          fmt::format_to(out, ",{},{:.3f},{:.3f}", time_(c.at->ut), c.at->positionAngle,
+                         c.at->apparentAlt);
+        } else {
+          fmt::format_to(out, ",,,");
+        }
+        if (c.at && *c.limb && time_.iso()) {
+          fmt::format_to(out, ",{:.0f},{:.3f}", noMinusZero((*c.limb)->heightMetres, 0),
+                         noMinusZero((*c.limb)->heightArcsec, 3));
+        } else {
+          fmt::format_to(out, ",,");
+        }
+      }
+    }
     b.push_back('\n');
     buffer_.maybeFlush();
   }
@@ -164,13 +206,15 @@ class CsvWriter : public SiteWriter {
  private:
   Buffer buffer_;
   TimeText time_;
+  bool body_;
 };
 
 class JsonWriter : public SiteWriter {
  public:
-  JsonWriter(std::ostream& out, TimeText time) : buffer_(out), time_(std::move(time)) {}
+  JsonWriter(std::ostream& out, TimeText time, bool body)
+      : buffer_(out), time_(std::move(time)), body_(body) {}
   void header() override { fmt::format_to(std::back_inserter(buffer_.text()), "["); }
-  void row(const SiteResult& r, const SiteLimb& limb) override {
+  void row(const SiteResult& r, const SiteLimb& limb, const BodyContacts* body) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
@@ -234,6 +278,30 @@ class JsonWriter : public SiteWriter {
         }
       }
     }
+    if (body_) {
+      for (const DiscContact& c : discContactsOf(body)) {
+        if (c.at && time_.iso()) {
+          fmt::format_to(out, ",\"{}_ut\":\"{}\"", c.name, time_(c.at->ut));
+        } else if (c.at) {
+          fmt::format_to(out, ",\"{}_ut\":{}", c.name, time_(c.at->ut));
+        } else {
+          fmt::format_to(out, ",\"{}_ut\":null", c.name);
+        }
+        if (c.at) {
+          fmt::format_to(out, ",\"{0}_ap\":{1:.3f},\"{0}_alt\":{2:.3f}", c.name,
+                         c.at->positionAngle, c.at->apparentAlt);
+        } else {
+          fmt::format_to(out, ",\"{0}_ap\":null,\"{0}_alt\":null", c.name);
+        }
+        if (c.at && *c.limb && time_.iso()) {
+          fmt::format_to(out, ",\"{0}_limbo_m\":{1:.0f},\"{0}_limbo_arcsec\":{2:.3f}", c.name,
+                         noMinusZero((*c.limb)->heightMetres, 0),
+                         noMinusZero((*c.limb)->heightArcsec, 3));
+        } else {
+          fmt::format_to(out, ",\"{0}_limbo_m\":null,\"{0}_limbo_arcsec\":null", c.name);
+        }
+      }
+    }
     b.push_back('}');
     buffer_.maybeFlush();
   }
@@ -245,6 +313,7 @@ class JsonWriter : public SiteWriter {
  private:
   Buffer buffer_;
   TimeText time_;
+  bool body_;
   bool first_ = true;
 };
 
@@ -269,8 +338,8 @@ void appendPadded(fmt::memory_buffer& out, std::string_view text, std::size_t wi
 
 class TableWriter : public SiteWriter {
  public:
-  TableWriter(std::ostream& out, TimeText time, std::string_view title)
-      : buffer_(out), time_(std::move(time)), title_(title) {}
+  TableWriter(std::ostream& out, TimeText time, std::string_view title, bool body)
+      : buffer_(out), time_(std::move(time)), title_(title), body_(body) {}
   void header() override {
     auto out = std::back_inserter(buffer_.text());
     fmt::format_to(out, "{}\n", companion::printableText(title_));
@@ -286,8 +355,13 @@ class TableWriter : public SiteWriter {
                    " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}{}\n",
                    "Resultado", "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP",
                    "Alt", "Duração", time_.iso() ? "  Limbo D     R" : "");
+    if (body_) {
+      // The disc's contacts on a second line of each site.
+      fmt::format_to(out, "{:>24} {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}\n", "",
+                     "C1", "AP", "C2", "AP", "C3", "AP", "C4", "AP");
+    }
   }
-  void row(const SiteResult& r, const SiteLimb& limb) override {
+  void row(const SiteResult& r, const SiteLimb& limb, const BodyContacts* body) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     appendPadded(b, companion::printableText(r.site->name), 24);
@@ -326,6 +400,20 @@ class TableWriter : public SiteWriter {
       fmt::format_to(out, " {}", r.reason);
     }
     b.push_back('\n');
+    if (body_) {
+      fmt::format_to(out, "{:>24}", "");
+      for (const DiscContact& c : discContactsOf(body)) {
+        if (c.at) {
+          fmt::format_to(out, " {:<12} {:>6.1f} ", clock(c.at->ut), c.at->positionAngle);
+        } else {
+          fmt::format_to(out, " {:<12} {:>6} ", "-", "");
+        }
+      }
+      while (b.size() > 0 && b[b.size() - 1] == ' ') {
+        b.resize(b.size() - 1);
+      }
+      b.push_back('\n');
+    }
     buffer_.maybeFlush();
   }
   void finish() override { buffer_.flush(); }
@@ -341,23 +429,24 @@ class TableWriter : public SiteWriter {
   Buffer buffer_;
   TimeText time_;
   std::string title_;
+  bool body_;
 };
 
 }  // namespace
 
 std::unique_ptr<SiteWriter> makeSiteWriter(SiteFormat format, std::ostream& out,
                                            std::optional<companion::CalendarDate> day,
-                                           std::string_view title) {
+                                           std::string_view title, bool bodyColumns) {
   TimeText time(day);
   switch (format) {
     case SiteFormat::Csv:
-      return std::make_unique<CsvWriter>(out, time);
+      return std::make_unique<CsvWriter>(out, time, bodyColumns);
     case SiteFormat::Json:
-      return std::make_unique<JsonWriter>(out, time);
+      return std::make_unique<JsonWriter>(out, time, bodyColumns);
     case SiteFormat::Table:
       break;
   }
-  return std::make_unique<TableWriter>(out, time, title);
+  return std::make_unique<TableWriter>(out, time, title, bodyColumns);
 }
 
 }  // namespace ocultacoes::locais

@@ -31,19 +31,34 @@ enum class SiteFormat { Csv, Json, Table };
 /// _correcao_s (that minus _ut), _correcao_mal_condicionada (a graze's
 /// contact), _limbo_polar (the limb point beyond 79 degrees of latitude),
 /// empty or null when the date is not known.
+/// For a planet's or an asteroid's elements file, the disc's four contacts
+/// follow, for c1, c2, c3 and c4: _ut, _ap, _alt, _limbo_m and _limbo_arcsec
+/// (the real limb's height there, with the date), from the outer (C1, C4)
+/// and inner (C2, C3) element sets; empty or null where the disc is not
+/// wholly (C2, C3) or not at all (C1, C4) covered.
 /// Fields that do not apply are empty (CSV) or null (JSON). The table is the
 /// same for the eye, in fixed columns.
+/// A disc's contacts at one site: the local circumstances on the outer and
+/// inner element sets and the real limb at their contacts.
+struct BodyContacts {
+  SiteResult outer;    // immersion C1, emersion C4
+  SiteResult inner;    // immersion C2, emersion C3
+  SiteLimb outerLimb;  //
+  SiteLimb innerLimb;  //
+};
+
 class SiteWriter {
  public:
   virtual ~SiteWriter() = default;
   virtual void header() = 0;
-  virtual void row(const SiteResult& result, const SiteLimb& limb = {}) = 0;
+  virtual void row(const SiteResult& result, const SiteLimb& limb = {},
+                   const BodyContacts* body = nullptr) = 0;
   /// Closes the output (the JSON array) and flushes.
   virtual void finish() = 0;
 };
 
 std::unique_ptr<SiteWriter> makeSiteWriter(SiteFormat format, std::ostream& out,
                                            std::optional<companion::CalendarDate> day,
-                                           std::string_view title);
+                                           std::string_view title, bool bodyColumns = false);
 
 }  // namespace ocultacoes::locais
