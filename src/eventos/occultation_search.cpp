@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
+#include "eventos/companion_contacts.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "eventos/prediction.hpp"
 #include "eventos/sampled_track.hpp"
@@ -440,10 +442,22 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
 
   std::vector<ephemeris::StarRecord> stars(request.stars.begin(), request.stars.end());
+  // The components each Hipparcos number has among the stars: a pair the
+  // catalogue lists as two stars gets two events, and no companion solved.
+  std::unordered_map<int, std::string> componentsOf;
+  for (const ephemeris::StarRecord& s : stars) {
+    if (s.hip != 0 && !s.component.empty()) componentsOf[s.hip] += s.component;
+  }
+  auto otherComponent = [&](const ephemeris::StarRecord& s) {
+    if (s.hip == 0 || s.component.empty()) return std::string();
+    std::string others = componentsOf[s.hip];
+    others.erase(std::remove(others.begin(), others.end(), s.component[0]), others.end());
+    return others;
+  };
   ConjunctionScreen screen(moon, eph, stars, searchFrom, searchTo, reach);
 
   struct Names {
-    std::string plain, designation, label;
+    std::string plain, designation, label, greekPlain, greekDesignation;
   };
   // A star's names, made on this thread the first time a site may see it.
   std::vector<Names> names(stars.size());
@@ -455,7 +469,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
     const ephemeris::StarRecord& star = stars[s];
     std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
     std::string plain = star.name.empty() ? bayer : star.name;
-    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+    std::string greek = star.designation.empty() ? "" : ephemeris::greekText(star.designation);
+    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star),
+                star.name.empty() ? greek : star.name, bayer == plain ? "" : greek};
     named[s] = true;
   };
 
@@ -613,6 +629,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         const ElementSet& e = fit.elements;
         SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};
         const Names& name = names[c.star];
+        const std::string others = otherComponent(star);
+        // The companion's elements, made when an event first needs them.
+        std::optional<TrackElements> companionFit;
         TrackSky sky(moon, sun, e, fit.star.raDeg, inputs[i].obliquity, inputs[i].nutation);
         for (std::uint32_t s : reached[i]) {
           const ObserverSite& site = sites[s];
@@ -632,6 +651,8 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.star = name.plain;
           ev.designation = name.designation;
           ev.starLabel = name.label;
+          ev.greekStar = name.greekPlain;
+          ev.greekDesignation = name.greekDesignation;
           ev.magnitude = star.magnitude;
           ev.site = &request.sites[s];
           ev.conjunction = elements;
@@ -648,6 +669,15 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.durationSeconds = lc.durationHours * 3600;
           if (predict && predict(ev)) {
             ev.prediction = predictEvent(sky, fit, star, *ev.site, lc, request.limbGrid);
+            ev.prediction.otherComponent = others;
+            if (others.empty() && hasNearCompanion(star)) {
+              if (!companionFit) {
+                companionFit = companionElements(moon, eph, star, c, fitInputs, *inputs[i].first,
+                                                 *inputs[i].last);
+              }
+              ev.prediction.companion = companionContacts(
+                  *companionFit, site, ev.immersion.julianDayUt, ev.emersion.julianDayUt);
+            }
           }
           double key = ev.immersion.julianDayUt;
           events[i].push_back({key, s, p.sequence, std::move(ev)});
