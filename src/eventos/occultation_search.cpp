@@ -409,6 +409,14 @@ long long hourKey(double jd) {
 
 }  // namespace
 
+SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt) {
+  double searchFrom = fromJdUt + eph.deltaTSeconds(fromJdUt) / 86400 - kConjunctionPadDays;
+  double searchTo = toJdUt + eph.deltaTSeconds(toJdUt) / 86400 + kConjunctionPadDays;
+  return {
+      SampledTrack([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays),
+      SampledTrack([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays)};
+}
+
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                  const EventSink& sink, const SearchProgress& progress,
                                  const EventPredicate& predict) {
@@ -438,8 +446,13 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   double searchTo = toTt + kConjunctionPadDays;
 
   report(0, 0, "efemérides da Lua e do Sol");
-  SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
-  SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
+  std::optional<SearchTracks> ownTracks;
+  if (request.tracks == nullptr) {
+    ownTracks.emplace(sampleTracks(eph, request.fromJdUt, request.toJdUt));
+  }
+  const SearchTracks& tracks = request.tracks != nullptr ? *request.tracks : *ownTracks;
+  const SampledTrack& moon = tracks.moon;
+  const SampledTrack& sun = tracks.sun;
 
   std::vector<ephemeris::StarRecord> stars(request.stars.begin(), request.stars.end());
   // The components each Hipparcos number has among the stars: a pair the
@@ -624,7 +637,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         fitInputs.firstPlace.jdTt = inputs[i].firstJd;
         fitInputs.lastPlace.jdTt = inputs[i].lastJd;
         auto elements = std::make_shared<const ConjunctionElements>(
-            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs)});
+            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs), {}});
         const TrackElements& fit = elements->fitted;
         const ElementSet& e = fit.elements;
         SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};
