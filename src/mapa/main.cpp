@@ -122,11 +122,35 @@ bool isSheet(const std::string& format) {
 
 // The star of the heading, from the built-in catalogue when it knows the name.
 mapa::SheetStar sheetStar(const std::string& name) {
-  mapa::SheetStar star{name, {}, std::nan(""), {}, {}};
+  mapa::SheetStar star{name, {}, std::nan(""), {}, {}, std::nullopt};
   try {
-    if (const ephemeris::StarRecord* s = ephemeris::StarCatalogue::builtIn().find(name)) {
+    // "Alcyone (eta Tau)": the whole, else the name, else the designation.
+    const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
+    const ephemeris::StarRecord* s = catalogue.find(name);
+    std::size_t open = name.find(" (");
+    if (s == nullptr && open != std::string::npos && name.back() == ')') {
+      s = catalogue.find(name.substr(0, open));
+      if (s == nullptr) {
+        s = catalogue.find(name.substr(open + 2, name.size() - open - 3));
+      }
+    }
+    if (s != nullptr) {
       star.identifiers = ephemeris::identifiersText(*s);
       star.magnitude = s->magnitude;
+      star.spectralType = s->spectralType;
+      star.colourBV = s->bMinusV;
+      if (!s->wds.empty()) {
+        star.doubleStar = "WDS " + s->wds + (s->discoverer.empty() ? "" : " " + s->discoverer);
+        if (s->wdsRhoArcsec && s->wdsThetaDeg) {
+          star.doubleStar +=
+              fmt::format(", {:.1f}″ em AP {:.0f}°", *s->wdsRhoArcsec, *s->wdsThetaDeg);
+        }
+        if (s->wdsYear > 0) {
+          star.doubleStar += fmt::format(" ({})", s->wdsYear);
+        }
+      } else if (s->doubleStar) {
+        star.doubleStar = "sim";
+      }
     }
   } catch (const ephemeris::EphemerisError&) {
     // No catalogue: the heading has the name alone.
@@ -349,25 +373,28 @@ int main(int argc, char** argv) {
                    "no GeoJSON e no KML (ou use ocultacoes-locais)\n";
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
-    if (format == "perfil") {
+    // Where the graze profile looks: --centro, the region's middle, the
+    // stations' mean.
+    auto profilePlace = [&]() -> std::optional<std::pair<double, double>> {
+      if (!centreText.empty()) {
+        companion::SiteParse c = companion::parseSiteText(centreText);
+        return std::pair{c.site->latitude, c.site->longitudeEast};
+      }
+      if (area) return std::pair{(area->south + area->north) / 2, (area->west + area->east) / 2};
+      if (document.sites.empty()) return std::nullopt;
       double latitude = 0, longitude = 0;
-      if (area) {
-        latitude = (area->south + area->north) / 2;
-        longitude = (area->west + area->east) / 2;
-        if (!centreText.empty()) {
-          companion::SiteParse c = companion::parseSiteText(centreText);
-          latitude = c.site->latitude;
-          longitude = c.site->longitudeEast;
-        }
-      } else if (!document.sites.empty()) {
-        for (const mapa::MapSite& s : document.sites) {
-          latitude += s.site.latitude / static_cast<double>(document.sites.size());
-          longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
-        }
-      } else {
+      for (const mapa::MapSite& s : document.sites) {
+        latitude += s.site.latitude / static_cast<double>(document.sites.size());
+        longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
+      }
+      return std::pair{latitude, longitude};
+    };
+    if (format == "perfil") {
+      std::optional<std::pair<double, double>> place = profilePlace();
+      if (!place) {
         throw companion::Failure("--formato perfil: dê --centro, --regiao ou --locais", 2);
       }
-      out.stream() << grazeProfileText(event, latitude, longitude, options.heightMetres,
+      out.stream() << grazeProfileText(event, place->first, place->second, options.heightMetres,
                                        document.sites);
     } else if (isSheet(format)) {
       mapa::SheetOptions sheetOptions{
@@ -395,7 +422,18 @@ int main(int argc, char** argv) {
       } else if (format == "folha-csv") {
         mapa::writeSheetCsv(out.stream(), records);
       } else if (format == "folha-html") {
-        mapa::writeSheetHtml(out.stream(), records);
+        // The sheet to print carries the graze profile when the Moon is known.
+        std::string profile;
+        std::optional<std::pair<double, double>> place = profilePlace();
+        if (sky && place) {
+          try {
+            profile = grazeProfileText(event, place->first, place->second, options.heightMetres,
+                                       document.sites);
+          } catch (const companion::Failure& e) {
+            std::cerr << "ocultacoes-mapa: a folha sai sem o perfil do limbo: " << e.what() << "\n";
+          }
+        }
+        mapa::writeSheetHtml(out.stream(), records, profile);
       } else {
         mapa::writeSheetText(out.stream(), records);
       }
