@@ -51,7 +51,9 @@ CompanionContacts companionContacts(const TrackElements& companionFit, const Obs
                                     double primaryImmersionJdUt, double primaryEmersionJdUt) {
   CompanionContacts out{};
   LocalCircumstances lc = computeLocalCircumstances(companionFit.elements, site);
-  if (lc.outcome != LocalOutcome::Occulted) return out;
+  if (lc.outcome != LocalOutcome::Occulted) {
+    return out;
+  }
   out.occulted = true;
   out.immersionJdUt = companionFit.dateJd + lc.immersion.ut / 24;
   out.emersionJdUt = companionFit.dateJd + lc.emersion.ut / 24;

@@ -484,7 +484,9 @@ StarNames namesOf(const ephemeris::StarRecord& star) {
 std::unordered_map<int, std::string> componentsOf(const std::vector<ephemeris::StarRecord>& stars) {
   std::unordered_map<int, std::string> out;
   for (const ephemeris::StarRecord& s : stars) {
-    if (s.hip != 0 && !s.component.empty()) out[s.hip] += s.component;
+    if (s.hip != 0 && !s.component.empty()) {
+      out[s.hip] += s.component;
+    }
   }
   return out;
 }
@@ -779,9 +781,13 @@ class Search {
       std::string others = components_.at(star.hip);
       others.erase(std::remove(others.begin(), others.end(), star.component[0]), others.end());
       ev.prediction.otherComponent = others;
-      if (!others.empty()) return;
+      if (!others.empty()) {
+        return;
+      }
     }
-    if (!hasNearCompanion(star)) return;
+    if (!hasNearCompanion(star)) {
+      return;
+    }
     if (!companionFit) {
       companionFit = companionElements(*moon_, eph_, star, c, fitInputs, *in.first, *in.last);
     }
