@@ -162,8 +162,9 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.alarmMinutes = options.alarmMinutes;
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
 
-    SearchRequest request{outcome.stars, context.sites, options.fromJdUt, options.toJdUt,
-                          options.tasks};
+    context.apertureMm = options.apertureMm;
+    SearchRequest request{outcome.stars,  context.sites, options.fromJdUt,
+                          options.toJdUt, options.tasks, sky::telescopeOf(options.apertureMm)};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {

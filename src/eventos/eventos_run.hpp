@@ -31,6 +31,7 @@ struct RunOptions {
   int tasks = 1;                                // --tarefas
   double stampJdUt = 0;                         // when the run is made
   std::optional<int> alarmMinutes;              // --alarme
+  double apertureMm = kDefaultApertureMm;       // --abertura: the visibility estimate's telescope
 };
 
 /// What the run found besides the events, which went to the writer.

@@ -112,6 +112,9 @@ int run(int argc, const char* const* argv) {
   std::string cataloguePath;
   double altMin = 0;
   std::optional<double> sunMax;
+  double aperture = kDefaultApertureMm;
+  bool every = false;
+  double marginMin = 0;
   std::string zone;
   std::string format;  // empty: from the output name, else the table
   std::string outputPath = "-";
@@ -155,6 +158,20 @@ int run(int argc, const char* const* argv) {
   app.add_option("--sol-max", sunMax,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));
+  app.add_option("--abertura", aperture,
+                 "Abertura do telescópio, mm, para a estimativa de visibilidade de cada contato "
+                 "(padrão 200)")
+      ->type_name("MM")
+      ->check(companion::finiteRange(1.0, 10000.0));
+  auto* all = app.add_flag("--todas", every,
+                           "Todas as ocultações, também as que o telescópio não mostra (a folga "
+                           "de cada contato é dada)");
+  app.add_option("--folga-min", marginMin,
+                 "Folga mínima (mag. limite - V) num contato para mostrar a ocultação, "
+                 "magnitudes (padrão 0)")
+      ->type_name("MAG")
+      ->check(companion::finiteRange(-30.0, 30.0))
+      ->excludes(all);
   app.add_option("--fuso", zone,
                  "Fuso da hora local (além do TU): um nome com horário de verão, como\n"
                  "America/Sao_Paulo ou Europe/Lisbon, ou ±HH:MM; a coluna fuso de --locais\n"
@@ -235,7 +252,8 @@ int run(int argc, const char* const* argv) {
     options.catalogueSource = cataloguePath;
   }
   options.magnitudeLimit = magMax;
-  options.filter = {altMin, sunMax};
+  options.filter = {altMin, sunMax, every ? std::nullopt : std::optional<double>(marginMin)};
+  options.apertureMm = aperture;
   options.ephemerisFolder = ephemerisFolder;
   options.deltaTSeconds = deltaT;
   options.stampJdUt = stampJulianDay();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -106,9 +107,16 @@ double localSidereal(const ElementSet& e, double t, const ObserverSite& site, do
   return hourAngleDeg(e, site.longitude, t) + starRaDeg;
 }
 
+/// What a contact's visibility estimate takes of the star and the telescope.
+struct StarSeen {
+  double magnitude;                // V
+  std::optional<double> colourBV;  // B - V, none when unknown
+  const sky::Telescope& telescope;
+};
+
 ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const ObserverSite& site,
                         const SharedGeometry& shared, const SampledTrack& moon,
-                        const SampledTrack& sun) {
+                        const SampledTrack& sun, const StarSeen& star) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = localSidereal(e, at.t, site, shared.starRaDeg);
@@ -124,7 +132,23 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
+  double brightLimb = brightLimbPositionAngle(moonKm, sunKm, siteKm);
+  view.limb = limbAt(at.positionAngle, brightLimb);
+  // The visibility estimate: the Moon's place, size and phase at the contact.
+  Vec3 topocentricMoon = moonKm - siteKm;
+  double moonRa = 0;
+  double moonDec = 0;
+  toRaDec(topocentricMoon, moonRa, moonDec);
+  sky::ContactSky contact{view.sunAltitude,
+                          view.starAltitude,
+                          trueAltitude(moonRa, moonDec, site.latitude, lst),
+                          illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm)),
+                          sky::moonSemidiameter(norm(topocentricMoon)),
+                          at.positionAngle,
+                          brightLimb,
+                          view.limb,
+                          star.colourBV};
+  view.visibility = sky::estimateContact(contact, star.magnitude, star.telescope);
   return view;
 }
 
@@ -635,8 +659,9 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.magnitude = star.magnitude;
           ev.site = &request.sites[s];
           ev.conjunction = elements;
-          ev.immersion = viewContact(lc.immersion, fit, site, shared, moon, sun);
-          ev.emersion = viewContact(lc.emersion, fit, site, shared, moon, sun);
+          StarSeen seen{star.magnitude, std::nullopt, request.telescope};
+          ev.immersion = viewContact(lc.immersion, fit, site, shared, moon, sun, seen);
+          ev.emersion = viewContact(lc.emersion, fit, site, shared, moon, sun, seen);
           double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
           double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
           Vec3 moonKm = moon.at(maxJdTt);

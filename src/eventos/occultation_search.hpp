@@ -10,8 +10,12 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
+
+/// The aperture the visibility estimate takes unless told, millimetres.
+inline constexpr double kDefaultApertureMm = 200;
 
 /// What to search: stars, sites and a span of time. The lists stay the
 /// caller's: the events point into `sites`.
@@ -21,6 +25,7 @@ struct SearchRequest {
   double fromJdUt;  // first instant, Julian day (UT)
   double toJdUt;    // end of the span (excluded), Julian day (UT)
   int tasks = 1;    // threads that share the work; the events are the same for any number
+  sky::Telescope telescope = sky::telescopeOf(kDefaultApertureMm);  // of each contact's estimate
 };
 
 /// The elements made for one conjunction.

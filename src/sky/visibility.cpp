@@ -57,17 +57,13 @@ double nanolamberts(double mu) {
   return 34.08 * std::exp(20.7233 - 0.92104 * mu);
 }
 
-/// The scattering airmass of Krisciunas & Schaefer, at an altitude.
+/// The airmass of Krisciunas & Schaefer at an altitude, which their model
+/// takes both for the light scattered into the sky and for the extinction
+/// of the Moon's light: 1 at the zenith, 5 at the horizon.
 double scatteringAirmass(double altitudeDeg) {
   double z = (90 - std::max(altitudeDeg, 0.0)) * kDegToRad;
   double s = std::sin(z);
   return 1 / std::sqrt(1 - 0.96 * s * s);
-}
-
-/// The star's airmass (Kasten & Young 1989), at an apparent altitude.
-double airmass(double altitudeDeg) {
-  double h = std::max(altitudeDeg, 0.0);
-  return 1 / (std::sin(h * kDegToRad) + 0.50572 * std::pow(h + 6.07995, -1.6364));
 }
 
 /// 1 - 10^(-0.4 k X): the share of the light a path of airmass X scatters.
@@ -196,7 +192,7 @@ double telescopicLimit(double backgroundNl, double starAltitudeDeg, const Telesc
       std::pow(std::pow(night, -kVisionJoin) + std::pow(day, -kVisionJoin), -1 / kVisionJoin) *
       kMonocularFactor;
   double limit = kMagnitudeOfFootCandle - 2.5 * std::log10(threshold) + 2.5 * std::log10(gain) -
-                 kExtinction * airmass(starAltitudeDeg) - kObserverLoss;
+                 kExtinction * scatteringAirmass(starAltitudeDeg) - kObserverLoss;
   return std::min(limit, apertureLimit(d));
 }
 
@@ -216,8 +212,8 @@ ContactVisibility estimateContact(const ContactSky& c, double magnitude,
   double s = c.moonSemidiameterArcsec;
   double lit = sunlitSurfaceBrightness(c.illuminatedFraction, s);
   // The sunlit surface as the observer sees it, through the Moon's airmass.
-  double litNl = nanolamberts(lit) *
-                 std::pow(10.0, -0.4 * kExtinction * airmass(std::max(c.moonAltitudeDeg, 0.0)));
+  double litNl =
+      nanolamberts(lit) * std::pow(10.0, -0.4 * kExtinction * scatteringAirmass(c.moonAltitudeDeg));
   double limbLight = 0;
   double colourLoss = 0;
   if (c.limb == Limb::Bright) {

@@ -38,8 +38,11 @@
 // - The Moon's magnitude at phase angle a, V = -12.73 + 0.026 |a| +
 //   4e-9 a^4 (Allen, Astrophysical Quantities, 3rd ed., section 65), spread
 //   over its sunlit area gives the surface brightness of the sunlit part.
-// - The star's airmass, X = 1/(sin h + 0.50572 (h + 6.07995)^-1.6364)
-//   (Kasten & Young 1989, Applied Optics 28, 4735).
+// - The extinction of the star's light and of the Moon's, 10^(-0.4 k X), with
+//   the same X(Z) (Krisciunas & Schaefer 1991, eq. 3 for the Moon's): it
+//   grows to 5 airmasses at the horizon, where the plane-parallel 1/cos Z
+//   and the tabulated airmass (38) grow faster; a star so low is left to
+//   the altitude filter.
 // - The light scattered from the sunlit part to a point beyond it: the
 //   seeing halo of a lit edge, which falls off as (1 + d/theta)^-4 (the
 //   edge of a Moffat profile of index 2.5, Moffat 1969, A&A 3, 455, over a
