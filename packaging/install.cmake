@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 # command that this build has.
 install(TARGETS ocultacoes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(OCULTACOES_COMMANDS ocultacoes)
-foreach(command ocultacoes-elementos ocultacoes-eventos ocultacoes-mapa ocultacoes-locais)
+foreach(command ocultacoes-elementos ocultacoes-eventos ocultacoes-mapa ocultacoes-locais
+                ocultacoes-reducao)
   if(TARGET ${command})
     install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     list(APPEND OCULTACOES_COMMANDS ${command})

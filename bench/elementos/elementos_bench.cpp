@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -41,6 +42,20 @@ void BM_ComputeEvent(benchmark::State& state) {
   state.SetLabel(event.star);
 }
 BENCHMARK(BM_ComputeEvent)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The built-in catalogue from its bytes: checksum, records, bounds, names.
+// Target: at most 50 ms (optimised build).
+void BM_DecodeBuiltInCatalogue(benchmark::State& state) {
+  std::ifstream in(ephemeris::builtInCataloguePath(), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  for (auto _ : state) {
+    ephemeris::StarCatalogue catalogue = ephemeris::StarCatalogue::decode(text);
+    benchmark::DoNotOptimize(catalogue.stars().data());
+  }
+}
+BENCHMARK(BM_DecodeBuiltInCatalogue)->Unit(benchmark::kMillisecond);
 
 // The whole command in this process: arguments, ephemeris opened, catalogue
 // read, file written through a temporary file and renamed, summary printed

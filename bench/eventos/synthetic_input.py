@@ -12,7 +12,9 @@ and declination with the J2000 obliquity; proper motions, parallaxes and
 radial velocities are small random values and the magnitudes run from 6 to
 10.5. Site i of n lies at latitude -55 + 125 (i + 1/2)/n and longitude
 137.50776405 i (the golden angle, so that any count covers every
-longitude), 500 m high. The same count and seed give the same file.
+longitude), 500 m high; with --caixa the sites are instead uniform at
+random (the seed) in a box of latitude and longitude, as a country's
+observers would be. The same count and seed give the same file.
 """
 
 import argparse
@@ -23,8 +25,15 @@ OBLIQUITY_J2000 = math.radians(23.4392911)
 BAND_DEG = 7.0
 
 
-def sites(count):
+def sites(count, box, seed):
     print("nome,latitude,longitude,altitude_m")
+    if box:
+        rng = random.Random(seed)
+        south, north, west, east = box
+        for i in range(count):
+            print(f"L{i + 1:06d},{rng.uniform(south, north):.6f},"
+                  f"{rng.uniform(west, east):.6f},500")
+        return
     for i in range(count):
         latitude = -55 + 125 * (i + 0.5) / count
         longitude = math.fmod(137.50776405 * i, 360.0) - 180
@@ -59,12 +68,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("kind", choices=["estrelas", "locais"], help="what to write")
     parser.add_argument("count", type=int, help="number of stars or sites")
-    parser.add_argument("--semente", type=int, default=18, help="seed of the star places")
+    parser.add_argument("--semente", type=int, default=18, help="seed of the random places")
+    parser.add_argument("--caixa", help="sites at random in LATMIN,LATMAX,LONMIN,LONMAX (degrees)")
     args = parser.parse_args()
     if args.kind == "estrelas":
         stars(args.count, args.semente)
     else:
-        sites(args.count)
+        box = [float(v) for v in args.caixa.split(",")] if args.caixa else None
+        sites(args.count, box, args.semente)
 
 
 if __name__ == "__main__":

@@ -24,8 +24,9 @@ parallax; type 1 records (80 bits, level 3) carry 20-bit offsets, 14-bit
 motions, B-V and magnitude.
 
 The output (little-endian):
-  header   8 bytes "OCULTEST", uint32 version, star count, extra count,
-           string count, alias count
+  header   8 bytes "OCULTEST", uint32 version (2), star count, extra count,
+           string count, alias count, CRC-32 (that of zlib and PNG) of every
+           byte after the header
   stars    32 bytes each, sorted by right ascension:
            float64 RA and Dec (degrees; the bright-star file's places exactly),
            int32 proper motion in RA times cos Dec and in Dec (microarcsec/yr),
@@ -45,12 +46,14 @@ import statistics
 import struct
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 KEEP_LATITUDE = 7.0
 KEEP_MAGNITUDE = 10.5
 OBLIQUITY_J2000 = 23.4392911  # degrees
 OUTPUT = "estrelas_zodiacais.bin"
+ZONE_VALUES = "valores_das_zonas.csv"
 MAGIC = 0x835F040A
 ZONE_RADIUS_TAN = math.tan(math.radians(37.3773681))
 NONE16 = 0xFFFF
@@ -130,7 +133,8 @@ def signed(value, bits):
 
 
 def read_zones(path, components):
-    """Yields dicts (ra, dec, pm_ra, pm_dec, parallax, mag, hip, component)."""
+    """Yields dicts (ra, dec in degrees; pm_ra, pm_dec in mas/yr; parallax in
+    mas; mag; hip; component)."""
     data = Path(path).read_bytes()
     magic, kind, _, _, level, mag_min, mag_range, mag_steps = struct.unpack_from("<8i", data)
     if magic & 0xFFFFFFFF != MAGIC:
@@ -149,7 +153,9 @@ def read_zones(path, components):
                 (word, x0, x1, _bv, mag_index, _sp, dx0, dx1,
                  plx) = struct.unpack_from("<IiiBBHiii", data, offset)
                 offset += 28
-                hip, component, parallax = word & 0xFFFFFF, components[word >> 24], plx * 10
+                # The parallax field counts hundredths of a milliarcsecond
+                # (Regulus: 4113, Hipparcos 41.13 mas).
+                hip, component, parallax = word & 0xFFFFFF, components[word >> 24], plx / 100
             else:
                 word = int.from_bytes(data[offset:offset + 10], "little")
                 offset += 10
@@ -259,6 +265,7 @@ def main():
         grid.setdefault(cell(s["ra"], s["dec"]), []).append(i)
     matched = {}
     offsets = []
+    zone_values = []
     left_out = []
     for b in read_bright(bright_path):
         if abs(ecliptic_latitude(b["ra"], b["dec"])) > KEEP_LATITUDE + 0.01:
@@ -286,6 +293,10 @@ def main():
         if s["hip"]:
             offsets.append((d, s["hip"], b["name"], b["designation"]))
         matched[i] = {"aliases": []}
+        # What the zone files say of it, which the tests hold against the
+        # bright-star file's values (a unit read wrong shows there).
+        zone_values.append((s["hip"], s["component"], s["parallax"], s["pm_ra"], s["pm_dec"],
+                            s["mag"], b["designation"] or b["name"]))
         for key in ("ra", "dec", "pm_ra", "pm_dec", "rv", "parallax", "mag", "name", "designation"):
             s[key] = b[key]
         s["aliases"] = matched[i]["aliases"]
@@ -297,6 +308,7 @@ def main():
                  variable=variables.get(s["hip"], "") if s["hip"] else "")
     stars.sort(key=lambda s: (s["ra"], s["dec"]))
     write_binary(stars)
+    write_zone_values(zone_values)
     write_readme(stars, offsets, left_out, motion_check)
 
 
@@ -328,8 +340,19 @@ def write_binary(stars):
             aliases += struct.pack("<IH", n, string(alias))
     assert extras < NONE16 and len(strings) < NONE16
     table = b"".join(bytes([len(t.encode())]) + t.encode() for t in strings)
-    header = b"OCULTEST" + struct.pack("<5I", 1, len(stars), extras, len(strings), len(aliases) // 6)
-    Path(OUTPUT).write_bytes(header + bytes(core) + bytes(extra) + table + bytes(aliases))
+    payload = bytes(core) + bytes(extra) + table + bytes(aliases)
+    header = b"OCULTEST" + struct.pack("<6I", 2, len(stars), extras, len(strings), len(aliases) // 6,
+                                       zlib.crc32(payload))
+    Path(OUTPUT).write_bytes(header + payload)
+
+
+def write_zone_values(rows):
+    lines = ["# The zone files' own values of the stars that take the bright-star file's:",
+             "# parallax in mas, proper motion (RA times cos Dec, Dec) in mas/yr (hip_pm.dat), V.",
+             "hip,componente,paralaxe_mas,mp_ar_mas_ano,mp_dec_mas_ano,magnitude,designacao"]
+    for hip, component, parallax, pm_ra, pm_dec, mag, designation in sorted(rows):
+        lines.append(f"{hip},{component},{parallax:.2f},{pm_ra:.2f},{pm_dec:.2f},{mag:.2f},{designation}")
+    Path(ZONE_VALUES).write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
 def write_readme(stars, offsets, left_out, motion_check):
@@ -371,7 +394,8 @@ def write_readme(stars, offsets, left_out, motion_check):
         f"  against `hip_pm.dat` that reading is off by {statistics.median(motion_check):.2f} mas/yr",
         "  at the median for the Hipparcos stars of the zone files);",
         f"- the {len(offsets)} stars also in the bright-star file take its name, Bayer or",
-        "  Flamsteed designation, place, motion, parallax, radial velocity and magnitude;",
+        "  Flamsteed designation, place, motion, parallax, radial velocity and magnitude",
+        f"  (what the zone files say of them is kept in `{ZONE_VALUES}` for the tests);",
         "  further names and designations it gives the same star are kept as aliases;",
         f"- entries of the bright-star file that match no star of the zone files within",
         f"  {MATCH_ARCSEC:g}″ and 1 magnitude are left out ({len(left_out)} within the band:",

@@ -1,11 +1,14 @@
 // The reader of the built-in catalogue's binary form on arbitrary bytes: it
 // refuses them with EphemerisError or gives stars in range, each named, that
-// the name lookup finds again.
+// the name lookup finds again. The header's checksum is made to match the
+// bytes, so that the reader's other checks are reached; a byte of the input
+// chooses to leave it as it comes.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ephemeris/ephemeris_error.hpp"
@@ -20,13 +23,21 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string copy(reinterpret_cast<const char*>(data), size);
+  if (size > kCatalogueHeaderBytes && data[size - 1] != 0xFF) {
+    std::uint32_t crc = catalogueChecksum(std::string_view(copy).substr(kCatalogueHeaderBytes));
+    for (std::size_t i = 0; i < 4; ++i) {
+      copy[kCatalogueHeaderBytes - 4 + i] = static_cast<char>(crc >> (8 * i));
+    }
+  }
+  std::string_view bytes(copy);
   try {
     StarCatalogue catalogue = StarCatalogue::decode(bytes);
     for (const StarRecord& s : catalogue.stars()) {
       check(s.raDeg >= 0 && s.raDeg < 360);
       check(std::fabs(s.decDeg) <= 90);
-      check(std::isfinite(s.magnitude));
+      check(s.magnitude >= -1.5 && s.magnitude <= 10.5);
+      check(s.parallaxMas >= 0 && s.parallaxMas < 1000);
       check(!s.name.empty() || !s.designation.empty());
       check(j2000Name(s).size() == 19);
       (void)identifiersText(s);

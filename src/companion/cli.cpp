@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "companion/csv_reader.hpp"
+
 namespace ocultacoes::companion {
 
 namespace {
@@ -95,8 +97,15 @@ bool rewriteRange(std::string& reason) {
   static const std::regex kRange(R"(Value (.*) not in range (\S+) to (\S+))");
   std::smatch match;
   if (!std::regex_match(reason, match, kRange)) return false;
-  reason = "valor " + match[1].str() + " fora do intervalo de " + plainNumber(match[2].str()) +
-           " a " + plainNumber(match[3].str());
+  const std::string value = match[1].str();
+  double number = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+    reason = "valor " + value + " não é um número";  // "abc": no range to be out of
+    return true;
+  }
+  reason = "valor " + value + " fora do intervalo de " + plainNumber(match[2].str()) + " a " +
+           plainNumber(match[3].str());
   return true;
 }
 
@@ -246,6 +255,12 @@ CLI::Validator finiteRange(double min, double max) {
 
 CLI::Validator finiteNumber() {
   return CLI::Validator([](std::string& text) { return notFinite(text); }, "");
+}
+
+void requireUtf8Name(std::string_view option, std::string_view name) {
+  if (!isUtf8(name)) {
+    throw Failure(std::string(option) + ": o nome não é UTF-8 válido", kExitUsage);
+  }
 }
 
 int processorCount() {
@@ -461,6 +476,20 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
 
 namespace {
 
+/// A message made harmless for the terminal, line by line: its line breaks
+/// kept, any other control shown as printableText shows it. Messages quote
+/// names and cells of files from someone else, which may hold escapes.
+std::string printableMessage(std::string_view message) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = message.find('\n', start);
+    out += printableText(message.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
 /// The body, with every failure it throws told on `err` under the name
 /// `command()` gives at that moment (the body itself may name the command
 /// through makeApp, so the name is read only once something failed).
@@ -469,13 +498,13 @@ int runReporting(const std::function<std::string()>& command, const std::functio
   try {
     return body();
   } catch (const Failure& failure) {
-    err << command() << ": " << failure.what() << std::endl;
+    err << command() << ": " << printableMessage(failure.what()) << std::endl;
     return failure.status;
   } catch (const std::bad_alloc&) {
     err << command() << ": memória insuficiente" << std::endl;
     return 1;
   } catch (const std::exception& e) {
-    err << command() << ": " << e.what() << std::endl;
+    err << command() << ": " << printableMessage(e.what()) << std::endl;
     return 1;
   }
 }

@@ -56,6 +56,11 @@ CLI::Validator finiteNumber();
 /// "nan", "inf", text that is no number and anything left over.
 std::optional<double> parseFiniteNumber(std::string_view text);
 
+/// A name given on the command line (--nome, --estrela) goes into every
+/// output as it is: a usage Failure "OPTION: o nome não é UTF-8 válido"
+/// unless it is well-formed UTF-8.
+void requireUtf8Name(std::string_view option, std::string_view name);
+
 /// The processors of this machine, at least 1: the default of --tarefas.
 int processorCount();
 

@@ -255,10 +255,27 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
     if (c == EOF) splitter.finish();
     const bool ranOverLines = firstBreak != std::string::npos;
     if (overflow && !ranOverLines) {
-      // One line past the limit: skipped to its end, never held.
-      while (c != EOF && !isLineBreak(c)) c = get();
-      if (c == '\r' && peek() == '\n') get();
       record.error = "registro longo demais (mais de " + std::to_string(maxBytes_ / 1024) + " KiB)";
+      if (!returnedOne_) {
+        // A first record (the header) this long is no table: nothing after
+        // it is read, so that an endless input (/dev/zero) ends here.
+        eof_ = true;
+        replay_.clear();
+        replayPosition_ = 0;
+        return record;
+      }
+      // One line past the limit: skipped to its end, never held, up to a
+      // bound past which the input has no line ends worth waiting for.
+      std::size_t skipped = 0;
+      while (c != EOF && !isLineBreak(c)) {
+        if (++skipped > kMaxCsvSkippedBytes) {
+          throw Failure(label_ + ", linha " + std::to_string(record.line) +
+                        ": registro sem fim de linha em mais de " +
+                        std::to_string(kMaxCsvSkippedBytes >> 20) + " MiB; a leitura parou");
+        }
+        c = get();
+      }
+      if (c == '\r' && peek() == '\n') get();
       return record;
     }
     if (ranOverLines && (overflow || !splitter.fault().empty())) {
@@ -272,6 +289,7 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
       return record;
     }
     if (splitter.blank()) continue;
+    returnedOne_ = true;
     if (!splitter.fault().empty()) {
       record.error = splitter.fault();
       return record;

@@ -20,6 +20,10 @@ class RecordSplitter;
 /// held.
 inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 
+/// The most bytes of one overlong line a CSV reader skips while looking for
+/// its end; past them the reading stops with a Failure.
+inline constexpr std::size_t kMaxCsvSkippedBytes = 64u << 20;
+
 /// A streaming reader of CSV records, the one the commands' tables share:
 /// RFC 4180 quoting (quoted fields may hold separators, doubled quotes and
 /// line breaks), LF, CR LF or CR-only line ends (old spreadsheet exports), a
@@ -35,7 +39,9 @@ inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 ///    longer than the limit) comes back with the reason and no fields. When
 ///    it ran over line breaks inside an opening quote, reading resumes at the
 ///    line after the one where it began, so that one stray quote costs one
-///    row, not the rest of the table.
+///    row, not the rest of the table. A first record past the limit (a
+///    header that long cannot be one) ends the reading; a later one is
+///    skipped to its line end, within kMaxCsvSkippedBytes (else Failure).
 /// 3. Memory does not grow with the input: one record at a time.
 /// 4. A read error throws companion::Failure "LABEL: erro de leitura...".
 class CsvRecordReader {
@@ -73,6 +79,7 @@ class CsvRecordReader {
   bool eof_ = false;
   bool started_ = false;
   bool lastWasCr_ = false;
+  bool returnedOne_ = false;  // a record (not blank) has been returned
   std::size_t line_ = 1;
 };
 

@@ -84,9 +84,7 @@ namespace {
 /// no elements file, and is not read.
 constexpr std::size_t kMaxElementFileBytes = 64 * 1024;
 
-/// The longest title the file format reads whole (a field of 255 characters
-/// ends without its delimiter, which would then begin the next number).
-constexpr std::size_t kMaxTitleBytes = 254;
+constexpr std::size_t kMaxTitleBytes = kMaxElementTitleBytes;
 
 struct Bound {
   double ElementSet::*value;

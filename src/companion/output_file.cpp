@@ -50,8 +50,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // ---------------------------------------------------------------------------
-// Temporaries removed on SIGINT, SIGTERM and SIGHUP. The handler may only
-// make async-signal-safe calls, so each live temporary is kept as a folder
+// Temporaries removed on every signal whose default action ends the
+// process and that can be caught. The handler may only make
+// async-signal-safe calls, so each live temporary is kept as a folder
 // descriptor and a name in fixed storage; a slot's name is written before
 // the slot is marked in use, and unmarked before the name is reused.
 
@@ -62,7 +63,18 @@ struct TemporarySlot {
   char name[kSlotName] = {};
 };
 TemporarySlot gSlots[kSlots];
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanedSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
+                                   SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGABRT, SIGBUS,
+                                   SIGFPE,  SIGILL,    SIGSEGV, SIGSTKFLT};
+
+/// Every signal the handler takes: the list above and the real-time
+/// signals, whose default action also ends the process.
+std::vector<int> cleanedSignals() {
+  std::vector<int> signals(std::begin(kCleanedSignals), std::end(kCleanedSignals));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
 
 extern "C" void removeTemporariesAndReraise(int signal) {
   const int saved = errno;
@@ -81,7 +93,8 @@ extern "C" void removeTemporariesAndReraise(int signal) {
 void installSignalHandlers() {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
-  for (int signal : kCleanedSignals) {
+  const std::vector<int> signals = cleanedSignals();
+  for (int signal : signals) {
     struct sigaction previous {};
     if (::sigaction(signal, nullptr, &previous) != 0) continue;
     // A signal ignored by whoever started us (nohup) stays ignored, and a
@@ -90,7 +103,7 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndReraise;
     sigemptyset(&action.sa_mask);
-    for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
+    for (int other : signals) sigaddset(&action.sa_mask, other);
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
   }
@@ -235,47 +248,6 @@ std::string outputFormat(std::string_view chosen, const std::string& outputPath,
   throw Failure(message + "um nome terminado em " + extensions, kExitUsage);
 }
 
-std::string systemErrorText(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-      return "arquivo ou pasta não existe";
-    case ENOTDIR:
-      return "um componente do caminho não é uma pasta";
-    case EACCES:
-    case EPERM:
-      return "permissão negada";
-    case EEXIST:
-      return "já existe";
-    case EISDIR:
-      return "é uma pasta";
-    case ENOSPC:
-      return "não há espaço no disco";
-    case EDQUOT:
-      return "cota de disco excedida";
-    case EROFS:
-      return "sistema de arquivos somente de leitura";
-    case ENAMETOOLONG:
-      return "nome longo demais";
-    case EIO:
-      return "erro de entrada e saída";
-    case EMFILE:
-    case ENFILE:
-      return "arquivos abertos demais";
-    case ELOOP:
-      return "ligações simbólicas demais";
-    case EXDEV:
-      return "pastas em sistemas de arquivos diferentes";
-    case EPIPE:
-      return "a saída foi fechada";
-    case ENXIO:
-      return "dispositivo ou endereço inexistente";
-    case EFBIG:
-      return "arquivo grande demais";
-    default:
-      return "erro do sistema " + std::to_string(errorNumber);
-  }
-}
-
 OutputTarget::OutputTarget() = default;
 
 OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
@@ -311,12 +283,19 @@ OutputTarget OutputTarget::open(const std::string& pathOrDash, bool overwrite) {
       target.path_.clear();  // /dev/stdout and the like: the file standard output writes
       return target;
     }
+    if (reaches && S_ISBLK(reached.st_mode)) {
+      // A disk or a partition: written in place it would lose its first
+      // blocks (the partition table), whatever --sobrescrever says.
+      throw Failure(pathOrDash + " é um dispositivo de blocos (um disco); não será escrito");
+    }
     if (reaches && !S_ISREG(reached.st_mode)) {
-      // A device or pipe (or a link to one): written in place, as "-" is.
+      // A character device or pipe (or a link to one): written in place, as
+      // "-" is.
       const int fd = ::openat(dirfd, base.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) fail("não foi possível abrir", pathOrDash, errno);
       struct stat opened {};
-      if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+      if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) ||
+          S_ISBLK(opened.st_mode)) {
         ::close(fd);
         throw Failure(pathOrDash + " mudou enquanto era aberto; não será escrito");
       }
@@ -431,8 +410,12 @@ void OutputTarget::commit() {
            sameFile(now, ours);
   };
   const auto swapped = [&] {
+    // A folder removed meanwhile has no links left: nothing was swapped.
+    struct stat folder {};
+    const bool removed = ::fstat(sink.dirfd, &folder) == 0 && folder.st_nlink == 0;
     sink.published();  // the name is not ours any more: leave it alone
     discard();
+    if (removed) throw Failure("a pasta de " + path_ + " foi removida; nada foi escrito");
     throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro; nada foi escrito");
   };
   if (!stillOurs(sink.temporary)) swapped();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sky/system_error.hpp"
+
 namespace ocultacoes::companion {
 
 /// Where a command writes its output: standard output ("-" or an empty
@@ -25,12 +27,13 @@ namespace ocultacoes::companion {
 ///    descriptor created, so that nobody who can write in the folder can
 ///    send the output elsewhere by swapping names. It is published
 ///    relative to the folder's descriptor.
-/// 2. An existing path that is not a regular file or a folder (a device,
-///    a pipe, a link to one, /dev/stdout) is written in place, as "-" is;
-///    a link to the file standard output already writes is standard output.
-/// 3. open() refuses (Failure) a folder, a symbolic link to a file or to
-///    nothing (it is never replaced nor followed into a swap), and an
-///    existing regular file unless `overwrite`.
+/// 2. An existing character device or pipe (or a link to one: /dev/null,
+///    a terminal, a FIFO) is written in place, as "-" is; a link to the
+///    file standard output already writes is standard output.
+/// 3. open() refuses (Failure) a folder, a block device (a disk, always),
+///    a symbolic link to a file or to nothing (it is never replaced nor
+///    followed into a swap), and an existing regular file unless
+///    `overwrite`.
 /// 4. Without overwrite the final step is a hard link, which fails if the
 ///    name appeared meanwhile; where links are not possible, a rename after
 ///    a last check.
@@ -38,7 +41,9 @@ namespace ocultacoes::companion {
 ///    where the user may give them); a new file gets 0666 less the umask.
 ///    Other hard links to the old file keep the old contents.
 /// 6. The destructor without commit() removes the temporary file, and so
-///    does SIGINT, SIGTERM or SIGHUP, before the signal ends the program.
+///    does every catchable signal whose default ends the program (SIGINT,
+///    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ ...), before the
+///    signal ends it. A signal a caller ignores or handles is left alone.
 class OutputTarget {
  public:
   static OutputTarget open(const std::string& pathOrDash, bool overwrite);
@@ -90,8 +95,7 @@ std::string outputFormat(std::string_view chosen, const std::string& outputPath,
 /// Writes `content` to `path` ("-": standard output) as OutputTarget does.
 void writeFileAtomically(const std::string& path, std::string_view content, bool overwrite);
 
-/// A Portuguese description of a system error number (strerror follows the
-/// locale, and the commands speak Portuguese whatever it is).
-std::string systemErrorText(int errorNumber);
+/// The Portuguese text of a system error number, shared with the layers below.
+using sky::systemErrorText;
 
 }  // namespace ocultacoes::companion

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "companion/cli.hpp"
+#include "companion/time_zone.hpp"
 
 namespace ocultacoes::companion {
 
@@ -136,6 +137,10 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
   std::string zone = trimmed(field(kZone));
   if (!isUtf8(zone)) {
     row.error = "fuso não é UTF-8 válido";
+    return row;
+  }
+  if (std::string zoneError; !zone.empty() && !TimeZone::parse(zone, &zoneError)) {
+    row.error = zoneError;
     return row;
   }
   // -0 typed in the table is 0: no "-0.000000" echoed back.

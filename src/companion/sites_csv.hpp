@@ -24,7 +24,8 @@ namespace ocultacoes::companion {
 ///   longitude  (lon, lng, long)                                            required
 ///   altitude   (alt, height, elevation, elevacao, altura), metres         0 when absent
 ///   fuso       (fuso_horario, timezone, time_zone, tz): the site's time
-///              zone as text ("America/Sao_Paulo", "-03:00"), kept trimmed
+///              zone as text ("America/Sao_Paulo", "-03:00"), kept trimmed;
+///              a cell TimeZone::parse refuses makes the row bad
 /// Angles as parseAngle reads them; names kept as they are (valid UTF-8).
 ///
 /// Notes:

@@ -3,6 +3,7 @@
 #include <date/tz.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -41,6 +42,16 @@ std::optional<TimeZone> TimeZone::parse(std::string_view text, std::string* erro
   const bool offsetLike =
       !text.empty() && (text[0] == '+' || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
   if (!offsetLike) {
+    // "utc" as "UTC" (and "Z", "z" are offsets): the one zone name a user
+    // types in any case.
+    const bool utc = text.size() == 3 && std::tolower(static_cast<unsigned char>(text[0])) == 'u' &&
+                     std::tolower(static_cast<unsigned char>(text[1])) == 't' &&
+                     std::tolower(static_cast<unsigned char>(text[2])) == 'c';
+    if (utc) {
+      zone.name_ = "UTC";
+      zone.zone_ = zoneNamed("UTC");
+      return zone;  // without zoneinfo, the fixed offset 0
+    }
     zone.zone_ = zoneNamed(text);
     if (zone.zone_ != nullptr) return zone;
   }
@@ -94,19 +105,25 @@ std::optional<TimeZone> siteTimeZone(const GeoSite& site, const std::optional<Ti
 }
 
 SiteZones::SiteZones(const std::vector<GeoSite>& sites, const std::optional<TimeZone>& fallback) {
+  zones_.reserve(sites.size());
   for (const GeoSite& site : sites) zones_.push_back(siteTimeZone(site, fallback));
+  // Both answers are asked for every contact written: found once here.
+  any_ = std::any_of(zones_.begin(), zones_.end(), [](const auto& z) { return z.has_value(); });
+  label_ = "o fuso de cada local";
+  if (!zones_.empty() && zones_.front()) {
+    const std::string first = zones_.front()->label();
+    const bool one = std::all_of(zones_.begin(), zones_.end(),
+                                 [&](const auto& z) { return z && z->label() == first; });
+    if (one) label_ = first;
+  }
 }
 
 bool SiteZones::any() const {
-  return std::any_of(zones_.begin(), zones_.end(), [](const auto& z) { return z.has_value(); });
+  return any_;
 }
 
 std::string SiteZones::label() const {
-  if (zones_.empty() || !zones_.front()) return "o fuso de cada local";
-  const std::string first = zones_.front()->label();
-  const bool one = std::all_of(zones_.begin(), zones_.end(),
-                               [&](const auto& z) { return z && z->label() == first; });
-  return one ? first : "o fuso de cada local";
+  return label_;
 }
 
 const std::optional<TimeZone>& SiteZones::zone(int siteIndex) const {

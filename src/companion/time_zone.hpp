@@ -82,6 +82,8 @@ class SiteZones {
 
  private:
   std::vector<std::optional<TimeZone>> zones_;
+  bool any_ = false;                            // whether any site has a zone
+  std::string label_ = "o fuso de cada local";  // see label()
 };
 
 }  // namespace ocultacoes::companion

@@ -16,10 +16,10 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
-#include "companion/star_motion.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::elementos {
 namespace {
@@ -103,14 +103,11 @@ bool sameBits(double a, double b) {
 
 }  // namespace
 
-Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, double jdUt,
-                   std::optional<double> deltaTSeconds) {
-  Event event;
-  event.star = star;
-  double deltaT = deltaTSeconds ? *deltaTSeconds : eph.deltaTSeconds(jdUt);
-  ephemeris::ElementFitOptions options;
-  options.deltaTSeconds = deltaTSeconds;
-  event.fit = ephemeris::fitElements(eph, star, jdUt + deltaT / 86400, options);
+namespace {
+
+// The file's text of the event's elements, checked to read back with the
+// same bits; the elements as read back.
+ElementSet writeAndReadBack(Event& event) {
   const ElementSet& e = event.fit.elements;
   event.fileText = formatElementFile(e);
   // What the calculator will read: those numbers, exactly, and checked
@@ -124,8 +121,45 @@ Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, doub
     same = same && sameBits((*back).*field, e.*field);
   }
   if (!same) throw companion::Failure("o arquivo de elementos não se lê de volta igual");
-  event.written = ephemeris::measureResiduals(eph, star, *back, event.fit);
+  return *back;
+}
+
+}  // namespace
+
+Event computeEvent(const ephemeris::Ephemeris& eph, const StarRecord& star, double jdUt,
+                   std::optional<double> deltaTSeconds) {
+  Event event;
+  event.star = star;
+  double deltaT = deltaTSeconds ? *deltaTSeconds : eph.deltaTSeconds(jdUt);
+  ephemeris::ElementFitOptions options;
+  options.deltaTSeconds = deltaTSeconds;
+  event.fit = ephemeris::fitElements(eph, star, jdUt + deltaT / 86400, options);
+  ElementSet back = writeAndReadBack(event);
+  event.written = ephemeris::measureResiduals(eph, star, back, event.fit);
   return event;
+}
+
+Event computeBodyEvent(const ephemeris::Ephemeris& eph, const ephemeris::BodyRecord& body,
+                       double jdUt, std::optional<double> deltaTSeconds) {
+  Event event;
+  event.body = &body;
+  event.star.name = body.name;
+  double deltaT = deltaTSeconds ? *deltaTSeconds : eph.deltaTSeconds(jdUt);
+  ephemeris::ElementFitOptions options;
+  options.deltaTSeconds = deltaTSeconds;
+  ephemeris::BodyElementFit fit = ephemeris::fitBodyElements(
+      eph, body, jdUt + deltaT / 86400, ephemeris::ShadowKind::Centre, options);
+  event.fit = fit.fit;
+  event.bodyConjunction = fit.conjunction;
+  event.look = fit.look;
+  ElementSet back = writeAndReadBack(event);
+  event.written = ephemeris::measureResidualsFrom(
+      [&](double jdTt) { return ephemeris::bodyAxisAt(eph, body, jdTt).axis; }, back, event.fit);
+  return event;
+}
+
+std::string defaultFileName(const ephemeris::BodyRecord& body, const companion::CalendarDate& day) {
+  return companion::elementsFileName(body.fileName, day);
 }
 
 std::string defaultFileName(const StarRecord& star, const companion::CalendarDate& day) {
@@ -138,12 +172,25 @@ std::string summaryText(const Event& e, const std::string& fileName) {
   const ElementSet& el = f.elements;
   const ephemeris::StarPlace& place = f.conjunction.place;
   std::ostringstream out;
-  out << "Estrela:           " << ephemeris::displayName(e.star);
-  std::string identifiers = ephemeris::identifiersText(e.star);
-  if (!identifiers.empty()) out << "; " << identifiers;
-  out << "\n";
+  if (e.body != nullptr) {
+    const ephemeris::BodyLook& look = e.look;
+    out << "Corpo:             " << e.body->name << "\n";
+    out << "Disco:             " << fixed(look.diameterArcsec, 2) << "″ de diâmetro, magnitude "
+        << fixed(look.magnitude, 1) << ", fase " << fixed(look.illuminatedFraction, 3)
+        << " (ângulo de fase " << fixed(look.phaseAngleDeg, 1) << "°)\n";
+    out << "Distância:         " << fixed(look.distanceAu, 5) << " ua\n";
+  } else {
+    out << "Estrela:           " << ephemeris::displayName(e.star);
+    std::string identifiers = ephemeris::identifiersText(e.star);
+    if (!identifiers.empty()) out << "; " << identifiers;
+    out << "\n";
+  }
   out << "Lugar aparente:    AR " << hoursText(place.raDeg) << "  Dec " << degreesText(place.decDeg)
       << " (equador e equinócio da data)\n";
+  if (e.body != nullptr) {
+    out << "Sombra:            cone, L0 = " << fixed(el.L0, 7) << " raios terrestres, fator "
+        << fixed(el.cone, 3) << " milionésimos (do centro do corpo)\n";
+  }
   out << "Conjunção:         " << ttText(e) << " = " << utText(e) << " (TU)\n";
   out << "ΔT:                " << fixed(el.deltaT, 3) << " s ("
       << (f.deltaTDefault ? ephemeris::kDeltaTSource : "dado em --delta-t") << ")\n";
@@ -179,8 +226,33 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
   star["variavel"] =
       e.star.variableType.empty() ? nlohmann::json() : nlohmann::json(e.star.variableType);
   star["do_catalogo"] = e.fromCatalogue;
-  return {
-      {"estrela", star},
+  // The data the elements were computed from, for anyone to check them.
+  star["ar_j2000_graus"] = roundTo(e.star.raDeg, 9);
+  star["dec_j2000_graus"] = roundTo(e.star.decDeg, 9);
+  star["referencial"] = "ICRS";
+  star["epoca"] = "J2000.0";
+  star["mp_ar_mas_ano"] = roundTo(e.star.pmRaMasPerYear, 3);
+  star["mp_dec_mas_ano"] = roundTo(e.star.pmDecMasPerYear, 3);
+  star["paralaxe_mas"] = roundTo(e.star.parallaxMas, 3);
+  star["velocidade_radial_km_s"] = roundTo(e.star.radialVelocityKmS, 1);
+  star["magnitude"] = e.fromCatalogue ? nlohmann::json(roundTo(e.star.magnitude, 3)) : nullptr;
+  nlohmann::json subject = {{"estrela", star}};
+  if (e.body != nullptr) {
+    const ephemeris::BodyLook& look = e.look;
+    subject = {{"corpo",
+                {{"nome", e.body->name},
+                 {"asteroide", e.body->asteroid},
+                 {"ar_aparente_graus", roundTo(place.raDeg, 9)},
+                 {"dec_aparente_graus", roundTo(place.decDeg, 9)},
+                 {"diametro_arcsec", roundTo(look.diameterArcsec, 3)},
+                 {"raio_km", e.body->radiusKm},
+                 {"magnitude", roundTo(look.magnitude, 2)},
+                 {"fase", roundTo(look.illuminatedFraction, 4)},
+                 {"angulo_de_fase_graus", roundTo(look.phaseAngleDeg, 2)},
+                 {"distancia_ua", roundTo(look.distanceAu, 7)}}},
+               {"sombra", {{"L0_raios", el.L0}, {"fator_cone_milionesimos", el.cone}}}};
+  }
+  nlohmann::json summary = {
       {"conjuncao",
        {{"tt", ttText(e)},
         {"tu", utText(e)},
@@ -205,13 +277,41 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
       {"arquivo", fileName.empty() ? nlohmann::json() : nlohmann::json(fileName)},
       {"titulo", el.title},
   };
+  summary.update(subject);
+  return summary;
 }
+
+namespace {
+
+// Writes the elements file and the summary; the exit status.
+int writeEvent(const Event& event, const std::string& fileName, bool overwrite, bool json) {
+  companion::OutputTarget target = companion::OutputTarget::open(fileName, overwrite);
+  target.stream() << event.fileText;
+  target.commit();
+  std::string shownName = target.isStandardOutput() ? std::string() : target.path();
+
+  std::ostream& summary = target.isStandardOutput() ? std::cerr : std::cout;
+  if (json) {
+    summary << summaryJson(event, shownName).dump(2) << "\n";
+  } else {
+    summary << summaryText(event, shownName);
+  }
+  if (event.written.largestArcsec > kResidualWarningArcsec) {
+    std::cerr << kCommand << ": aviso: o maior resíduo do ajuste, "
+              << fixed(event.written.largestArcsec, 3) << "″, passa de "
+              << fixed(kResidualWarningArcsec, 1) << "″\n";
+  }
+  summary.flush();
+  return 0;
+}
+
+}  // namespace
 
 int run(int argc, const char* const* argv) {
   auto app = companion::makeApp(
       kCommand,
-      "Calcula os elementos de uma ocultação de estrela pela Lua a partir de efemérides\n"
-      "precisas e escreve o arquivo de elementos que o ocultacoes abre.\n"
+      "Calcula os elementos de uma ocultação de estrela, planeta ou asteroide pela Lua a\n"
+      "partir de efemérides precisas e escreve o arquivo de elementos que o ocultacoes abre.\n"
       "O evento é a maior aproximação geocêntrica mais próxima do instante dado\n"
       "(no máximo meio mês sideral antes ou depois).\n\n"
       "Formas: ocultacoes-elementos [opções] ESTRELA INSTANTE\n"
@@ -219,7 +319,10 @@ int run(int argc, const char* const* argv) {
       "ESTRELA: uma estrela do catálogo embutido (a até 7 graus da eclíptica, até a\n"
       "magnitude 10.5) por nome, forma de Bayer ou Flamsteed, número HIP, SAO, HD ou HR\n"
       "ou nome J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\",\n"
-      "\"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\").\n"
+      "\"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); ou um planeta ou asteroide em\n"
+      "português ou inglês, com ou sem acentos (Mercúrio, Vênus, Marte, Júpiter, Saturno,\n"
+      "Urano, Netuno, Ceres, Palas, Juno, Vesta; \"Saturn\", \"venus\"): os elementos são os\n"
+      "do centro do disco, com a sombra em cone pela distância finita do corpo.\n"
       "INSTANTE: data ou data e hora TU em ISO 8601 (2026-11-03, 2026-11-03T08:40);\n"
       "uma data sem hora vale pelo meio-dia TU desse dia.\n"
       "Ângulos em graus decimais ou g:m:s; longitudes positivas a LESTE nas\n"
@@ -312,6 +415,13 @@ int run(int argc, const char* const* argv) {
 
     ephemeris::Ephemeris eph(directory);
     StarRecord star;
+    const ephemeris::BodyRecord* body =
+        byCoordinates ? nullptr : ephemeris::findBody(positional.front());
+    if (body != nullptr) {
+      Event event = computeBodyEvent(eph, *body, *jdUt, givenDeltaT);
+      std::string fileName = output.empty() ? defaultFileName(*body, event.fit.day) : output;
+      return writeEvent(event, fileName, overwrite, json);
+    }
     if (byCoordinates) {
       companion::AngleParse r = companion::parseRightAscension(ra);
       if (!r.degrees) throw usageFailure("--ra inválida: " + ra + " (" + r.error + ")");
@@ -323,13 +433,13 @@ int run(int argc, const char* const* argv) {
       if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
       if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
       if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
-      const std::string impossible = companion::impossibleStarMotion(
+      const std::string impossible = ephemeris::impossibleStarMotion(
           star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
       star.name = name.empty() ? "Estrela" : name;
-      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's 254.
+      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's.
       constexpr std::size_t kMaxName =
-          254 - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
+          kMaxElementTitleBytes - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
       if (star.name.size() > kMaxName) {
         throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) +
                            " bytes, até " + std::to_string(kMaxName) +
@@ -356,24 +466,7 @@ int run(int argc, const char* const* argv) {
     Event event = computeEvent(eph, star, *jdUt, givenDeltaT);
     event.fromCatalogue = !byCoordinates;
     std::string fileName = output.empty() ? defaultFileName(star, event.fit.day) : output;
-    companion::OutputTarget target = companion::OutputTarget::open(fileName, overwrite);
-    target.stream() << event.fileText;
-    target.commit();
-    std::string shownName = target.isStandardOutput() ? std::string() : target.path();
-
-    std::ostream& summary = target.isStandardOutput() ? std::cerr : std::cout;
-    if (json) {
-      summary << summaryJson(event, shownName).dump(2) << "\n";
-    } else {
-      summary << summaryText(event, shownName);
-    }
-    if (event.written.largestArcsec > kResidualWarningArcsec) {
-      std::cerr << kCommand << ": aviso: o maior resíduo do ajuste, "
-                << fixed(event.written.largestArcsec, 3) << "″, passa de "
-                << fixed(kResidualWarningArcsec, 1) << "″\n";
-    }
-    summary.flush();
-    return 0;
+    return writeEvent(event, fileName, overwrite, json);
   });
 }
 

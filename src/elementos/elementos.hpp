@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "companion/iso_time.hpp"
+#include "ephemeris/body_elements.hpp"
 #include "ephemeris/element_fit.hpp"
 
 namespace ocultacoes::elementos {
@@ -27,6 +28,11 @@ struct Event {
   ephemeris::ElementFit fit;
   std::string fileText;          // the elements file
   ephemeris::Residuals written;  // the elements as read back from fileText, against the exact axis
+  // A planet or asteroid in place of the star: its shadow's axis and how it
+  // looks (the star is then only its name).
+  const ephemeris::BodyRecord* body = nullptr;
+  ephemeris::BodyConjunction bodyConjunction;
+  ephemeris::BodyLook look;
 };
 
 /// The event of `star` nearest to `jdUt` (UT), its file and its check.
@@ -34,9 +40,16 @@ struct Event {
 Event computeEvent(const ephemeris::Ephemeris& eph, const ephemeris::StarRecord& star, double jdUt,
                    std::optional<double> deltaTSeconds);
 
+/// The event of a planet or asteroid nearest to `jdUt` (UT): the elements
+/// of its centre at its finite distance.
+Event computeBodyEvent(const ephemeris::Ephemeris& eph, const ephemeris::BodyRecord& body,
+                       double jdUt, std::optional<double> deltaTSeconds);
+
 /// "REGULUS-2026-11-03.DAT": the star's name (its designation when it has
 /// none) and T0's day, as companion::elementsFileName writes them.
 std::string defaultFileName(const ephemeris::StarRecord& star, const companion::CalendarDate& day);
+/// "SATURNO-2027-05-07.DAT" for a body.
+std::string defaultFileName(const ephemeris::BodyRecord& body, const companion::CalendarDate& day);
 
 /// The summary for the user, and the same as JSON.
 std::string summaryText(const Event& event, const std::string& fileName);

@@ -22,9 +22,8 @@ namespace {
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEnd = -1;
 constexpr std::size_t kMaxFieldLength = 255;
-/// The longest title that reads back whole: a field of 255 characters ends
-/// without its delimiter, which then begins the next field.
-constexpr std::size_t kMaxTitleLength = kMaxFieldLength - 1;
+constexpr std::size_t kMaxTitleLength = kMaxElementTitleBytes;
+static_assert(kMaxTitleLength == kMaxFieldLength - 1);
 
 /// How a field ended, which decides what else is consumed after it.
 enum class Delimiter { Comma, Space, Cr, Lf, ClosingQuote, None };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,11 @@
 #include "elements/element_set.hpp"
 
 namespace ocultacoes {
+
+/// The longest title an elements file gives back whole, bytes: a field of
+/// 255 characters ends without its delimiter, which then begins the next
+/// number.
+inline constexpr std::size_t kMaxElementTitleBytes = 254;
 
 /// Why an elements file could not be read.
 enum class ElementFileError {

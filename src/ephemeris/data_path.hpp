@@ -8,7 +8,10 @@ namespace ocultacoes::ephemeris {
 /// running program's bin folder (an installed copy), else `installedDir`
 /// (the folder this build was configured to install into), else
 /// `sourceDir` (the source tree's copy). Empty when none holds the file.
+/// When `skipped` is given, the first of those places that holds something
+/// other than a file (a folder, a FIFO, a link to a device) is said there:
+/// "PATH ignorado: é uma pasta".
 std::string dataFilePath(const std::string& file, const std::string& installedDir,
-                         const std::string& sourceDir);
+                         const std::string& sourceDir, std::string* skipped = nullptr);
 
 }  // namespace ocultacoes::ephemeris

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "elements/element_file.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -27,29 +29,11 @@ double axisDistanceSquared(const Ephemeris& eph, const StarPlace& place, double 
   return dot(moon, place.apparent) > 0 ? dot(across, across) : 1e12;
 }
 
-// Golden-section search for the least axis distance in [a, b] (JD TT).
+// The instant of the least axis distance in [a, b] (JD TT), to about 1 ms.
 double closestIn(const Ephemeris& eph, const StarPlace& place, double a, double b) {
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = axisDistanceSquared(eph, place, c);
-  double fd = axisDistanceSquared(eph, place, d);
-  while (b - a > 1e-8) {  // about 1 ms
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = axisDistanceSquared(eph, place, c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = axisDistanceSquared(eph, place, d);
-    }
-  }
-  return (a + b) / 2;
+  sky::GoldenBracket bracket = sky::goldenSection(
+      [&](double jdTt) { return axisDistanceSquared(eph, place, jdTt); }, a, b, 1e-8);
+  return (bracket.lo + bracket.hi) / 2;
 }
 
 // Least squares of samples (t, v) by a polynomial of `degree` (1 or 2) in t,
@@ -177,7 +161,18 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
 }
 
 std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day) {
-  return "Ocultacao de " + displayName(star) + " " + sky::formatIsoDate(day);
+  const std::string head = "Ocultacao de ";
+  const std::string date = " " + sky::formatIsoDate(day);
+  std::string name = displayName(star);
+  // The date must stay in the file's title: the star's part gives way, cut
+  // before a character, never inside one.
+  const std::size_t room = kMaxElementTitleBytes - head.size() - date.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return head + name + date;
 }
 
 FitEpoch fitEpochOf(double jdTt) {
@@ -223,12 +218,12 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
   e.deltaT = options.deltaTSeconds
                  ? *options.deltaTSeconds
                  : std::round(eph.deltaTSeconds(jc - eph.deltaTSeconds(jc) / 86400) * 1000) / 1000;
-  e.L0 = kMoonRadius;
-  e.cone = 0;
+  e.L0 = options.L0;
+  e.cone = options.cone;
 
   // Samples of T0 +- halfSpan; kept where a site can use them.
   const int half = static_cast<int>(std::lround(options.halfSpanHours / options.stepHours));
-  const double reach = 1 + kMoonRadius + options.marginRadii;
+  const double reach = 1 + options.L0 + options.marginRadii;
   std::vector<AxisPoint> all;
   std::vector<double> times;
   all.reserve(static_cast<std::size_t>(2 * half + 1));
@@ -297,11 +292,17 @@ ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const 
 
 Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star, const ElementSet& e,
                            const ElementFit& fit, double stepHours) {
+  return measureResidualsFrom([&](double jdTt) { return shadowAxisAt(eph, star, jdTt); }, e, fit,
+                              stepHours);
+}
+
+Residuals measureResidualsFrom(const AxisSampler& exactAxis, const ElementSet& e,
+                               const ElementFit& fit, double stepHours) {
   Residuals r;
   int steps = static_cast<int>(std::lround((fit.fitEnd - fit.fitStart) / stepHours));
   for (int i = 0; i <= steps; ++i) {
     double t = fit.fitStart + i * stepHours;
-    AxisPoint exact = shadowAxisAt(eph, star, fit.jdDay + (e.T0 + t) / 24);
+    AxisPoint exact = exactAxis(fit.jdDay + (e.T0 + t) / 24);
     double axis = std::hypot(quadraticAt(e.x0, e.x1, e.x2, t) - exact.x,
                              quadraticAt(e.y0, e.y1, e.y2, t) - exact.y);
     double dd = quadraticAt(e.d0, e.d1, 0, t) - exact.dDeg;

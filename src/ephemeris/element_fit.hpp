@@ -70,7 +70,9 @@ struct Conjunction {
 /// the ecliptic, or outside the range of the ephemeris files.
 Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
 
-/// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0.
+/// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0. A
+/// name too long for the file's title (kMaxElementTitleBytes) is cut so
+/// that the date always fits.
 std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day);
 
 /// Where the elements' time counts from.
@@ -98,10 +100,12 @@ struct ElementFitOptions {
   double halfSpanHours = 3;             // samples within T0 +- this
   double marginRadii = 0.1;             // beyond 1 + L0 where a site can still use the elements
   double aroundHours = 2;               // always kept around the closest approach
+  double L0 = kMoonRadius;              // shadow radius on the fundamental plane, Earth radii
+  double cone = 0;                      // cone factor, millionths (0: a star's cylinder)
 };
 
 struct ElementFit {
-  ElementSet elements;  // title without leading blanks; cone 0; L0 = kMoonRadius
+  ElementSet elements;  // title without leading blanks; L0 and cone as the options give them
   Conjunction conjunction;
   sky::CalendarDate day{};          // the day whose 0 h TT T0 counts from
   double jdDay = 0;                 // JD of that 0 h
@@ -137,5 +141,8 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
 /// every half step. Used again on the elements as read back from the file.
 Residuals measureResiduals(const Ephemeris& eph, const StarRecord& star, const ElementSet& elements,
                            const ElementFit& fit, double stepHours = 0.025);
+/// The same against any exact axis (a body's, for one).
+Residuals measureResidualsFrom(const AxisSampler& exact, const ElementSet& elements,
+                               const ElementFit& fit, double stepHours = 0.025);
 
 }  // namespace ocultacoes::ephemeris

@@ -1,7 +1,10 @@
 #include "ephemeris/ephemeris.hpp"
 
+#include <fcntl.h>
 #include <swephexp.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "ephemeris/ephemeris_error.hpp"
 #include "sky/angles.hpp"
 #include "sky/calendar.hpp"
+#include "sky/system_error.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -105,6 +109,38 @@ Vec3 turnAsStar(const StarPlace& place, Vec3 v) {
   return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
 }
 
+/// Why the files the probe reads (the Moon's and the planets' for 1800 to
+/// 2399) could not be used from the folders of `path` (colon-separated):
+/// the first that is there but cannot be opened, "FILE: reason"; empty when
+/// each is readable in some folder or absent from all. Called while the
+/// library still holds its own descriptors, so that "too many open files"
+/// shows as it did for the library.
+std::string unopenableFile(const std::string& path) {
+  for (const char* name : {"semo_18.se1", "sepl_18.se1"}) {
+    std::string refused;
+    bool readable = false;
+    for (std::size_t start = 0; start <= path.size() && !readable;) {
+      const std::size_t colon = path.find(':', start);
+      const std::string dir =
+          path.substr(start, colon == std::string::npos ? colon : colon - start);
+      if (!dir.empty()) {
+        const std::string candidate = (std::filesystem::path(dir) / name).string();
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          ::close(fd);
+          readable = true;
+        } else if (errno != ENOENT && errno != ENOTDIR && refused.empty()) {
+          refused = candidate + ": " + sky::systemErrorText(errno);
+        }
+      }
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+    if (!readable && !refused.empty()) return refused;
+  }
+  return {};
+}
+
 /// Whether a computation came from the ephemeris files: the flags say so,
 /// and no warning says that one body fell back to the analytic theory.
 static bool fromFiles(int32 flags, const char* warning) {
@@ -132,7 +168,13 @@ Ephemeris::Ephemeris(const std::string& directory) {
     found = found && fromFiles(swe_calc(kJ2000, body, kGeometric, x, error), error);
   }
   if (!found) {
+    // A file that is there but cannot be read is not a missing package.
+    const std::string unopenable = unopenableFile(path_);
     swe_close();
+    if (!unopenable.empty()) {
+      throw EphemerisError("não foi possível abrir os arquivos de efemérides em " + path_ + " (" +
+                           unopenable + ")");
+    }
     throw EphemerisError("arquivos de efemérides não encontrados em " + path_ +
                          " (instale o pacote " + kPackage + ")");
   }
@@ -174,6 +216,13 @@ void Ephemeris::compute(double jd, int body, int flags, double out[6]) const {
 Vec3 Ephemeris::moonKm(double jdTt) const {
   double x[6];
   compute(jdTt, SE_MOON, kGeometric, x);
+  return kAstronomicalUnitKm * fromArray(x);
+}
+
+Vec3 Ephemeris::bodyKm(int number, double jdTt, bool aberration) const {
+  double x[6];
+  compute(jdTt, number,
+          SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | (aberration ? 0 : SEFLG_NOABERR), x);
   return kAstronomicalUnitKm * fromArray(x);
 }
 

@@ -120,6 +120,10 @@ class Ephemeris {
   /// Nutation in longitude, degrees (true minus mean equinox of date).
   double nutationLongitudeDeg(double jdTt) const;
   StarPlace starPlace(const StarRecord& star, double jdTt) const;
+  /// A planet or asteroid (the library's body number), geocentric, on the
+  /// true equator and equinox of date, corrected for light time and light
+  /// deflection, with annual aberration when `aberration`, km.
+  Vec3 bodyKm(int number, double jdTt, bool aberration) const;
   /// What every star's place at `jdTt` shares (see PlaceFrame).
   PlaceFrame placeFrame(double jdTt) const;
 

@@ -1,5 +1,7 @@
 #include "ephemeris/star_catalogue.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,14 +9,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <set>
 
 #include "ephemeris/data_path.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
@@ -188,9 +193,28 @@ class ByteReader {
 
 constexpr std::uint16_t kNoEntry = 0xFFFF;
 constexpr std::string_view kMagic = "OCULTEST";
+constexpr std::uint32_t kFormatVersion = 2;
+// Magic, version, four counts and the checksum.
+constexpr std::size_t kHeaderBytes = kMagic.size() + 6 * 4;
+static_assert(kHeaderBytes == kCatalogueHeaderBytes);
 constexpr const char* kBuiltInFile = "estrelas_zodiacais.bin";
 
+// The faintest and the brightest V a record of the built-in catalogue may
+// hold: it keeps stars to V 10.5, and no star is brighter than Sirius.
+constexpr double kFaintestBuiltInMagnitude = 10.5;
+constexpr double kBrightestMagnitude = -1.5;
+
 }  // namespace
+
+std::uint32_t catalogueChecksum(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes at most 4 GiB at a time.
+  for (std::size_t at = 0; at < bytes.size(); at += 1U << 30) {
+    std::string_view part = bytes.substr(at, 1U << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
+  }
+  return static_cast<std::uint32_t>(crc);
+}
 
 std::string j2000Name(const StarRecord& star) {
   // Hundredths of a second of time and tenths of a second of arc, truncated.
@@ -216,24 +240,29 @@ std::string j2000Name(const StarRecord& star) {
   return text;
 }
 
-std::string builtInCataloguePath() {
-  return dataFilePath(kBuiltInFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_STARS_DIR);
+std::string builtInCataloguePath(std::string* skipped) {
+  return dataFilePath(kBuiltInFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_STARS_DIR,
+                      skipped);
 }
 
 StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   ByteReader in(bytes);
-  if (in.text(kMagic.size()) != kMagic || in.u32() != 1) {
+  if (in.text(kMagic.size()) != kMagic || in.u32() != kFormatVersion) {
     throw EphemerisError("catálogo embutido: formato desconhecido");
   }
   std::uint32_t starCount = in.u32();
   std::uint32_t extraCount = in.u32();
   std::uint32_t stringCount = in.u32();
   std::uint32_t aliasCount = in.u32();
+  std::uint32_t checksum = in.u32();
   // Each star takes 32 bytes, each extra 24, each string at least 1, each alias 6.
-  std::size_t least = kMagic.size() + 24 + std::size_t{starCount} * 32 +
-                      std::size_t{extraCount} * 24 + stringCount + std::size_t{aliasCount} * 6;
+  std::size_t least = kHeaderBytes + std::size_t{starCount} * 32 + std::size_t{extraCount} * 24 +
+                      stringCount + std::size_t{aliasCount} * 6;
   if (least > bytes.size()) {
     throw EphemerisError("catálogo embutido truncado");
+  }
+  if (catalogueChecksum(bytes.substr(kHeaderBytes)) != checksum) {
+    throw EphemerisError("catálogo embutido alterado (a soma de verificação não confere)");
   }
   struct Core {
     double ra, dec, pmRa, pmDec, parallax, magnitude;
@@ -303,6 +332,19 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
                                              (star.component.empty() ? "" : " " + star.component)
                                        : j2000Name(star);
     }
+    // What a user's catalogue may not hold, this one may not either.
+    std::string impossible = impossibleStarMotion(star.parallaxMas, star.pmRaMasPerYear,
+                                                  star.pmDecMasPerYear, star.radialVelocityKmS);
+    if (impossible.empty() &&
+        !(star.magnitude >= kBrightestMagnitude && star.magnitude <= kFaintestBuiltInMagnitude)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "magnitude %g fora de %g a %g", star.magnitude,
+                    kBrightestMagnitude, kFaintestBuiltInMagnitude);
+      impossible = text;
+    }
+    if (!impossible.empty()) {
+      throw EphemerisError("catálogo embutido, estrela " + star.designation + ": " + impossible);
+    }
     catalogue.stars_.push_back(std::move(star));
   }
   for (std::uint32_t i = 0; i < aliasCount; ++i) {
@@ -320,7 +362,15 @@ const StarCatalogue& StarCatalogue::builtIn() {
   static std::once_flag once;
   static StarCatalogue catalogue;
   std::call_once(once, [] {
-    std::string path = builtInCataloguePath();
+    std::string skipped;
+    std::string path = builtInCataloguePath(&skipped);
+    if (!skipped.empty()) {
+      std::error_code error;
+      std::string program =
+          std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+      std::cerr << (program.empty() ? "" : program + ": ") << "aviso: catálogo de estrelas "
+                << skipped << (path.empty() ? "" : "; lido de " + path) << "\n";
+    }
     if (path.empty()) {
       throw EphemerisError(std::string("catálogo de estrelas ") + kBuiltInFile +
                            " não encontrado (share/ocultacoes da instalação)");

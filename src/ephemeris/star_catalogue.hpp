@@ -22,6 +22,7 @@
 //   bayerText("alLeo") == "alpha Leo";  displayName(star) == "Regulus (alpha Leo)"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -80,8 +81,16 @@ std::string j2000Name(const StarRecord& star);
 /// Where the built-in catalogue is read from: share/ocultacoes beside the
 /// running program's bin folder (an installed copy), else the folder this
 /// build was configured with, else the source tree's copy. Empty when none
-/// holds the file.
-std::string builtInCataloguePath();
+/// holds the file. When `skipped` is given, the first of those places that
+/// holds something other than a file (a folder, a FIFO, a link to a
+/// device) is said there: "PATH ignorado: é uma pasta".
+std::string builtInCataloguePath(std::string* skipped = nullptr);
+
+/// The CRC-32 of `bytes` (ISO 3309, zlib's): the checksum the built-in
+/// catalogue's header holds of every byte after the header.
+std::uint32_t catalogueChecksum(std::string_view bytes);
+/// The size of that header, bytes; the checksum is its last four.
+inline constexpr std::size_t kCatalogueHeaderBytes = 32;
 
 class StarCatalogue {
  public:
@@ -91,10 +100,14 @@ class StarCatalogue {
   static StarCatalogue read(std::istream& in);
   /// The zodiacal catalogue (every star within 7 degrees of the ecliptic to
   /// V 10.5), read once per process from builtInCataloguePath(); throws
-  /// EphemerisError when it is missing or damaged.
+  /// EphemerisError when it is missing or damaged. A place skipped on the
+  /// way is said on standard error, as a warning.
   static const StarCatalogue& builtIn();
   /// The catalogue from its binary form; throws EphemerisError on a
-  /// truncated or inconsistent file (the layout is in data/stars/convert.py).
+  /// truncated or inconsistent file, one whose checksum does not match, or
+  /// one holding a star no star can be (the bounds of a user's catalogue on
+  /// parallax, motion and radial velocity; V outside -1.5..10.5). The layout
+  /// is in data/stars/convert.py.
   static StarCatalogue decode(std::string_view bytes);
   /// Throws EphemerisError (naming the package) when the file cannot be read.
   static StarCatalogue readFile(const std::string& path);

@@ -8,7 +8,7 @@
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
 #include "companion/csv_reader.hpp"
-#include "companion/star_motion.hpp"
+#include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -157,6 +157,10 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
     out.error = "nome vazio";
     return out;
   }
+  if (!companion::isUtf8(star.name)) {
+    out.error = "nome não é UTF-8 válido";
+    return out;
+  }
   std::optional<double> ra = rightAscension(field(columns.ra));
   if (!ra) {
     out.error = "ascensão reta inválida: \"" + std::string(field(columns.ra)) +
@@ -200,7 +204,7 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
     out.error = "paralaxe negativa: \"" + std::string(field(columns.parallax)) + "\"";
     return out;
   }
-  if (std::string impossible = companion::impossibleStarMotion(
+  if (std::string impossible = ephemeris::impossibleStarMotion(
           star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
       !impossible.empty()) {
     out.error = impossible;

@@ -42,7 +42,7 @@ std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::stri
                                                      std::string& error);
 
 /// One data record by those columns. Motions no star has (see
-/// companion::impossibleStarMotion) are refused.
+/// ephemeris::impossibleStarMotion) are refused.
 CatalogueLine parseCatalogueLine(std::string_view line, const CatalogueColumns& columns);
 CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
                                  const CatalogueColumns& columns);

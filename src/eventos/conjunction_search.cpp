@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sky/angles.hpp"
+#include "sky/interval_minimum.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -48,26 +49,9 @@ double longitudeOf(Vec3 v) {
 /// millisecond.
 template <typename Distance>
 std::pair<double, double> leastDistance(const Distance& distance, double lo, double hi) {
-  const double from = lo;
-  const double to = hi;
-  const double ratio = (std::sqrt(5.0) - 1) / 2;
-  double x1 = hi - ratio * (hi - lo);
-  double x2 = lo + ratio * (hi - lo);
-  double f1 = distance(x1);
-  double f2 = distance(x2);
-  while (hi - lo > kParabolaDays) {
-    if (f1 < f2) {
-      hi = x2, x2 = x1, f2 = f1;
-      x1 = hi - ratio * (hi - lo);
-      f1 = distance(x1);
-    } else {
-      lo = x1, x1 = x2, f1 = f2;
-      x2 = lo + ratio * (hi - lo);
-      f2 = distance(x2);
-    }
-  }
-  double t = f1 < f2 ? x1 : x2;
-  double half = (hi - lo) / 2;
+  sky::GoldenBracket bracket = sky::goldenSection(distance, lo, hi, kParabolaDays);
+  double t = bracket.best().first;
+  double half = (bracket.hi - bracket.lo) / 2;
   for (int pass = 0; pass < 2; ++pass) {
     double a = distance(t - half);
     double b = distance(t);
@@ -79,7 +63,7 @@ std::pair<double, double> leastDistance(const Distance& distance, double lo, dou
       t += std::clamp(shift, -half, half);
     }
     // A minimum at an end of the run stays there (as at the ends of the span).
-    t = std::clamp(t, from, to);
+    t = std::clamp(t, lo, hi);
     half *= kParabolaShrink;
   }
   return {t, distance(t)};

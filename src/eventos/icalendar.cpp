@@ -37,10 +37,12 @@ std::string icsEscape(std::string_view text) {
       case '\n':
         out += "\\n";
         break;
-      case '\r':
+      case '\t':
+        out += c;
         break;
       default:
-        out += c;
+        // Other controls (CR, C0, DEL) are not allowed in a TEXT value.
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     }
   }
   return out;
@@ -52,9 +54,11 @@ std::string icsFold(std::string_view line) {
   std::size_t width = 0;  // octets on the current physical line
   std::size_t i = 0;
   while (i < line.size()) {
-    // The octets of one UTF-8 character: a lead byte and its continuations.
+    // The octets of one UTF-8 character: a lead byte and its continuations,
+    // at most four octets whatever the bytes are.
     std::size_t n = 1;
-    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) {
+    while (n < 4 && i + n < line.size() &&
+           (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) {
       ++n;
     }
     if (width + n > kMaxOctets) {

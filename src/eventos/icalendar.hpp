@@ -14,12 +14,14 @@ std::string icsUid(std::string_view star, std::string_view start, int siteIndex,
                    const companion::GeoSite* site);
 
 /// A TEXT value escaped for iCalendar (RFC 5545, 3.3.11): backslash,
-/// semicolon and comma get a backslash, a line break becomes "\n".
+/// semicolon and comma get a backslash, a line break becomes "\n", and the
+/// other controls but TAB (CR, C0, DEL), which TEXT may not hold, are dropped.
 std::string icsEscape(std::string_view text);
 
 /// One content line, folded so that no physical line exceeds 75 octets
 /// (RFC 5545, 3.1): a CR LF and one blank start each continuation, and a
-/// UTF-8 sequence is never cut. The result ends with CR LF.
+/// UTF-8 sequence is never cut (a sequence is at most four octets, however
+/// many continuation bytes follow). The result ends with CR LF.
 std::string icsFold(std::string_view contentLine);
 
 /// A UTC DATE-TIME "20270301T211405Z" of a Julian day (UT), whole seconds:

@@ -54,13 +54,6 @@ std::vector<companion::GeoSite> readSites(const std::string& path) {
     if (!row->site) {
       throw companion::Failure(path + ", linha " + std::to_string(row->line) + ": " + row->error);
     }
-    if (!row->site->timeZone.empty()) {
-      std::string error;
-      if (!companion::TimeZone::parse(row->site->timeZone, &error)) {
-        throw companion::Failure(path + ", linha " + std::to_string(row->line) + " (" +
-                                 row->site->name + "): " + error);
-      }
-    }
     sites.push_back(std::move(*row->site));
   }
   if (in.bad()) {
@@ -237,9 +230,7 @@ int run(int argc, const char* const* argv) {
     if (!parsed.site) {
       throw companion::Failure("--local: " + parsed.error, companion::kExitUsage);
     }
-    if (!companion::isUtf8(localName)) {
-      throw companion::Failure("--nome: o nome não é UTF-8 válido", companion::kExitUsage);
-    }
+    companion::requireUtf8Name("--nome", localName);
     parsed.site->name = localName;
     options.sites.push_back(*parsed.site);
   } else {

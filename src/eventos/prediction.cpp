@@ -10,6 +10,7 @@
 #include "geometry/plane_state.hpp"
 #include "limits/limit_walk.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/interval_minimum.hpp"
 #include "sky/moon_orientation.hpp"
 
 namespace ocultacoes::eventos {
@@ -193,59 +194,6 @@ Offset offsetTo(const companion::GeoSite& site, double latitudeDeg, double longi
   return {norm(d), normalisePositive(std::atan2(dot(d, east), dot(d, north)) * kRadToDeg)};
 }
 
-/// The minimum of a distance `km` over [lo, hi] whose value at mid is
-/// midKm, by successive parabolas through three points of its square (near
-/// the nearest point of a smooth line the squared distance is a parabola
-/// in the longitude to the second order), until a step moves less than
-/// 1e-10 degrees. False when a step leaves the points' span, the parabola
-/// opens downward or the distance has no value: the caller then searches
-/// the span by golden sections.
-template <typename Distance>
-bool parabolicMinimum(const Distance& km, double lo, double mid, double hi, double midKm) {
-  double x[3] = {lo, mid, hi};
-  double f[3] = {km(lo), midKm, km(hi)};
-  for (double& v : f) {
-    v *= v;
-  }
-  for (int pass = 0; pass < 12; ++pass) {
-    double d10 = (f[1] - f[0]) / (x[1] - x[0]);
-    double d21 = (f[2] - f[1]) / (x[2] - x[1]);
-    double curvature = (d21 - d10) / (x[2] - x[0]);
-    if (!std::isfinite(curvature) || !(curvature > 0)) {
-      return false;
-    }
-    double vertex = (x[0] + x[1]) / 2 - d10 / (2 * curvature);
-    double lowest = std::min({x[0], x[1], x[2]});
-    double highest = std::max({x[0], x[1], x[2]});
-    if (!(vertex >= lowest && vertex <= highest)) {
-      return false;
-    }
-    double fv = km(vertex);
-    if (!std::isfinite(fv)) {
-      return false;
-    }
-    double moved =
-        std::min({std::fabs(vertex - x[0]), std::fabs(vertex - x[1]), std::fabs(vertex - x[2])});
-    if (moved < 1e-10) {
-      return true;
-    }
-    // The vertex takes the place of the highest of the three.
-    int worst = f[0] >= f[1] && f[0] >= f[2] ? 0 : f[1] >= f[2] ? 1 : 2;
-    x[worst] = vertex;
-    f[worst] = fv * fv;
-    // Kept in order of longitude for the differences.
-    for (int i = 0; i < 2; ++i) {
-      for (int j = 0; j < 2 - i; ++j) {
-        if (x[j] > x[j + 1]) {
-          std::swap(x[j], x[j + 1]);
-          std::swap(f[j], f[j + 1]);
-        }
-      }
-    }
-  }
-  return false;
-}
-
 std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements,
                                             const companion::GeoSite& site,
                                             const LocalCircumstances& here) {
@@ -309,10 +257,10 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements,
         continue;
       }
     }
-    // Golden section over the longitudes either side of the nearest sample.
+    // Parabolas, else the golden section, over the longitudes either side
+    // of the nearest sample; every point met is kept when it is nearer.
     double lo = west0 + (bestK - 1) * step;
     double hi = west0 + (bestK + 1) * step;
-    const double g = (std::sqrt(5.0) - 1) / 2;
     LimitLine fine(elements, limitSideValue(side), site.heightMetres);
     // From a fresh start the line may find no point at the nearest sample:
     // the sample's own point then stands.
@@ -324,28 +272,9 @@ std::optional<LimitNotice> nearestLimitFrom(const ElementSet& elements,
       }
       return o ? o->km : std::numeric_limits<double>::infinity();
     };
-    if (parabolicMinimum(at, lo, west0 + bestK * step, hi, found.km)) {
-      lo = hi;  // found: no golden section
-    }
-    double c = hi - g * (hi - lo);
-    double d = lo + g * (hi - lo);
-    double fc = lo < hi ? at(c) : 0;
-    double fd = lo < hi ? at(d) : 0;
-    for (int i = 0; i < 40 && hi - lo > 1e-9; ++i) {
-      if (fc < fd) {
-        hi = d;
-        d = c;
-        fd = fc;
-        c = hi - g * (hi - lo);
-        fc = at(c);
-      } else {
-        lo = c;
-        c = d;
-        fc = fd;
-        d = lo + g * (hi - lo);
-        fd = at(d);
-      }
-    }
+    sky::leastDistanceOnInterval(
+        at, lo, west0 + bestK * step, hi, found.km,
+        {.parabolaStep = 1e-10, .parabolaPasses = 12, .goldenWidth = 1e-9, .goldenSteps = 40});
     if (found.km <= kLimitNoticeKm && (!best || found.km < best->distanceKm)) {
       best = LimitNotice{side, found.km, found.azimuthDeg};
     }

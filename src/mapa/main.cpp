@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
   app.add_option("--altitude", heights,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0); várias\n"
-                 "(--altitude 0,800 ou repetida) dão um conjunto de linhas por altitude")
+                 "(--altitude 0,800 ou repetida) dão um conjunto de linhas por altitude\n"
+                 "(até 50 diferentes; uma repetida conta uma vez)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->delimiter(',')
@@ -133,10 +134,9 @@ int main(int argc, char** argv) {
       }
       area = mapa::regionAround(c.site->latitude, c.site->longitudeEast, radiusKm);
     }
+    companion::requireUtf8Name("--estrela", star);
+    heights = mapa::distinctHeights(heights);
     companion::EventInput event = companion::readEventInput(elementsPath, date);
-    if (heights.empty()) {
-      heights.push_back(0);
-    }
     options.heightMetres = heights.front();
     mapa::PathDocument document{event.title,
                                 star.empty() ? mapa::starFromTitle(event.title) : star,

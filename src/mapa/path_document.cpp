@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "companion/cli.hpp"
 
 namespace ocultacoes::mapa {
 
@@ -38,6 +41,21 @@ std::string starFromTitle(std::string_view title) {
     return std::string(rest);
   }
   return {};
+}
+
+std::vector<double> distinctHeights(const std::vector<double>& given) {
+  std::vector<double> heights;
+  for (double h : given) {
+    if (std::find(heights.begin(), heights.end(), h) == heights.end()) heights.push_back(h);
+  }
+  if (heights.empty()) heights.push_back(0);
+  if (heights.size() > kMaxHeights) {
+    throw companion::Failure("--altitude: " + std::to_string(heights.size()) +
+                                 " altitudes diferentes; o mapa traça no máximo " +
+                                 std::to_string(kMaxHeights),
+                             companion::kExitUsage);
+  }
+  return heights;
 }
 
 std::vector<double> documentHeights(const PathDocument& document) {

@@ -33,6 +33,14 @@ struct PathDocument {
 /// The observer heights of a document: `heights`, or the options' one.
 std::vector<double> documentHeights(const PathDocument& document);
 
+/// The most observer heights one map draws: each height is a set of lines
+/// the size of a whole map, and the option is for a few observers.
+inline constexpr std::size_t kMaxHeights = 50;
+
+/// The heights of --altitude, metres, each once in the order first given
+/// (0 when none is). Throws a usage Failure for more than kMaxHeights.
+std::vector<double> distinctHeights(const std::vector<double>& given);
+
 /// The star's name from a title such as "Ocultacao de Elnath (beta Tau) 2026
 /// JAN 02" or "Ocultacao de Regulus (alpha Leo) 2026-11-03": what follows
 /// "de " up to the date (a word that is or begins with a year).

@@ -123,7 +123,7 @@ TEST(IncludeGraph, NoFolderReachesTheInteractiveProgramButItself) {
 
 TEST(IncludeGraph, NoCommandIncludesAnother) {
   // What two commands share lives below them (companion, ephemeris, core).
-  const std::set<std::string> commands = {"elementos", "eventos", "mapa", "locais"};
+  const std::set<std::string> commands = {"elementos", "eventos", "mapa", "locais", "reducao"};
   for (const auto& [folder, edges] : includeGraph()) {
     if (commands.count(folder) == 0) {
       continue;

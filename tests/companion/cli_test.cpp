@@ -44,6 +44,8 @@ Parsed parse(std::vector<std::string> arguments) {
   app.add_option("--alt-min", minimum, "Altitude mínima")->check(finiteRange(-5.0, 90.0));
   double magnitude = 0;
   app.add_option("--mag", magnitude, "Magnitude")->check(finiteNumber());
+  int tasks = 1;
+  addTasksOption(app, tasks);
   std::ostringstream out, err;
   const int status = parseArguments(app, std::move(arguments), out, err);
   return {status, out.str(), err.str()};
@@ -127,6 +129,8 @@ TEST(Cli, UsageErrorsArePortugueseWithStatusTwo) {
       {{"E.DAT", "--alt-min", "-NaN"}, "--alt-min: valor -NaN não é um número finito"},
       {{"E.DAT", "--alt-min", "inf"}, "--alt-min: valor inf não é um número finito"},
       {{"E.DAT", "--alt-min", "abc"}, "--alt-min: valor abc não é um número"},
+      {{"E.DAT", "--tarefas", "abc"}, "--tarefas: valor abc não é um número"},
+      {{"E.DAT", "--tarefas", "0"}, "--tarefas: valor 0 fora do intervalo de 1 a 256"},
       {{"E.DAT", "--mag", "nan"}, "--mag: valor nan não é um número finito"},
       {{"E.DAT", "--silencioso=talvez"}, "valor inválido para --silencioso: talvez"},
   };
@@ -159,6 +163,16 @@ TEST(Cli, RunCommandReportsFailures) {
                 "ocultacoes-teste", []() -> int { throw std::runtime_error("outro"); }, err),
             1);
   EXPECT_EQ(err.str(), "ocultacoes-teste: arquivo ruim\nocultacoes-teste: outro\n");
+  // A message quoting a table from someone else reaches the terminal with
+  // its escapes made harmless; its own line breaks stay.
+  std::ostringstream quoted;
+  runCommand(
+      "ocultacoes-teste",
+      []() -> int {
+        throw Failure("t.csv, linha 3 (N\x1b[2J\x1b]0;T\x07): fuso \"\xc2\x9b\"\nUse");
+      },
+      quoted);
+  EXPECT_EQ(quoted.str(), "ocultacoes-teste: t.csv, linha 3 (N?[2J?]0;T?): fuso \"?\"\nUse\n");
 }
 
 TEST(Cli, RunCommandNamesTheCommandTheBodyMade) {

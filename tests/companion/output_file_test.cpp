@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +126,26 @@ TEST_F(OutputFileTest, DevicesPipesAndStandardOutputLinksAreWrittenInPlace) {
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(entries(), 1u);
 
+  // A block device (a disk) is refused with or without --sobrescrever, and
+  // so is a link to one; it is never opened.
+  const std::string disk = path("disco");
+  if (::mknod(disk.c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0) {
+    fs::create_symlink(disk, path("disco-ligado"));
+    for (const std::string& name : {disk, path("disco-ligado")}) {
+      for (bool overwrite : {false, true}) {
+        try {
+          OutputTarget::open(name, overwrite);
+          ADD_FAILURE() << name << " was opened for writing";
+        } catch (const Failure& failure) {
+          EXPECT_EQ(std::string(failure.what()),
+                    name + " é um dispositivo de blocos (um disco); não será escrito");
+        }
+      }
+    }
+    fs::remove(path("disco-ligado"));
+    fs::remove(disk);
+  }
+
   // A link to what standard output writes (as /dev/stdout is) is standard
   // output, never a file put in place of the link.
   const std::string link = path("saida-padrao");
@@ -232,17 +254,29 @@ TEST_F(OutputFileTest, SwappingTheTemporaryForALinkNeverRedirectsTheOutput) {
   fs::remove(outside);
 }
 
-// SIGINT, SIGTERM and SIGHUP in the middle of a write remove the temporary
-// file and still end the program by that signal; the old file stays whole.
+// A signal whose default ends the program, in the middle of a write,
+// removes the temporary file and still ends the program by that signal; the
+// old file stays whole. SIGXFSZ comes from the kernel itself when the file
+// passes the size limit.
 TEST_F(OutputFileTest, ASignalMidWriteLeavesNoTemporaryAndTheOldFileWhole) {
   const std::string target = path("velho.csv");
   std::ofstream(target) << "velho";
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                     SIGRTMIN + 3, SIGXFSZ}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       OutputTarget out = OutputTarget::open(target, true);
       OutputTarget other = OutputTarget::open(path("outro.csv"), false);
+      if (signal == SIGXFSZ) {
+        const rlimit small{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        for (int i = 0; i < 100000; ++i) out.stream() << "linha nova " << i << "\n";
+        out.commit();
+        ::_exit(0);
+      }
       for (int i = 0; i < 100000; ++i) out.stream() << "linha nova " << i << "\n";
       ::kill(::getpid(), signal);
       ::_exit(0);
@@ -254,6 +288,24 @@ TEST_F(OutputFileTest, ASignalMidWriteLeavesNoTemporaryAndTheOldFileWhole) {
     EXPECT_EQ(entries(), 1u) << "signal " << signal;
     EXPECT_EQ(contents(target), "velho");
   }
+}
+
+// An output folder removed while the output is written is said to be
+// removed, not taken for a swapped temporary.
+TEST_F(OutputFileTest, AFolderRemovedBeforeCommitIsSaidToBeRemoved) {
+  const std::string target = path("pasta/saida.csv");
+  fs::create_directory(path("pasta"));
+  OutputTarget out = OutputTarget::open(target, false);
+  out.stream() << "SAIDA\n";
+  fs::remove_all(path("pasta"));
+  try {
+    out.commit();
+    FAIL() << "published into a removed folder";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "a pasta de " + target + " foi removida; nada foi escrito");
+  }
+  EXPECT_EQ(entries(), 0u);
 }
 
 }  // namespace

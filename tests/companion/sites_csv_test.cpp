@@ -196,6 +196,13 @@ TEST(SitesCsvReader, ReadsColumnsByTheirHeaderNames) {
   EXPECT_FALSE(std::signbit(plain[0].site->longitudeEast));
   EXPECT_FALSE(std::signbit(plain[0].site->heightMetres));
   EXPECT_EQ(plain[0].site->timeZone, "+01:00");
+  // A zone no command can use makes the row bad in every command.
+  const auto zones = readAll("nome,lat,lon,fuso\nA,1,2,Mars/Olympus\nB,1,2,utc\nC,1,2,+25:00\n");
+  ASSERT_EQ(zones.size(), 3u);
+  EXPECT_FALSE(zones[0].site);
+  EXPECT_EQ(zones[0].error.rfind("fuso inválido \"Mars/Olympus\"", 0), 0u) << zones[0].error;
+  EXPECT_TRUE(zones[1].site) << zones[1].error;
+  EXPECT_FALSE(zones[2].site);
 }
 
 TEST(SitesCsvReader, RefusesAHeaderItDoesNotUnderstand) {

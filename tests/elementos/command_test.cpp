@@ -2,9 +2,11 @@
 // its options and its errors; and the small parsers behind its options.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "elementos/elementos.hpp"
@@ -110,6 +112,71 @@ TEST(Command, GivesTheSameInJson) {
   EXPECT_EQ(j["arquivo"], "ELNATH-2026-11-26.DAT");
   EXPECT_EQ(j["titulo"], "Ocultacao de Elnath (beta Tau) 2026-11-26");
   EXPECT_EQ(readBack(dir.file("ELNATH-2026-11-26.DAT")).deltaT, 69.5);
+}
+
+// The star data the elements come from, as the summary gives them: those
+// of the catalogue, checked against the Hipparcos new reduction (van
+// Leeuwen 2007) for a star of the bright-star file and one of the zone files.
+TEST(Command, GivesTheStarDataInJson) {
+  ScratchFolder dir("elementos");
+  struct Case {
+    const char* star;
+    const char* instant;
+    double parallaxMas, pmRa, pmDec, magnitude;
+  };
+  for (const Case& c : {Case{"Regulus", "2026-04-26", 41.13, -248.73, 5.59, 1.36},
+                        Case{"HIP 95477", "2027-04-01", 12.95, 0, 0, 0}}) {
+    RunResult run = tool(dir, {"--json", c.star, c.instant});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json star = nlohmann::json::parse(run.out)["estrela"];
+    SCOPED_TRACE(star.dump());
+    EXPECT_EQ(star["referencial"], "ICRS");
+    EXPECT_EQ(star["epoca"], "J2000.0");
+    EXPECT_NEAR(star["paralaxe_mas"].get<double>(), c.parallaxMas, 0.005);
+    EXPECT_GT(star["magnitude"].get<double>(), 0);
+    if (c.magnitude != 0) {
+      EXPECT_NEAR(star["mp_ar_mas_ano"].get<double>(), c.pmRa, 0.005);
+      EXPECT_NEAR(star["mp_dec_mas_ano"].get<double>(), c.pmDec, 0.005);
+      EXPECT_NEAR(star["magnitude"].get<double>(), c.magnitude, 0.05);
+      EXPECT_NEAR(star["ar_j2000_graus"].get<double>(), (10 + 8 / 60.0 + 22.31099 / 3600) * 15,
+                  1e-8);
+      EXPECT_NEAR(star["velocidade_radial_km_s"].get<double>(), 5.9, 1e-9);
+    }
+  }
+}
+
+// A catalogue beside the program that is no file is skipped, and said; the
+// next place is read.
+TEST(Command, SaysWhenTheCatalogueBesideTheProgramIsSkipped) {
+  ScratchFolder dir("elementos");
+  fs::create_directories(dir.file("bin"));
+  fs::create_directories(dir.file("share/ocultacoes"));
+  const std::string program = dir.file("bin/ocultacoes-elementos");
+  fs::copy_file(OCULTACOES_ELEMENTOS_BINARY, program);
+  const std::string beside = dir.file("share/ocultacoes/estrelas_zodiacais.bin");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  };
+  const Case kCases[] = {
+      {"folder", [&] { fs::create_directory(beside); }, "é uma pasta"},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0); }, "é um FIFO"},
+      {"device", [&] { fs::create_symlink("/dev/null", beside); }, "é um dispositivo"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(beside);
+    c.make();
+    RunResult run = runCommand({program, "Regulus", "2026-04-26", "-o", "-"}, {},
+                               {.directory = dir.path(), .environment = {{"SE_EPHE_PATH", ""}}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Ocultacao de Regulus", 0), 0u);
+    EXPECT_NE(run.err.find("ocultacoes-elementos: aviso: catálogo de estrelas " + beside +
+                           " ignorado: " + c.said + "; lido de "),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 TEST(Command, WritesTheElementsOfAMissToo) {

@@ -5,8 +5,10 @@
 // agreement their headers state.
 
 #include <gtest/gtest.h>
+#include <swephexp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -249,6 +251,80 @@ TEST_P(GeneratedEvent, GivesTheReferenceCircumstancesInTheInteractiveProgram) {
 
 INSTANTIATE_TEST_SUITE_P(BundledEvents, GeneratedEvent, ::testing::ValuesIn(kEvents),
                          [](const auto& info) { return std::string(info.param.file); });
+
+// A planet's elements are those of its centre: the interactive program's
+// contacts fall between the library's own outer and inner contacts of the
+// disc, at their mean. The library's occultation search takes a Moon
+// radius about 0.8 km smaller than L0 (1738.09 km): a centre contact moves
+// by that over the Moon's speed along the limb normal, a second or two
+// for these sites, where no contact grazes.
+struct BodyCase {
+  const char* body;  // as typed
+  const char* date;
+  int number;  // the library's body number
+  const char* written;
+  const char* site;
+  double latitude, longitudeEast, height;  // degrees, metres
+};
+const BodyCase kBodyCases[] = {
+    {"Júpiter", "2027-03-19", SE_JUPITER, "JUPITER-2027-03-19", "Sydney", -33.87, 151.21, 50},
+    {"Júpiter", "2027-03-19", SE_JUPITER, "JUPITER-2027-03-19", "Hobart", -42.88, 147.33, 50},
+    {"venus", "2027-08-02", SE_VENUS, "VENUS-2027-08-02", "Victoria", -4.62, 55.45, 10},
+    {"VÊNUS", "2027-08-02", SE_VENUS, "VENUS-2027-08-02", "Port Louis", -20.16, 57.50, 10},
+    {"Mars", "2027-12-29", SE_MARS, "MARTE-2027-12-29", "Abuja", 9.06, 7.49, 480},
+};
+void PrintTo(const BodyCase& c, std::ostream* out) {
+  *out << c.written << " " << c.site;
+}
+
+class GeneratedBodyEvent : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(GeneratedBodyEvent, GivesTheDiscCentresContactsOfTheLibrarysOwnSearch) {
+  const BodyCase& c = GetParam();
+  ScratchFolder dir("elementos-corpo");
+  RunResult tool = runCommand({OCULTACOES_ELEMENTOS_BINARY, c.body, c.date}, {},
+                              {.directory = dir.path(), .environment = {{"SE_EPHE_PATH", ""}}});
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  ASSERT_TRUE(std::filesystem::exists(dir.file(std::string(c.written) + ".DAT"))) << tool.out;
+  std::string answers = std::string(c.written) + "\n0\n" + c.site + "\n" + fixed(c.latitude, 5) +
+                        "\n" + fixed(-c.longitudeEast, 5) + "\n" + fixed(c.height, 0) + "\nN\n";
+  RunResult run =
+      runCommand({OCULTACOES_BINARY}, answers, {.directory = dir.path(), .timeoutSeconds = 30});
+  ASSERT_EQ(run.status, 0);
+  SiteCase got = parseSiteCase(run.out);
+  ASSERT_TRUE(got.immersion && got.emersion) << run.out;
+
+  // The library's contacts of the disc from the same site.
+  swe_set_ephe_path(const_cast<char*>(OCULTACOES_EPHE_DIR));
+  int year = 0, month = 0, day = 0;
+  ASSERT_EQ(std::sscanf(c.date, "%d-%d-%d", &year, &month, &day), 3);
+  double geo[3] = {c.longitudeEast, c.latitude, c.height};
+  double contacts[10] = {}, attributes[20] = {};
+  char error[AS_MAXCH] = "";
+  int32 found = swe_lun_occult_when_loc(swe_julday(year, month, day, 0, SE_GREG_CAL) - 1, c.number,
+                                        nullptr, SEFLG_SWIEPH, geo, contacts, attributes, 0, error);
+  swe_close();
+  ASSERT_GT(found, 0) << error;
+  // Hours from 0 h UT of the date, as the program prints them.
+  double day0 = swe_julday(year, month, day, 0, SE_GREG_CAL);
+  auto hours = [&](double jd) { return (jd - day0) * 24; };
+  double immersion = (hours(contacts[1]) + hours(contacts[2])) / 2;
+  double emersion = (hours(contacts[3]) + hours(contacts[4])) / 2;
+  EXPECT_NEAR(got.immersion->ut, immersion, 3.0 / 3600);
+  EXPECT_NEAR(got.emersion->ut, emersion, 3.0 / 3600);
+  std::printf("%s %s: centre - mean of the library's contacts %+.2f s, %+.2f s\n", c.written,
+              c.site, (got.immersion->ut - immersion) * 3600, (got.emersion->ut - emersion) * 3600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, GeneratedBodyEvent, ::testing::ValuesIn(kBodyCases),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(info.param.written) + "_" + info.param.site;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace ocultacoes::elementos::testing

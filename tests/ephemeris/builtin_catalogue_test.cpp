@@ -3,17 +3,18 @@
 
 #include <gtest/gtest.h>
 #include <swephexp.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "ephemeris/delta_t.hpp"
@@ -50,19 +51,9 @@ const std::set<std::string> kNotStars = {"Facies",           "GCLiu",           
                                          "Praesepe Cluster", "Spiculum",        "Trappist-1",
                                          "ZerL2000",         "Zero2000"};
 
-TEST(BuiltInCatalogue, LoadsQuicklyAndHoldsTheWholeBand) {
-  auto start = std::chrono::steady_clock::now();
+// (Its load time is measured by bench/elementos, BM_DecodeBuiltInCatalogue.)
+TEST(BuiltInCatalogue, HoldsTheWholeBand) {
   const StarCatalogue& catalogue = StarCatalogue::builtIn();
-  double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::cout << catalogue.stars().size() << " stars loaded in " << ms << " ms\n";
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__OPTIMIZE__)
-  // Unoptimised builds are slower: the bound holds for optimised ones.
-  ms /= 4;
-#endif
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(ms, 50);
-#endif
   ASSERT_EQ(catalogue.stars().size(), 58780u);
   std::map<int, int> byMagnitude;
   int hip = 0, sao = 0, hd = 0, hr = 0;
@@ -135,6 +126,123 @@ TEST(BuiltInCatalogue, BrightStarsKeepTheirNamesAndPlaces) {
   }
   EXPECT_GE(checked, 150);
   EXPECT_EQ(leftOut, kNotStars);
+}
+
+// What the zone files say of the stars that take the bright-star file's
+// data (data/stars/valores_das_zonas.csv, written by the conversion).
+struct ZoneValues {
+  int hip;
+  double parallaxMas, pmRaMasPerYear, pmDecMasPerYear, magnitude;
+  std::string designation;  // the bright-star file's (its name when it has none)
+};
+
+std::vector<ZoneValues> zoneValues() {
+  std::istringstream in(
+      testing::readText(testing::sourceDir() + "/data/stars/valores_das_zonas.csv"));
+  std::vector<ZoneValues> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("hip,", 0) == 0) continue;
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (f.size() != 7) throw std::runtime_error("bad row: " + line);
+    rows.push_back({std::stoi(f[0]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4]),
+                    std::stod(f[5]), f[6]});
+  }
+  return rows;
+}
+
+// The zone files against the bright-star file, star by star: parallaxes
+// within 1 mas, motions within 2 mas/yr, V within 0.1 (the zone files' V
+// comes in steps of 0.05). A field read in a wrong unit puts every star
+// out; the stars listed are those whose values the bright-star file takes
+// from later astrometry (orbiting pairs, the Pleiades, multiple systems)
+// or gives for the combined light of a pair.
+TEST(BuiltInCatalogue, TheZoneFilesAgreeWithTheBrightStarFile) {
+  const std::set<std::string> kDiffer = {
+      "16Tau",   "19Psc",  "19Tau", "20Tau",   "21Tau",   "22Tau",   "23Tau",   "28Tau",
+      "al-1Cap", "alCnc",  "alSco", "be-1Sco", "be-2Sco", "beCap",   "ch-2Ori", "chVir",
+      "deSco",   "deSgr",  "deTau", "epCnc",   "epTau",   "etCap",   "etCnc",   "etPsc",
+      "etVir",   "gaCnc",  "gaSgr", "gaVir",   "ioAqr",   "ioLeo",   "kaGem",   "kaLib",
+      "laAqr",   "laLib",  "muCet", "nuAri",   "nuGem",   "nuLib",   "omeGem",  "omePsc",
+      "omeSgr",  "omiPsc", "phAqr", "phGem",   "piCap",   "piPsc",   "piVir",   "ps-3Aqr",
+      "psVir",   "rhCap",  "siAqr", "siSco",   "ta-1Ari", "taSgr",   "taTau",   "th-1Tau",
+      "thVir",   "upCap",  "upSgr", "xi-1Cet", "xi-2Cet", "xi-2Sgr", "xiCnc",   "ze-1Lib",
+      "zeCnc",   "zeGem",  "zePscA"};
+  StarCatalogue bright = StarCatalogue::readFile(OCULTACOES_EPHE_DIR "/sefstars.txt");
+  const StarCatalogue& catalogue = StarCatalogue::builtIn();
+  std::vector<ZoneValues> rows = zoneValues();
+  ASSERT_GE(rows.size(), 150u);
+  std::set<std::string> differ;
+  for (const ZoneValues& z : rows) {
+    SCOPED_TRACE(z.designation);
+    const StarRecord* b = nullptr;
+    for (const StarRecord& s : bright.stars()) {
+      if (s.designation == z.designation || (s.designation.empty() && s.name == z.designation)) {
+        b = &s;
+        break;
+      }
+    }
+    ASSERT_NE(b, nullptr);
+    // The built-in star is that one, by its Hipparcos number, and holds
+    // the bright-star file's values.
+    const StarRecord* built = catalogue.find(z.designation);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->hip, z.hip);
+    EXPECT_NEAR(built->parallaxMas, b->parallaxMas, 0.0005);
+    EXPECT_NEAR(built->radialVelocityKmS, b->radialVelocityKmS, 0.051);  // kept to 0.1 km/s
+    if (std::fabs(z.parallaxMas - b->parallaxMas) > 1 ||
+        std::fabs(z.pmRaMasPerYear - b->pmRaMasPerYear) > 2 ||
+        std::fabs(z.pmDecMasPerYear - b->pmDecMasPerYear) > 2 ||
+        std::fabs(z.magnitude - b->magnitude) > 0.1) {
+      differ.insert(z.designation);
+    }
+  }
+  EXPECT_EQ(differ, kDiffer);
+}
+
+// The units of the zone-file fields, against the Hipparcos new reduction
+// (F. van Leeuwen, Astron. Astrophys. 474, 653, 2007; parallax in mas,
+// motions in mas/yr) and V of the Hipparcos catalogue (ESA SP-1200, 1997).
+TEST(BuiltInCatalogue, TheZoneFieldsHaveTheirUnits) {
+  struct Published {
+    int hip;
+    double parallaxMas, pmRaMasPerYear, pmDecMasPerYear, magnitude;
+  };
+  const Published kPublished[] = {
+      {21421, 48.94, 63.45, -188.94, 0.87},   // Aldebaran
+      {25428, 24.36, 22.76, -173.58, 1.65},   // Elnath
+      {37826, 96.54, -626.55, -45.80, 1.16},  // Pollux
+      {49669, 41.13, -248.73, 5.59, 1.36},    // Regulus
+      {65474, 13.06, -42.35, -30.67, 0.98},   // Spica
+      {80763, 5.89, -12.11, -23.30, 1.06},    // Antares
+  };
+  std::vector<ZoneValues> rows = zoneValues();
+  for (const Published& p : kPublished) {
+    SCOPED_TRACE(p.hip);
+    auto z =
+        std::find_if(rows.begin(), rows.end(), [&](const ZoneValues& r) { return r.hip == p.hip; });
+    ASSERT_NE(z, rows.end());
+    EXPECT_NEAR(z->parallaxMas, p.parallaxMas, 0.01);
+    EXPECT_NEAR(z->pmRaMasPerYear, p.pmRaMasPerYear, 0.01);
+    EXPECT_NEAR(z->pmDecMasPerYear, p.pmDecMasPerYear, 0.01);
+    EXPECT_NEAR(z->magnitude, p.magnitude, 0.05);
+  }
+  // Stars of the zone files alone keep their parallaxes in the built-in
+  // catalogue (the Hipparcos values: HIP 84903 5.93 mas, HIP 95477 12.95).
+  const StarCatalogue& catalogue = StarCatalogue::builtIn();
+  for (const auto& [typed, parallax] : {std::pair{"HIP 84903", 5.93}, {"HIP 95477", 12.95}}) {
+    const StarRecord* s = catalogue.find(typed);
+    ASSERT_NE(s, nullptr) << typed;
+    EXPECT_NEAR(s->parallaxMas, parallax, 0.005) << typed;
+  }
+  // No star of the catalogue is nearer than the nearest star of the band
+  // (Wolf 359, 415 mas, is fainter than V 10.5).
+  double largest = 0;
+  for (const StarRecord& s : catalogue.stars()) largest = std::max(largest, s.parallaxMas);
+  EXPECT_GT(largest, 50);
+  EXPECT_LT(largest, 415);
 }
 
 TEST(BuiltInCatalogue, FindsAStarByNameDesignationNumberOrPlace) {
@@ -214,6 +322,65 @@ TEST(BuiltInCatalogue, ADamagedFileIsRefused) {
   std::string other = bytes;
   other[0] = 'X';
   EXPECT_THROW(StarCatalogue::decode(other), EphemerisError);
+}
+
+// A record edited inside the file is refused: by the checksum of the
+// payload (the header's, which zlib's CRC-32 computes alike), and, with the
+// checksum made to match, by the bounds no star passes.
+TEST(BuiltInCatalogue, AnEditedRecordIsRefused) {
+  const std::string bytes = testing::readText(builtInCataloguePath());
+  constexpr std::size_t kHeader = 32, kStar = 32;
+  auto u32At = [&](const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      v |= std::uint32_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
+    return v;
+  };
+  auto payloadCrc = [](const std::string& b) {
+    return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(b.data() + kHeader),
+                                            static_cast<uInt>(b.size() - kHeader)));
+  };
+  ASSERT_EQ(u32At(bytes, 28), payloadCrc(bytes));
+  const StarCatalogue& catalogue = StarCatalogue::builtIn();
+  const StarRecord* antares = catalogue.find("Antares");
+  ASSERT_NE(antares, nullptr);
+  std::size_t record =
+      kHeader + kStar * static_cast<std::size_t>(antares - catalogue.stars().data());
+  struct Edit {
+    const char* what;
+    std::size_t at;       // within the record
+    std::size_t size;     // bytes
+    std::uint64_t value;  // little-endian
+    bool outOfBounds;     // refused even with a matching checksum
+  };
+  const Edit kEdits[] = {
+      {"magnitude -32.768", 28, 2, 0x8000, true},
+      {"parallax 2147 arcsec", 24, 4, 0x7FFFFFFF, true},
+      {"negative parallax", 24, 4, 0x80000000, true},
+      {"proper motion 2147 arcsec/yr", 16, 4, 0x7FFFFFFF, true},
+      {"magnitude 10.6", 28, 2, 10600, true},
+      {"declination moved", 8, 8, std::bit_cast<std::uint64_t>(-26.93), false},
+  };
+  for (const Edit& e : kEdits) {
+    SCOPED_TRACE(e.what);
+    std::string edited = bytes;
+    for (std::size_t i = 0; i < e.size; ++i)
+      edited[record + e.at + i] = static_cast<char>(e.value >> (8 * i));
+    try {
+      StarCatalogue::decode(edited);
+      ADD_FAILURE() << "accepted";
+    } catch (const EphemerisError& error) {
+      EXPECT_NE(std::string(error.what()).find("soma de verificação"), std::string::npos)
+          << error.what();
+    }
+    std::uint32_t crc = payloadCrc(edited);
+    for (std::size_t i = 0; i < 4; ++i) edited[28 + i] = static_cast<char>(crc >> (8 * i));
+    if (e.outOfBounds) {
+      EXPECT_THROW(StarCatalogue::decode(edited), EphemerisError);
+    } else {
+      EXPECT_EQ(StarCatalogue::decode(edited).stars().size(), catalogue.stars().size());
+    }
+  }
 }
 
 double jdOf(int year, int month, int day) {

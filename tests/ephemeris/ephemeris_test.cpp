@@ -245,6 +245,28 @@ TEST(Ephemeris, RefusesAFolderWithoutTheLunarFile) {
   EXPECT_NE(message.find("não encontrados"), std::string::npos) << message;
 }
 
+// A lunar file that is there but cannot be opened (a link that loops, or no
+// permission) is named with the reason, not taken for a missing package.
+TEST(Ephemeris, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  EnvironmentPath clear(nullptr);
+  testing::ScratchFolder scratch("ocultacoes-lua-ilegivel");
+  const std::filesystem::path dir = scratch.path();
+  std::filesystem::create_symlink(std::filesystem::path(OCULTACOES_EPHE_DIR) / "sepl_18.se1",
+                                  dir / "sepl_18.se1");
+  std::filesystem::create_symlink(dir / "semo_18.se1", dir / "semo_18.se1");
+  std::string message = errorOf([&] { Ephemeris eph(dir.string()); });
+  EXPECT_EQ(message, "não foi possível abrir os arquivos de efemérides em " + dir.string() + " (" +
+                         (dir / "semo_18.se1").string() + ": ligações simbólicas demais)");
+  if (::geteuid() != 0) {
+    std::filesystem::remove(dir / "semo_18.se1");
+    std::filesystem::copy_file(std::filesystem::path(OCULTACOES_EPHE_DIR) / "semo_18.se1",
+                               dir / "semo_18.se1");
+    std::filesystem::permissions(dir / "semo_18.se1", std::filesystem::perms::none);
+    message = errorOf([&] { Ephemeris eph(dir.string()); });
+    EXPECT_NE(message.find("semo_18.se1: permissão negada"), std::string::npos) << message;
+  }
+}
+
 TEST(Ephemeris, GivesTheMoonTheSunAndTheEarthsRotation) {
   EnvironmentPath clear(nullptr);
   Ephemeris eph;

@@ -99,6 +99,10 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
       {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv, linha 2: paralaxe negativa"},
       {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv, linha 2: valor inválido de magnitude"},
       {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: nome vazio"},
+      {header + good + "\"Bad\xff\xfe\",201.3,-11,0,0,0,0,1\n",
+       "cat.csv, linha 3: nome não é UTF-8 válido"},
+      {header + "\"A\xc3" + std::string(200, '\x80') + "\",201.3,-11,0,0,0,0,1\n",
+       "cat.csv, linha 2: nome não é UTF-8 válido"},
       {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas não fechadas"},
       {header + "Spica,201.3,-11,0,0,5000,0,1\n", "cat.csv, linha 2: paralaxe de 5000 mas"},
       {header + "Spica,201.3,-11,0,0,0,-9000,1\n",
@@ -114,6 +118,57 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(failureOf(c.text).rfind(c.message, 0), 0u) << failureOf(c.text);
   }
+}
+
+/// Zeros without end (as /dev/zero gives them), counting what was read.
+class ZeroBuffer : public std::streambuf {
+ public:
+  std::size_t served = 0;
+
+ protected:
+  int_type underflow() override {
+    if (served > (1u << 30)) return traits_type::eof();  // a test that failed stops here
+    served += zeros_.size();
+    setg(zeros_.data(), zeros_.data(), zeros_.data() + zeros_.size());
+    return 0;
+  }
+
+ private:
+  std::string zeros_ = std::string(1 << 16, '\0');
+};
+
+// A header past the record limit cannot become one: the reading stops
+// there, whatever follows; a later line without end stops at a bound.
+TEST(CatalogueCsv, AnEndlessInputIsRefusedWithoutReadingItAll) {
+  ZeroBuffer zeros;
+  std::istream in(&zeros);
+  try {
+    readCatalogueCsv(in, "/dev/zero");
+    FAIL() << "read an endless catalogue";
+  } catch (const companion::Failure& f) {
+    EXPECT_EQ(std::string(f.what()), "/dev/zero, linha 1: registro longo demais (mais de 64 KiB)");
+  }
+  EXPECT_LT(zeros.served, 1u << 20);
+
+  struct HeaderThenZeros : ZeroBuffer {
+    std::string header = "nome,ar,dec,magnitude\n";
+    bool sent = false;
+    int_type underflow() override {
+      if (sent) return ZeroBuffer::underflow();
+      sent = true;
+      setg(header.data(), header.data(), header.data() + header.size());
+      return 'n';
+    }
+  } tail;
+  std::istream after(&tail);
+  try {
+    readCatalogueCsv(after, "cat.csv");
+    FAIL() << "read an endless catalogue";
+  } catch (const companion::Failure& f) {
+    EXPECT_EQ(std::string(f.what()),
+              "cat.csv, linha 2: registro sem fim de linha em mais de 64 MiB; a leitura parou");
+  }
+  EXPECT_LT(tail.served, 80u << 20);
 }
 
 // One entry for each place, the first name kept, in one pass: a user

@@ -154,6 +154,31 @@ TEST(EventosCommand, AGrazePairAMetreEitherSideOfTheLimit) {
   EXPECT_GT(e["m"].get<double>(), 0.9999);
 }
 
+// A catalogue name too long for an elements file's title gives way to the
+// date, which the other commands read the day of T0 from.
+TEST(EventosCommand, ALongStarNameLeavesTheDateInTheTitle) {
+  ScratchFolder scratch("eventos-nome-longo");
+  const std::string folder = scratch.path();
+  const std::string name = "\xc3\xa7" + std::string(300, 'x');  // a two-byte letter first
+  writeText(folder + "/longo.csv",
+            "nome,ar,dec,magnitude\n\"" + name + "\",247.351915,-26.432003,1.0\n");
+  RunResult r = runEventos({"--local", "-23.55,-46.63", "--de", "2027-02-27", "--ate", "2027-03-01",
+                            "--catalogo", folder + "/longo.csv", "--elementos", folder + "/el",
+                            "--silencioso"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder + "/el")) {
+    files.push_back(entry.path().string());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  ElementFileResult file = readElementPath(files[0]);
+  ASSERT_TRUE(file.elements.has_value());
+  const std::string& title = file.elements->title;
+  EXPECT_EQ(title.size(), 254u);
+  EXPECT_EQ(title.substr(0, 15), "Ocultacao de \xc3\xa7");
+  EXPECT_EQ(title.substr(title.size() - 11), " 2027-02-28") << title;
+}
+
 // --elementos: a folder that cannot hold files is refused before the search,
 // and two stars whose names give one file name on one day both get a file.
 TEST(EventosCommand, ElementFilesAreAllWrittenOrNone) {
@@ -888,6 +913,14 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
       folder + "/cat.csv",
       "nome,ar,dec,mp_ar,mp_dec,paralaxe,vr,magnitude\nRegulus,10:08:22.3,11:58:02,0,0,0,0,1.4\n"
       "Spica,13:25:11.6,xx,0,0,0,0,1\n");
+  // Names of a catalogue that are not UTF-8, and a zone cell with
+  // terminal escapes.
+  writeText(folder + "/nomes.csv",
+            "nome,ar,dec,magnitude\nAntares,247.351915,-26.432003,1.0\n"
+            "\"Bad\xff\xfe\",247.352515,-26.432003,1.0\n");
+  writeText(folder + "/fusos.csv",
+            "nome,latitude,longitude,altitude,fuso\nS0,-43.3,-52.8,0,Europe/Andorra\n"
+            "\"N\x1b[2J\x1b]0;T\x07\",-23.5,-46.6,0,\x1b]0;TITLE\x07\x1b[2J\n");
   const std::vector<std::string> span = {"--de", "2027-01-01", "--ate", "2027-02-01"};
   // Only the files for 1800 to 2399, whatever else is installed.
   ScratchFolder ephemeris("eventos-efemerides-1800-2399");
@@ -917,6 +950,15 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
        1,
        folder + "/nenhum.csv: arquivo ou pasta não existe"},
       {{"--local", "-23.5,-46.6", "--catalogo", folder}, 1, folder + ": é uma pasta"},
+      {{"--local", "-23.5,-46.6", "--catalogo", folder + "/nomes.csv", "--formato", "json"},
+       1,
+       folder + "/nomes.csv, linha 3: nome não é UTF-8 válido"},
+      {{"--local", "-23.5,-46.6", "--catalogo", "/dev/zero"},
+       1,
+       "/dev/zero, linha 1: registro longo demais"},
+      {{"--locais", folder + "/fusos.csv"},
+       1,
+       folder + "/fusos.csv, linha 3: fuso inválido \"?]0;TITLE??[2J\""},
       {{"--local", "95,0"}, 2, "--local:"},
       {{"--local", "-23.5,-46.6", "--fuso", "3"}, 2, "--fuso"},
       {{"--local", "-23.5,-46.6", "--fuso", "America/Sao Paulo"},
@@ -951,13 +993,16 @@ TEST(EventosCommand, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
     SCOPED_TRACE(r.err);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos);
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos);
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(fs::exists(folder + "/saida.txt"));
   }
   // No temporary file left behind either.
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "locais.csv" || name == "cat.csv") << name;
+    EXPECT_TRUE(name == "locais.csv" || name == "cat.csv" || name == "nomes.csv" ||
+                name == "fusos.csv")
+        << name;
   }
   // An existing file is kept unless --sobrescrever.
   writeText(folder + "/saida.txt", "antes");

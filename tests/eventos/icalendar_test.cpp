@@ -9,6 +9,8 @@ namespace {
 
 TEST(ICalendar, EscapesTextValues) {
   EXPECT_EQ(icsEscape("a,b;c\\d\ne\r\n"), "a\\,b\\;c\\\\d\\ne\\n");
+  // Controls are not TEXT (RFC 5545, 3.3.11): only TAB stays.
+  EXPECT_EQ(icsEscape("Ctl\x01\x07\x1b[31mX\tY\x7f"), "Ctl[31mX\tY");
 }
 
 TEST(ICalendar, FoldsAtSeventyFiveOctetsWithoutCuttingACharacter) {
@@ -21,6 +23,13 @@ TEST(ICalendar, FoldsAtSeventyFiveOctetsWithoutCuttingACharacter) {
   // 75 octets moves whole to the next line.
   std::string accented = std::string(74, 'a') + "ção";
   EXPECT_EQ(icsFold(accented), std::string(74, 'a') + "\r\n \xC3\xA7\xC3\xA3o\r\n");
+  // A lead byte and 200 continuation bytes are no one character: no
+  // physical line passes 75 octets whatever the bytes.
+  const std::string folded200 = icsFold("SUMMARY:A\xC3" + std::string(200, '\x80'));
+  for (std::size_t start = 0, end; (end = folded200.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    EXPECT_LE(end - start, 75u);
+  }
 }
 
 TEST(ICalendar, DateTimesInWholeSecondsRoundedEachWay) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,15 +242,11 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
   };
   std::string small = sites(20000), large = sites(400000);
   RunResult a = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, small);
-  auto start = std::chrono::steady_clock::now();
   RunResult b = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, large);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
-  std::printf(
-      "peak memory %ld KiB for 20000 sites, %ld KiB for 400000; %.0f sites/s through a pipe\n",
-      a.peakKb, b.peakKb, 400000 / seconds);
+  std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for 400000\n", a.peakKb, b.peakKb);
   if (!kSanitized) {
     EXPECT_LT(b.peakKb, a.peakKb + 4096);
   }

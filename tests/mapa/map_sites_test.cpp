@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -237,7 +236,8 @@ TEST(MapaRegionSites, GdalReadsTheLinesAndTheSites) {
   }
 }
 
-TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
+// Its time is measured by scripts/bench (a region with 1000 sites).
+TEST(MapaRegionSites, ARegionWithAThousandSites) {
   const Region& r = kRegions[0];
   ScratchFolder scratch("mapa-mil");
   fs::path sites = scratch.file("mil.csv");
@@ -253,9 +253,7 @@ TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
   fs::path svg = sites;
   svg.replace_extension(".svg");
   argv.insert(argv.end(), {"--locais", sites.string(), "-o", svg.string(), "--sobrescrever"});
-  auto start = std::chrono::steady_clock::now();
   RunResult map = runCommand(argv);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(map.status, 0) << map.err;
   std::string picture = readText(svg.string());
   std::size_t markers = 0;
@@ -264,10 +262,6 @@ TEST(MapaRegionSites, ARegionWithAThousandSitesInASecond) {
     ++markers;
   }
   EXPECT_EQ(markers, 1000u);
-  std::printf("region map with 1000 sites: %.3f s\n", seconds);
-  if (!kSanitized) {
-    EXPECT_LE(seconds, 1.0);
-  }
 }
 
 }  // namespace

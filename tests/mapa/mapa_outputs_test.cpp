@@ -229,6 +229,8 @@ TEST(MapaAntimeridian, ALineThatCrossesItIsCutThere) {
 }
 
 TEST(MapaErrors, BadInputAndUsage) {
+  std::string manyHeights = "0";
+  for (int h = 1; h <= 50; ++h) manyHeights += "," + std::to_string(h);
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -250,6 +252,12 @@ TEST(MapaErrors, BadInputAndUsage) {
       {{event("ELN26JAN"), "--regiao", "1,2,3,4", "--centro", "1,2", "--raio", "5"}, 2, "--centro"},
       {{event("ELN26JAN"), "--raio", "0", "--centro", "1,2"}, 2, "--raio"},
       {{event("ELN26JAN"), "--locais", "/nao/existe.csv"}, 1, "/nao/existe.csv"},
+      {{event("ANT27FEB"), "--estrela", "Bad\xff\xef\xbf\xbe", "--formato", "kml"},
+       2,
+       "--estrela: o nome não é UTF-8 válido"},
+      {{event("ANT27FEB"), "--altitude", manyHeights},
+       2,
+       "--altitude: 51 altitudes diferentes; o mapa traça no máximo 50"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
@@ -282,6 +290,18 @@ TEST(MapaErrors, BadInputAndUsage) {
   EXPECT_EQ(readText(path), "antes\n");
   EXPECT_EQ(mapa({event("ELN26JAN"), "-o", path, "--sobrescrever"}).status, 0);
   EXPECT_EQ(nlohmann::json::parse(readText(path))["type"], "FeatureCollection");
+}
+
+// A height given again is the same lines: drawn once, as if given once.
+TEST(MapaAltitude, ARepeatedHeightIsDrawnOnce) {
+  const RunResult once = mapa({event("ANT27FEB"), "--formato", "csv", "--altitude", "0,800"});
+  ASSERT_EQ(once.status, 0) << once.err;
+  std::string repeated = "0,800";
+  for (int i = 0; i < 200; ++i) repeated += i % 2 == 0 ? ",0" : ",800";
+  const RunResult again = mapa({event("ANT27FEB"), "--formato", "csv", "--altitude", repeated});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, once.out);
+  EXPECT_GT(count(once.out, ",800\n"), 10u);
 }
 
 // Elements files are small: a large one, or one with numbers no occultation

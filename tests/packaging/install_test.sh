@@ -14,7 +14,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 bin=$prefix/bin
 examples=$prefix/share/ocultacoes/exemplos
 
-for command in ocultacoes ocultacoes-elementos ocultacoes-eventos ocultacoes-mapa ocultacoes-locais; do
+for command in ocultacoes ocultacoes-elementos ocultacoes-eventos ocultacoes-mapa ocultacoes-locais \
+  ocultacoes-reducao; do
   [ -x "$bin/$command" ] || fail "$command not installed"
   version=$("$bin/$command" --version)
   [[ "$version" == "$command "[0-9]* ]] || fail "$command --version: $version"
@@ -55,4 +56,9 @@ grep -q '^Manaus,' "$work/locais.csv" || fail "ocultacoes-locais: no row for Man
 "$bin/ocultacoes-eventos" --local "-3.1190,-60.0217,90" --de 2026-01-01 --ate 2026-01-04 \
   --formato csv --silencioso >"$work/eventos.csv" || fail "ocultacoes-eventos"
 grep -qi 'elnath' "$work/eventos.csv" || fail "ocultacoes-eventos: Elnath of 2026-01-02 not found"
+printf 'nome,latitude,longitude,altitude,ut,fenomeno,estrela\nManaus,-3.1190,-60.0217,90,2026-01-02T00:33:41.7Z,D,Elnath\n' \
+  >"$work/cronometragens.csv"
+"$bin/ocultacoes-reducao" "$work/cronometragens.csv" --formato csv >"$work/reducao.csv" ||
+  fail "ocultacoes-reducao"
+grep -q '^2,.*,reduzida,' "$work/reducao.csv" || fail "ocultacoes-reducao: the timing is not reduced"
 echo "installed commands run from $prefix"

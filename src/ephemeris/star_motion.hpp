@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace ocultacoes::companion {
+namespace ocultacoes::ephemeris {
 
-/// Bounds no star's data passes, however given (catalogue columns or
+/// Bounds no star's data passes, however given (a catalogue, its columns or
 /// options): the nearest star's parallax is 768 mas, the fastest proper
 /// motion 10.4″/year, and no star of the Galaxy moves at 5000 km/s.
 inline constexpr double kMaxParallaxMas = 1000;
@@ -16,4 +16,4 @@ inline constexpr double kMaxRadialVelocityKmS = 5000;
 std::string impossibleStarMotion(double parallaxMas, double pmRaMasPerYear, double pmDecMasPerYear,
                                  double radialVelocityKmS);
 
-}  // namespace ocultacoes::companion
+}  // namespace ocultacoes::ephemeris
