@@ -17,9 +17,9 @@ std::string builtInLimbPath() {
   return dataFilePath(kLimbFile, OCULTACOES_INSTALLED_DATA_DIR, OCULTACOES_SOURCE_LIMB_DIR);
 }
 
-const limb::LimbGrid& builtInLimbGrid() {
+const sky::LimbGrid& builtInLimbGrid() {
   static std::once_flag once;
-  static limb::LimbGrid grid;
+  static sky::LimbGrid grid;
   std::call_once(once, [] {
     std::string path = builtInLimbPath();
     if (path.empty()) {
@@ -33,7 +33,7 @@ const limb::LimbGrid& builtInLimbGrid() {
       throw EphemerisError("perfil do limbo " + path + " ilegível");
     }
     try {
-      grid = limb::LimbGrid::decode(bytes);
+      grid = sky::LimbGrid::decode(bytes);
     } catch (const std::runtime_error& e) {
       throw EphemerisError(path + ": " + e.what());
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "limb/limb_grid.hpp"
+#include "sky/limb_grid.hpp"
 
 namespace ocultacoes::ephemeris {
 
@@ -10,7 +10,7 @@ namespace ocultacoes::ephemeris {
 /// (limbo_lunar.bin, from data/limb), read once per process from
 /// share/ocultacoes as dataFilePath finds it; throws EphemerisError when it
 /// is missing or damaged.
-const limb::LimbGrid& builtInLimbGrid();
+const sky::LimbGrid& builtInLimbGrid();
 
 /// Where builtInLimbGrid reads from; empty when no place holds the file.
 std::string builtInLimbPath();

@@ -212,6 +212,25 @@ std::string limitText(const EventPrediction& p) {
       std::round(p.limit->azimuthDeg) == 360 ? 0.0 : std::round(p.limit->azimuthDeg));
 }
 
+/// "limbo real: D +1,95 km +1,04″ -3,4 s, R -1,19 km -0,63″ -2,3 s": the
+/// real limb's height at each contact and the shift of its instant, "mal
+/// condicionada" after a graze's contact; empty without the limb's heights.
+std::string limbText(const EventPrediction& p) {
+  if (!p.immersion.limb || !p.emersion.limb) {
+    return "";
+  }
+  auto one = [](char letter, const LimbCorrection& c) {
+    auto signedText = [](double value, int decimals) {
+      double r = std::round(value * std::pow(10, decimals)) / std::pow(10, decimals);
+      return (r < 0 ? "-" : "+") + commaDecimal(std::fabs(r), decimals);
+    };
+    return fmt::format("{} {} km {}″ {} s{}", letter, signedText(c.heightMetres / 1000, 2),
+                       signedText(c.heightArcsec, 2), signedText(c.shiftSeconds, 1),
+                       c.illConditioned ? " mal condicionada" : "");
+  };
+  return "limbo real: " + one('D', *p.immersion.limb) + ", " + one('R', *p.emersion.limb);
+}
+
 /// Notes joined by "; " into lines of at most `width` columns, each led by
 /// two blanks; a note is never split.
 std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::size_t width) {
@@ -294,6 +313,11 @@ json identifier(const std::string& text) {
   return text.empty() ? json(nullptr) : json(text);
 }
 
+/// The contact's instant with the real limb's shift, Julian day (UT).
+double correctedJdUt(const ContactView& v, const ContactPrediction& p) {
+  return p.limb ? v.julianDayUt + p.limb->shiftSeconds / 86400 : v.julianDayUt;
+}
+
 json contactJson(const OccultationEvent& e, const ContactView& v, const ContactPrediction& p,
                  const ReportContext& c) {
   using companion::roundTo;
@@ -319,6 +343,20 @@ json contactJson(const OccultationEvent& e, const ContactView& v, const ContactP
   j["coef_b"] = optionalNumber(p.coefficientB, 3);
   j["vel_normal"] = roundTo(p.normalSpeed, 4);
   j["ang_contato"] = roundTo(p.contactAngle, 2);
+  // The real limb: its height at the contact and the instant it gives.
+  if (p.limb) {
+    j["limbo_m"] = roundTo(p.limb->heightMetres, 0);
+    j["limbo_arcsec"] = roundTo(p.limb->heightArcsec, 3);
+    j["ut_corrigido"] = isoUt(correctedJdUt(v, p));
+    j["correcao_s"] = roundTo(p.limb->shiftSeconds, 2);
+    j["correcao_mal_condicionada"] = p.limb->illConditioned;
+    j["limbo_polar"] = p.limb->polar;
+  } else {
+    for (const char* name : {"limbo_m", "limbo_arcsec", "ut_corrigido", "correcao_s",
+                             "correcao_mal_condicionada", "limbo_polar"}) {
+      j[name] = nullptr;
+    }
+  }
   j["dist_terminador"] = roundTo(v.visibility.terminatorDistanceArcsec, 1);
   j["mag_limite"] = roundTo(v.visibility.limitingMagnitude, 2);
   j["folga"] = roundTo(v.visibility.margin, 2);
@@ -386,6 +424,12 @@ const char* const kContactFields[] = {"ut",
                                       "coef_b",
                                       "vel_normal",
                                       "ang_contato",
+                                      "limbo_m",
+                                      "limbo_arcsec",
+                                      "ut_corrigido",
+                                      "correcao_s",
+                                      "correcao_mal_condicionada",
+                                      "limbo_polar",
                                       "dist_terminador",
                                       "mag_limite",
                                       "folga",
@@ -468,6 +512,9 @@ const char* const kTableLegend[] = {
     "de longitude (leste) e de latitude (norte) do local, t' = t + A dlon + B dlat; -- num contato "
     "rasante.",
     "Ângulos em graus; o filtro de altura usa a altura aparente (com refração) da estrela.",
+    "Limbo real: altura do limbo sobre a Lua lisa no AA de cada contato (km e segundos de arco, "
+    "do relevo lunar) e a correção do instante em segundos (TU corrigido = TU + correção); mal "
+    "condicionada num contato rasante.",
     "Visibilidade de cada contato: 0 (não se vê) a 9 (fácil); mag. limite: a estrela mais fraca "
     "que o telescópio mostra ali (céu, luz da Lua, limbo); folga: mag. limite menos V.",
 };
@@ -503,6 +550,9 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   }
   if (p.limit) {
     notes.push_back(limitText(p));
+  }
+  if (std::string limb = limbText(p); !limb.empty()) {
+    notes.push_back(limb);
   }
   return notes;
 }

@@ -19,6 +19,7 @@
 #include "elements/element_file.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/limb_data.hpp"
 #include "eventos/prediction.hpp"
 #include "sky/sky_geometry.hpp"
 
@@ -163,8 +164,13 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
 
     context.apertureMm = options.apertureMm;
-    SearchRequest request{outcome.stars,  context.sites, options.fromJdUt,
-                          options.toJdUt, options.tasks, sky::telescopeOf(options.apertureMm)};
+    SearchRequest request{outcome.stars,
+                          context.sites,
+                          options.fromJdUt,
+                          options.toJdUt,
+                          options.tasks,
+                          &ephemeris::builtInLimbGrid(),
+                          sky::telescopeOf(options.apertureMm)};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {

@@ -672,7 +672,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.m = lc.m;
           ev.durationSeconds = lc.durationHours * 3600;
           if (predict && predict(ev)) {
-            ev.prediction = predictEvent(sky, fit, star, *ev.site, lc);
+            ev.prediction = predictEvent(sky, fit, star, *ev.site, lc, request.limbGrid);
           }
           double key = ev.immersion.julianDayUt;
           events[i].push_back({key, s, p.sequence, std::move(ev)});

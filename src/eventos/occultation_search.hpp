@@ -10,6 +10,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
+#include "sky/limb_grid.hpp"
 #include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
@@ -25,6 +26,8 @@ struct SearchRequest {
   double fromJdUt;  // first instant, Julian day (UT)
   double toJdUt;    // end of the span (excluded), Julian day (UT)
   int tasks = 1;    // threads that share the work; the events are the same for any number
+  const sky::LimbGrid* limbGrid = nullptr;  // the real limb's heights: each predicted contact
+                                            // gets its correction; none: the smooth Moon only
   sky::Telescope telescope = sky::telescopeOf(kDefaultApertureMm);  // of each contact's estimate
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ephemeris/element_fit.hpp"
 #include "geometry/altitude.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/cusp_angle.hpp"
@@ -11,6 +12,7 @@
 #include "limits/limit_walk.hpp"
 #include "local/local_circumstances.hpp"
 #include "sky/interval_minimum.hpp"
+#include "sky/limb_profile.hpp"
 #include "sky/moon_orientation.hpp"
 
 namespace ocultacoes::eventos {
@@ -112,9 +114,25 @@ class EphemerisSky final : public PredictionSky {
   const ephemeris::Ephemeris& eph_;
 };
 
+/// The real limb at a contact: its height at the contact's axis angle for
+/// the site's libration and distance, and the shift of the instant.
+LimbCorrection limbCorrection(const sky::LimbGrid& grid, const ContactPrediction& p,
+                              double distanceKm, bool disappearance) {
+  sky::LimbHeight h = sky::limbHeight(grid, {p.librationLongitude, p.librationLatitude, distanceKm},
+                                      p.axisAngle, ephemeris::kMoonRadius * kEarthRadiusKm);
+  LimbCorrection c{};
+  c.heightMetres = h.heightKm * 1000;
+  c.heightArcsec = h.heightArcsec;
+  c.shiftSeconds = sky::contactShiftSeconds(h.heightArcsec, p.normalSpeed, disappearance);
+  c.illConditioned = p.contactAngle > kIllConditionedDeg;
+  c.polar = h.polar;
+  return c;
+}
+
 ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
-                                 const MovedSites& moved) {
+                                 const MovedSites& moved, const sky::LimbGrid* limbGrid,
+                                 bool disappearance) {
   const ElementSet& e = fit.elements;
   ObserverSite obs = companion::toObserverSite(site);
   double jdUt = fit.dateJd + at.ut / 24;
@@ -163,6 +181,9 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
 
   if (p.contactAngle <= kIllConditionedDeg) {
     coefficients(e, obs, moved, at.t, p);
+  }
+  if (limbGrid != nullptr) {
+    p.limb = limbCorrection(*limbGrid, p, norm(topo), disappearance);
   }
   return p;
 }
@@ -291,14 +312,16 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements,
 }
 
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
-                             const ephemeris::StarRecord& star, const companion::GeoSite& site) {
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const sky::LimbGrid* limbGrid) {
   return predictEvent(EphemerisSky(eph), fit, star, site,
-                      computeLocalCircumstances(fit.elements, companion::toObserverSite(site)));
+                      computeLocalCircumstances(fit.elements, companion::toObserverSite(site)),
+                      limbGrid);
 }
 
 EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
-                             const LocalCircumstances& lc) {
+                             const LocalCircumstances& lc, const sky::LimbGrid* limbGrid) {
   const ElementSet& e = fit.elements;
 
   EventPrediction p{};
@@ -322,8 +345,8 @@ EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
   p.grazing = p.limit && p.limit->distanceKm <= kGrazingKm;
   if (lc.outcome == LocalOutcome::Occulted) {
     MovedSites moved = movedSites(site);
-    p.immersion = predictContact(sky, lc.immersion, fit, site, moved);
-    p.emersion = predictContact(sky, lc.emersion, fit, site, moved);
+    p.immersion = predictContact(sky, lc.immersion, fit, site, moved, limbGrid, true);
+    p.emersion = predictContact(sky, lc.emersion, fit, site, moved, limbGrid, false);
   }
   return p;
 }

@@ -9,6 +9,7 @@
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
 #include "local/local_circumstances.hpp"
+#include "sky/limb_grid.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -36,8 +37,14 @@ namespace ocultacoes::eventos {
 ///    there.
 /// 3. The Moon's altitude is refracted by the core's formula, the one of the
 ///    star's apparent altitude.
+/// 4. With `limbGrid`, each contact gets the real limb's height at its axis
+///    angle (sky::limbHeight, for the site's libration and distance from
+///    the Moon) and the shift of its instant, -h/v for the immersion and
+///    +h/v for the emersion, v the normal speed; marked ill-conditioned
+///    beyond kIllConditionedDeg. The smooth-limb instants stay as they are.
 EventPrediction predictEvent(const ephemeris::Ephemeris& eph, const TrackElements& fit,
-                             const ephemeris::StarRecord& star, const companion::GeoSite& site);
+                             const ephemeris::StarRecord& star, const companion::GeoSite& site,
+                             const sky::LimbGrid* limbGrid = nullptr);
 
 /// What a prediction asks of the sky: the Moon and the Sun (geocentric,
 /// true equator and equinox of date, km) at an instant (TT), the site's
@@ -59,7 +66,8 @@ class PredictionSky {
 /// `fit.elements`, bit for bit what it would give again).
 EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
                              const ephemeris::StarRecord& star, const companion::GeoSite& site,
-                             const LocalCircumstances& known);
+                             const LocalCircumstances& known,
+                             const sky::LimbGrid* limbGrid = nullptr);
 
 /// The nearest point of the limit lines (m = +1 and m = -1 for sites at the
 /// site's height, the core's `LimitLine`) to a site, when one lies within

@@ -7,6 +7,17 @@
 
 namespace ocultacoes::eventos {
 
+/// The Moon's real limb at a contact, against the smooth Moon the contact's
+/// instant is computed for.
+struct LimbCorrection {
+  double heightMetres;  // the limb's height over the smooth Moon at the contact's AA (> 0 higher)
+  double heightArcsec;  // the same as an angle from the site, arcseconds
+  double shiftSeconds;  // corrected minus smooth instant, seconds (-h/v at D, +h/v at R)
+  bool illConditioned;  // the star meets the limb beyond kIllConditionedDeg: a graze, the shift
+                        // is no reliable time
+  bool polar;           // the limb point lies poleward of 79 degrees (heights of lesser source)
+};
+
 /// What an observer plans one contact from, beyond its instant and PA.
 struct ContactPrediction {
   double vertexAngle;         // AV, degrees from the zenith direction (as the calculator gives it)
@@ -27,6 +38,7 @@ struct ContactPrediction {
       normalSpeed;  // the star's speed relative to the limb along its normal, arcseconds per second
   double contactAngle;  // between the relative motion and the limb normal, degrees (0 head-on, 90
                         // grazing)
+  std::optional<LimbCorrection> limb;  // none when no heights of the limb were given
 };
 
 /// The nearest limit line of the path at the site's height.

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "companion/iso_time.hpp"
 #include "elements/element_file.hpp"
 #include "eventos/command_runner.hpp"
 #include "limits/limit_solver.hpp"
@@ -279,6 +280,45 @@ TEST(EventosCommand, ManyThreadsWriteTheSameBytesAsOne) {
   }
 }
 
+TEST(EventosCommand, EachContactCarriesTheRealLimbAndItsCorrectedInstant) {
+  // The limb's height against the smooth Moon as a length and as an angle
+  // (their ratio is the inverse of the Moon's distance, 356,000 to 407,000
+  // km), the shift -h/v at D and +h/v at R, the corrected instant that far
+  // from the smooth one, which stays as it was.
+  json result = runJson({"--local", "-23.55,-46.63,760", "--de", "2027-01-01", "--ate",
+                         "2027-02-01", "--mag-max", "8"});
+  ASSERT_GT(result["eventos"].size(), 20u);
+  double sumSquares = 0;
+  int contacts = 0;
+  for (const json& e : result["eventos"]) {
+    for (const char* name : {"imersao", "emersao"}) {
+      const json& c = e[name];
+      double metres = c["limbo_m"], arcsec = c["limbo_arcsec"], shift = c["correcao_s"];
+      double speed = c["vel_normal"];
+      EXPECT_LT(std::fabs(metres), 8000) << c;
+      if (std::fabs(metres) > 300) {
+        double perKm = arcsec / (metres / 1000);
+        EXPECT_GT(perKm, 206265 / 407000.0 - 0.01) << c;
+        EXPECT_LT(perKm, 206265 / 356000.0 + 0.01) << c;
+      }
+      double expected = (std::string(name) == "imersao" ? -1 : 1) * arcsec / speed;
+      EXPECT_NEAR(shift, expected, 0.006 + 0.002 * std::fabs(expected)) << c;
+      double moved = (*companion::parseIsoInstant(c["ut_corrigido"].get<std::string>()) -
+                      *companion::parseIsoInstant(c["ut"].get<std::string>())) *
+                     86400;
+      EXPECT_NEAR(moved, shift, 0.11) << c;
+      EXPECT_EQ(c["correcao_mal_condicionada"], c["ang_contato"].get<double>() > 80) << c;
+      sumSquares += metres * metres;
+      ++contacts;
+    }
+  }
+  // Over many contacts the limb's heights spread as a profile's do: about
+  // 1.5 to 1.9 km RMS against the smooth Moon.
+  double rms = std::sqrt(sumSquares / contacts);
+  EXPECT_GT(rms, 700);
+  EXPECT_LT(rms, 2600);
+}
+
 TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   ScratchFolder sites("eventos-sites");
   std::vector<std::string> args = kTwoSites;
@@ -311,6 +351,12 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
                                                  "coef_b",
                                                  "vel_normal",
                                                  "ang_contato",
+                                                 "limbo_m",
+                                                 "limbo_arcsec",
+                                                 "ut_corrigido",
+                                                 "correcao_s",
+                                                 "correcao_mal_condicionada",
+                                                 "limbo_polar",
                                                  "dist_terminador",
                                                  "mag_limite",
                                                  "folga",

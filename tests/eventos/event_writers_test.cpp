@@ -36,9 +36,10 @@ OccultationEvent handMade() {
   p.elongationDeg = 81.4;
   p.limit = LimitNotice{LimitSide::Northern, 3.24, 203.4};
   p.grazing = true;
-  p.immersion = {300.1, 30, -57.6, 'N', 350, 130.04, 1.2, -3.4, 35.6, 250.3, 1.234, -0.5, 0.31, 12};
-  p.emersion = {350.1, 30,   50.2,  'S',          350,          180,  1.2,
-                -3.4,  35.5, 250.4, std::nullopt, std::nullopt, 0.02, 86};
+  p.immersion = {300.1, 30,    -57.6, 'N',  350,  130.04, 1.2,         -3.4,
+                 35.6,  250.3, 1.234, -0.5, 0.31, 12,     std::nullopt};
+  p.emersion = {350.1, 30,    50.2,         'S',          350,  180, 1.2,         -3.4,
+                35.5,  250.4, std::nullopt, std::nullopt, 0.02, 86,  std::nullopt};
   return e;
 }
 

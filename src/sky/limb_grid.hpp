@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ocultacoes::limb {
+namespace ocultacoes::sky {
 
 /// One row of the reduced latitude-longitude grid of lunar heights.
 struct GridRow {
@@ -62,4 +62,4 @@ class LimbGrid {
   std::vector<std::int16_t> heights_;
 };
 
-}  // namespace ocultacoes::limb
+}  // namespace ocultacoes::sky

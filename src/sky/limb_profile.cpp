@@ -1,28 +1,20 @@
-#include "limb/limb_profile.hpp"
+#include "sky/limb_profile.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "sky/angles.hpp"
+#include "sky/vector3.hpp"
 
-namespace ocultacoes::limb {
+namespace ocultacoes::sky {
 
 namespace {
 
-using sky::kArcsecondsPerRadian;
-constexpr double kDeg = sky::kDegToRad;
-
-struct Direction {
-  double x, y, z;
-};
-
-Direction along(Direction a, double ka, Direction b, double kb) {
-  return {ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z};
-}
+constexpr double kDeg = kDegToRad;
 
 /// The observer's direction e, the projected pole n and the sky's east e x n.
 struct Frame {
-  Direction e, n, east;
+  Vec3 e, n, east;
 };
 
 Frame frameOf(const LimbView& view) {
@@ -31,16 +23,15 @@ Frame frameOf(const LimbView& view) {
   Frame f{};
   f.e = {std::cos(b) * std::cos(l), std::cos(b) * std::sin(l), std::sin(b)};
   // The pole (0, 0, 1) less its part along e, made a unit vector.
-  f.n = along({0, 0, 1}, 1 / std::cos(b), f.e, -std::sin(b) / std::cos(b));
-  f.east = {f.e.y * f.n.z - f.e.z * f.n.y, f.e.z * f.n.x - f.e.x * f.n.z,
-            f.e.x * f.n.y - f.e.y * f.n.x};
+  f.n = (1 / std::cos(b)) * (Vec3{0, 0, 1} - std::sin(b) * f.e);
+  f.east = cross(f.e, f.n);
   return f;
 }
 
 LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, double axisAngleDeg,
                     double smoothRadiusKm) {
   double aa = axisAngleDeg * kDeg;
-  Direction u = along(f.n, std::cos(aa), f.east, std::sin(aa));
+  Vec3 u = std::cos(aa) * f.n + std::sin(aa) * f.east;
   const double step = 0.5 / grid.rowsPerDegree() * kDeg;
   const int half = static_cast<int>(std::lround(kLimbWindowDeg * kDeg / step));
   const double r0 = grid.sphereRadiusKm();
@@ -48,7 +39,7 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
   LimbHeight out{};
   for (int k = -half; k <= half; ++k) {
     double theta = k * step;
-    Direction p = along(u, std::cos(theta), f.e, std::sin(theta));
+    Vec3 p = std::cos(theta) * u + std::sin(theta) * f.e;
     double latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
     double longitude = std::atan2(p.y, p.x) / kDeg;
     double h = 0;
@@ -96,4 +87,4 @@ double contactShiftSeconds(double heightArcsec, double normalSpeedArcsecPerSecon
   return disappearance ? -shift : shift;
 }
 
-}  // namespace ocultacoes::limb
+}  // namespace ocultacoes::sky

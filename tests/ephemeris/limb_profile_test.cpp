@@ -2,7 +2,7 @@
 // grid, the profile of a sphere against the closed form, and the profile
 // of the real grid against a brute-force search of every cell.
 
-#include "limb/limb_profile.hpp"
+#include "sky/limb_profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "ephemeris/limb_data.hpp"
 
-namespace ocultacoes::limb {
+namespace ocultacoes::sky {
 namespace {
 
 constexpr double kPi = 3.141592653589793238462643383279502884;
@@ -207,4 +207,4 @@ TEST(LimbProfile, ShiftsContactsByHeightOverNormalSpeed) {
 }
 
 }  // namespace
-}  // namespace ocultacoes::limb
+}  // namespace ocultacoes::sky

@@ -1,4 +1,4 @@
-#include "limb/limb_grid.hpp"
+#include "sky/limb_grid.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ocultacoes::limb {
+namespace ocultacoes::sky {
 
 namespace {
 
@@ -158,4 +158,4 @@ double LimbGrid::columnLongitudeDeg(std::size_t row, std::uint32_t column) const
   return (column + 0.5) * 360.0 / rows_[row].columns;
 }
 
-}  // namespace ocultacoes::limb
+}  // namespace ocultacoes::sky

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "limb/limb_profile.hpp"
+#include "sky/limb_profile.hpp"
 
-using namespace ocultacoes::limb;
+using namespace ocultacoes::sky;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

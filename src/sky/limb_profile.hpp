@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "limb/limb_grid.hpp"
+#include "sky/limb_grid.hpp"
 
-namespace ocultacoes::limb {
+namespace ocultacoes::sky {
 
 /// How an observer sees the Moon's face at one instant.
 struct LimbView {
@@ -84,4 +84,4 @@ std::vector<LimbHeight> limbProfile(const LimbGrid& grid, const LimbView& view,
 double contactShiftSeconds(double heightArcsec, double normalSpeedArcsecPerSecond,
                            bool disappearance);
 
-}  // namespace ocultacoes::limb
+}  // namespace ocultacoes::sky
