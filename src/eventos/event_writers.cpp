@@ -239,7 +239,9 @@ std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::s
   for (const std::string& note : notes) {
     // One column kept for the ";" that ends a line when the next note goes below.
     if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) + 1 > width) {
-      lines.push_back(line + ";");
+      // The ";" that ends the line, unless a note of a whole line leaves
+      // no room for it (the next line starts a new note all the same).
+      lines.push_back(columnsOf(line) < width ? line + ";" : line);
       line.clear();
     }
     line += line.empty() ? "  " + note : "; " + note;
