@@ -24,18 +24,26 @@ parallax; type 1 records (80 bits, level 3) carry 20-bit offsets, 14-bit
 motions, B-V and magnitude.
 
 The output (little-endian):
-  header   8 bytes "OCULTEST", uint32 version (2), star count, extra count,
+  header   8 bytes "OCULTEST", uint32 version (3), star count, extra count,
            string count, alias count, CRC-32 (that of zlib and PNG) of every
            byte after the header
-  stars    32 bytes each, sorted by right ascension:
+  stars    34 bytes each, sorted by right ascension:
            float64 RA and Dec (degrees; the bright-star file's places exactly),
            int32 proper motion in RA times cos Dec and in Dec (microarcsec/yr),
            int32 parallax (microarcsec), int16 V (millimag),
-           uint16 index of the star's extra record (0xFFFF: none)
-  extras   24 bytes each: uint32 HIP, SAO, HD, uint16 HR,
+           uint16 index of the star's extra record (0xFFFF: none),
+           int16 B-V (millimag, 0x7FFF: unknown)
+  extras   44 bytes each: uint32 HIP, SAO, HD, uint16 HR,
            int16 radial velocity (0.1 km/s), uint8 component letter (0: none),
-           uint8 flags (1: double star), uint16 variability type, name and
-           designation (indexes into the strings, 0xFFFF: none)
+           uint8 flags (1: double star, 2: the variable's minimum is a limit
+           it goes fainter than), uint16 variability type, name and
+           designation (indexes into the strings, 0xFFFF: none);
+           uint16 Flamsteed designation, spectral type (strings);
+           int16 variable's maximum and minimum V (millimag, 0x7FFF: unknown);
+           uint16 WDS designation and discoverer code (strings),
+           uint16 year of the measure (0: unknown), uint16 position angle theta
+           (0.1 degree, 0xFFFF: unknown), uint16 separation rho (0.1 arcsec,
+           0xFFFF: unknown)
   strings  each a uint8 length and its UTF-8 bytes
   aliases  uint32 star index, uint16 string: further names of a star
 """
@@ -57,6 +65,7 @@ ZONE_VALUES = "valores_das_zonas.csv"
 MAGIC = 0x835F040A
 ZONE_RADIUS_TAN = math.tan(math.radians(37.3773681))
 NONE16 = 0xFFFF
+NONE_MAG = 0x7FFF
 # A bright-star entry and a zone star are the same star when this close (the
 # Hipparcos places of a few fast-moving or orbiting stars differ from the
 # bright-star file's by up to 3.3").
@@ -134,7 +143,7 @@ def signed(value, bits):
 
 def read_zones(path, components):
     """Yields dicts (ra, dec in degrees; pm_ra, pm_dec in mas/yr; parallax in
-    mas; mag; hip; component)."""
+    mas; mag; hip; component; bv, B-V; sp, index of the spectral type)."""
     data = Path(path).read_bytes()
     magic, kind, _, _, level, mag_min, mag_range, mag_steps = struct.unpack_from("<8i", data)
     if magic & 0xFFFFFFFF != MAGIC:
@@ -150,7 +159,7 @@ def read_zones(path, components):
         c, east, north = zone_axes(triangles[zone])
         for _ in range(count):
             if kind == 0:
-                (word, x0, x1, _bv, mag_index, _sp, dx0, dx1,
+                (word, x0, x1, bv, mag_index, sp, dx0, dx1,
                  plx) = struct.unpack_from("<IiiBBHiii", data, offset)
                 offset += 28
                 # The parallax field counts hundredths of a milliarcsecond
@@ -162,6 +171,7 @@ def read_zones(path, components):
                 x0, x1 = signed(word & 0xFFFFF, 20), signed((word >> 20) & 0xFFFFF, 20)
                 dx0, dx1 = signed((word >> 40) & 0x3FFF, 14), signed((word >> 54) & 0x3FFF, 14)
                 mag_index = (word >> 75) & 0x1F
+                bv, sp = (word >> 68) & 0x7F, 0
                 hip, component, parallax = 0, "", 0
             mag = (mag_min + mag_range * mag_index / mag_steps) / 1000
             u = normalise(add(c, scale(step, add(scale(x0, east), scale(x1, north)))))
@@ -169,9 +179,11 @@ def read_zones(path, components):
             # The motion along the star's own east and north, shortened by
             # the square of the cosine of its distance from the zone centre.
             cos2 = dot(u, c) ** 2
+            # B-V in steps of 1/32 from -0.5 (Aldebaran 65: 1.53, Spica 8:
+            # -0.25; published 1.54 and -0.23).
             yield {"ra": ra, "dec": dec, "pm_ra": dx0 * 0.1 * cos2, "pm_dec": dx1 * 0.1 * cos2,
                    "parallax": parallax, "mag": mag, "hip": hip, "component": component,
-                   "rv": 0.0}
+                   "rv": 0.0, "bv": bv / 32 - 0.5, "sp": sp}
 
 
 def read_table(path, width):
@@ -182,6 +194,61 @@ def read_table(path, width):
         fields = line.split("\t")
         rows.append(fields + [""] * (width - len(fields)))
     return rows
+
+
+GREEK = {"α": "al", "β": "be", "γ": "ga", "δ": "de", "ε": "ep", "ζ": "ze", "η": "et", "θ": "th",
+         "ι": "io", "κ": "ka", "λ": "la", "μ": "mu", "ν": "nu", "ξ": "xi", "ο": "omi", "π": "pi",
+         "ρ": "rh", "σ": "si", "τ": "ta", "υ": "up", "φ": "ph", "χ": "ch", "ψ": "ps", "ω": "ome"}
+
+
+def read_names(path):
+    """HIP -> designations or names, in file order: lines 'HIP|text', the
+    text's blanks written '_', a common name as _("Name") and its sources."""
+    names = {}
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        if line.startswith("#") or "|" not in line:
+            continue
+        hip, text = line.split("|", 1)
+        text = text.strip()
+        if text.startswith('_("'):
+            text = text[3:text.index('")')]
+        text = text.replace("_", " ").strip()
+        if hip.strip().isdigit() and text:
+            names.setdefault(int(hip), []).append(text)
+    return names
+
+
+def catalogue_form(bayer):
+    """'ψ Sgr' -> 'psSgr', 'α1 Cap' -> 'al-1Cap' (the bright-star file's
+    form, which the commands spell out); a Latin letter stays 'b Sgr'."""
+    letter, _, constellation = bayer.partition(" ")
+    if letter[0] not in GREEK:
+        return bayer
+    number = letter[1:]
+    return GREEK[letter[0]] + (f"-{number}" if number else "") + constellation
+
+
+def is_discoverer_code(text):
+    """A double star's discoverer code and number: 'β 127', 'Σ 375', 'STF 1234',
+    'Σ I 51'."""
+    parts = text.split(" ")
+    return len(parts) >= 2 and parts[-1].isdigit() and not parts[0].isdigit()
+
+
+def magnitude_of(text):
+    try:
+        return float(text.strip().rstrip(":"))
+    except ValueError:
+        return None
+
+
+def variable_of(row):
+    """A GCVS row (HIP, name, type, maximum, flag, minimum, ...): the flag 1
+    makes the minimum an amplitude, 2 a limit the star goes fainter than."""
+    brightest, flag, faintest = magnitude_of(row[3]), row[4].strip(), magnitude_of(row[5])
+    if flag == "1" and brightest is not None and faintest is not None:
+        faintest = brightest + faintest
+    return {"type": row[2].strip(), "max": brightest, "min": faintest, "fainter": flag == "2"}
 
 
 def read_bright(path):
@@ -242,10 +309,18 @@ def main():
     cross_id = {}
     for hip, comp, sao, hd, hr in (r[:5] for r in read_table(source / "cross-id.dat", 5)):
         cross_id.setdefault((int(hip), comp), (int(sao or 0), int(hd or 0), int(hr or 0)))
-    doubles = {int(r[0]) for r in read_table(source / "wds_hip_part.dat", 2)}
+    spectra = (source / "stars_hip_sp_0v0_4.cat").read_text(encoding="utf-8").split("\n")
+    doubles = {}
+    for hip, wds, year, theta, rho in (r[:5] for r in read_table(source / "wds_hip_part.dat", 5)):
+        doubles.setdefault(int(hip), {"wds": wds.strip(), "year": int(year or 0),
+                                      "theta": float(theta) if theta and float(theta) >= 0 else None,
+                                      "rho": float(rho) if rho and float(rho) >= 0 else None})
     variables = {}
-    for r in read_table(source / "gcvs_hip_part.dat", 3):
-        variables.setdefault(int(r[0]), r[2].strip())
+    for r in read_table(source / "gcvs_hip_part.dat", 6):
+        variables.setdefault(int(r[0]), variable_of(r))
+    designations = read_names(source / "name.fab")
+    extra_names = read_names(source / "extra_name.fab")
+    common_names = read_names(source.parent.parent / "skycultures" / "western" / "star_names.fab")
 
     stars = []
     motion_check = []
@@ -277,12 +352,15 @@ def main():
                 for i in grid.get(((ci + di) % 1440, cj + dj), []):
                     d = separation_arcsec(b, stars[i])
                     if d < MATCH_ARCSEC and abs(b["mag"] - stars[i]["mag"]) < MATCH_MAGNITUDE:
-                        if best is None or d < best[0]:
-                            best = (d, i)
+                        # The primary of a system before a nearer companion:
+                        # the file's values are those of A or of the whole.
+                        rank = (stars[i]["component"] not in ("", "A"), d)
+                        if best is None or rank < best[2]:
+                            best = (d, i, rank)
         if best is None:
             left_out.append(b)
             continue
-        d, i = best
+        d, i, _ = best
         if i in matched:
             aliases = matched[i]["aliases"]
             for alias in (b["name"], b["designation"]):
@@ -300,16 +378,51 @@ def main():
         for key in ("ra", "dec", "pm_ra", "pm_dec", "rv", "parallax", "mag", "name", "designation"):
             s[key] = b[key]
         s["aliases"] = matched[i]["aliases"]
+        s["bright"] = True
 
+    # A system one of whose components the bright-star file describes: that
+    # component alone takes the system's names.
+    bright_systems = {s["hip"] for s in stars if s.get("bright") and s["hip"]}
     for s in stars:
         sao, hd, hr = cross_id.get((s["hip"], s["component"]),
                                    cross_id.get((s["hip"], ""), (0, 0, 0))) if s["hip"] else (0, 0, 0)
-        s.update(sao=sao, hd=hd, hr=hr, double=s["hip"] in doubles and s["hip"] != 0,
-                 variable=variables.get(s["hip"], "") if s["hip"] else "")
+        hip = s["hip"]
+        variable = variables.get(hip) if hip else None
+        s.update(sao=sao, hd=hd, hr=hr, double=hip in doubles and hip != 0,
+                 variable=variable["type"] if variable else "", variable_range=variable,
+                 pair=doubles.get(hip) if hip else None,
+                 spectral=spectra[s["sp"]].strip() if s["sp"] < len(spectra) else "")
+        s.setdefault("aliases", [])
+        bayer, flamsteed = "", ""
+        named = hip and (hip not in bright_systems or s.get("bright"))
+        for text in designations.get(hip, []) if named else []:
+            if text.split(" ")[0].isdigit():
+                flamsteed = flamsteed or text
+            elif not bayer:
+                bayer = text
+            else:
+                s["aliases"].append(text)
+        s["flamsteed"] = flamsteed
+        if not s.get("designation"):
+            s["designation"] = catalogue_form(bayer) if bayer else flamsteed
+        elif bayer and catalogue_form(bayer) != s["designation"]:
+            s["aliases"].append(bayer)
+        names = common_names.get(hip, []) if named else []
+        if names and not s.get("name"):
+            s["name"] = names[0]
+        for text in names + (extra_names.get(hip, []) if named else []):
+            if text not in s["aliases"] and text != s.get("name"):
+                s["aliases"].append(text)
+        discoverers = [t for t in extra_names.get(hip, []) if is_discoverer_code(t)] if hip else []
+        s["discoverer"] = discoverers[0] if discoverers else ""
     stars.sort(key=lambda s: (s["ra"], s["dec"]))
     write_binary(stars)
     write_zone_values(zone_values)
     write_readme(stars, offsets, left_out, motion_check)
+
+
+def millimag(value):
+    return NONE_MAG if value is None else round(value * 1000)
 
 
 def write_binary(stars):
@@ -330,18 +443,28 @@ def write_binary(stars):
         if s["hip"] or s.get("name") or s.get("designation") or s["variable"] or s["double"]:
             ext = extras
             extras += 1
-            extra += struct.pack("<IIIHhBBHHH", s["hip"], s["sao"], s["hd"], s["hr"],
+            v = s["variable_range"] or {"max": None, "min": None, "fainter": False}
+            pair = s["pair"] or {"wds": "", "year": 0, "theta": None, "rho": None}
+            flags = (1 if s["double"] else 0) | (2 if v["fainter"] else 0)
+            extra += struct.pack("<IIIHhBBHHHHHhhHHHHH", s["hip"], s["sao"], s["hd"], s["hr"],
                                  round(s["rv"] * 10), ord(s["component"]) if s["component"] else 0,
-                                 1 if s["double"] else 0, string(s["variable"]),
-                                 string(s.get("name", "")), string(s.get("designation", "")))
-        core += struct.pack("<ddiiihH", s["ra"], s["dec"], round(s["pm_ra"] * 1000), round(s["pm_dec"] * 1000),
-                            round(s["parallax"] * 1000), round(s["mag"] * 1000), ext)
+                                 flags, string(s["variable"]),
+                                 string(s.get("name", "")), string(s.get("designation", "")),
+                                 string(s["flamsteed"]), string(s["spectral"]),
+                                 millimag(v["max"]), millimag(v["min"]),
+                                 string(pair["wds"]), string(s["discoverer"] if pair["wds"] else ""),
+                                 pair["year"],
+                                 NONE16 if pair["theta"] is None else round(pair["theta"] * 10),
+                                 NONE16 if pair["rho"] is None else round(pair["rho"] * 10))
+        core += struct.pack("<ddiiihHh", s["ra"], s["dec"], round(s["pm_ra"] * 1000), round(s["pm_dec"] * 1000),
+                            round(s["parallax"] * 1000), round(s["mag"] * 1000), ext,
+                            NONE_MAG if s.get("bv") is None else round(s["bv"] * 1000))
         for alias in s.get("aliases", []):
             aliases += struct.pack("<IH", n, string(alias))
     assert extras < NONE16 and len(strings) < NONE16
     table = b"".join(bytes([len(t.encode())]) + t.encode() for t in strings)
     payload = bytes(core) + bytes(extra) + table + bytes(aliases)
-    header = b"OCULTEST" + struct.pack("<6I", 2, len(stars), extras, len(strings), len(aliases) // 6,
+    header = b"OCULTEST" + struct.pack("<6I", 3, len(stars), extras, len(strings), len(aliases) // 6,
                                        zlib.crc32(payload))
     Path(OUTPUT).write_bytes(header + payload)
 
@@ -376,7 +499,9 @@ def write_readme(stars, offsets, left_out, motion_check):
         f"- Source: the star zone files of Debian's `stellarium-data` {version}, converted",
         f"  {datetime.date.today().isoformat()}",
         "  (`usr/share/stellarium/stars/default/`: `stars_0` to `stars_3`, with `hip_pm.dat`,",
-        "  `cross-id.dat`, `wds_hip_part.dat`, `gcvs_hip_part.dat`), and the bright-star file",
+        "  `cross-id.dat`, `wds_hip_part.dat`, `gcvs_hip_part.dat`, `name.fab`,",
+        "  `extra_name.fab`, `stars_hip_sp_0v0_4.cat`; `skycultures/western/star_names.fab`),",
+        "  and the bright-star file",
         "  of the ephemeris package, `sefstars.txt` (swe-basic-data, CC0).",
         "- Licence: the zone files are distributed under the **GPL-2+**; this extract stays",
         "  under that licence (the project is GPL-3.0-or-later).",
@@ -400,9 +525,14 @@ def write_readme(stars, offsets, left_out, motion_check):
         f"- entries of the bright-star file that match no star of the zone files within",
         f"  {MATCH_ARCSEC:g}″ and 1 magnitude are left out ({len(left_out)} within the band:",
         "  " + ", ".join(sorted({b['name'] or b['designation'] for b in left_out})) + ");",
-        "- SAO, HD and HR numbers, the component letter, a double-star mark (WDS) and the",
-        "  GCVS variability type attached by Hipparcos number; stars without a number are",
-        "  named by their J2000 place (J192007.48-242238.8);",
+        "- SAO, HD and HR numbers, the component letter, the WDS designation and measure",
+        "  (year, θ, ρ) with the first discoverer code of `extra_name.fab`, the GCVS type",
+        "  and range (an amplitude turned into a minimum), the spectral type and B−V",
+        "  (steps of 1/32 mag from −0.5) attached by Hipparcos number; Bayer and Flamsteed",
+        "  designations from `name.fab`, the western sky culture's common names",
+        "  (`star_names.fab`; the first one names a star the bright-star file does not),",
+        "  the other names and `extra_name.fab`'s designations kept as aliases; stars",
+        "  without a number are named by their J2000 place (J192007.48-242238.8);",
         "- magnitudes rounded to 0.001, motions and parallaxes to 1 µas.",
         "",
         "Place check (Hipparcos stars of the zone files against the bright-star file, J2000.0):",
@@ -430,7 +560,13 @@ def write_readme(stars, offsets, left_out, motion_check):
         f"| component letter | {count('component'):,} |",
         f"| double (WDS) | {count('double'):,} |",
         f"| variable (GCVS) | {count('variable'):,} |",
-        f"| name from the bright-star file | {sum(1 for s in stars if s.get('name')):,} |",
+        f"| name (bright-star file or western common name) | {sum(1 for s in stars if s.get('name')):,} |",
+        f"| Bayer designation | {sum(1 for s in stars if s.get('designation') and not s['designation'][0].isdigit()):,} |",
+        f"| Flamsteed designation | {count('flamsteed'):,} |",
+        f"| spectral type | {count('spectral'):,} |",
+        f"| variable range (GCVS) | {sum(1 for s in stars if s['variable_range'] and s['variable_range']['min'] is not None):,} |",
+        f"| double with WDS measure (ρ, θ, year) | {sum(1 for s in stars if s['pair'] and s['pair']['rho'] is not None):,} |",
+        f"| discoverer code of the pair | {sum(1 for s in stars if s['pair'] and s['discoverer']):,} |",
         "",
         "To regenerate, as the header of `convert.py` says:",
         "`/usr/bin/python3 convert.py ROOT/usr/share/stellarium/stars/default "

@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(std::fabs(s.decDeg) <= 90);
       check(s.magnitude >= -1.5 && s.magnitude <= 10.5);
       check(s.parallaxMas >= 0 && s.parallaxMas < 1000);
+      check(!s.bMinusV || std::isfinite(*s.bMinusV));
+      (void)bayerText(s.designation);
+      (void)greekText(s.designation);
       check(!s.name.empty() || !s.designation.empty());
       check(j2000Name(s).size() == 19);
       (void)identifiersText(s);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -236,6 +237,21 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
   star["paralaxe_mas"] = roundTo(e.star.parallaxMas, 3);
   star["velocidade_radial_km_s"] = roundTo(e.star.radialVelocityKmS, 1);
   star["magnitude"] = e.fromCatalogue ? nlohmann::json(roundTo(e.star.magnitude, 3)) : nullptr;
+  auto text = [](const std::string& t) { return t.empty() ? nlohmann::json() : nlohmann::json(t); };
+  auto number = [](const std::optional<double>& v, int decimals) {
+    return v ? nlohmann::json(roundTo(*v, decimals)) : nlohmann::json();
+  };
+  star["flamsteed"] = text(e.star.flamsteed);
+  star["tipo_espectral"] = text(e.star.spectralType);
+  star["b_v"] = number(e.star.bMinusV, 3);
+  star["variavel_max"] = number(e.star.variableMaxMag, 2);
+  star["variavel_min"] = number(e.star.variableMinMag, 2);
+  star["variavel_min_limite"] = e.star.variableMinIsLimit;
+  star["wds"] = text(e.star.wds);
+  star["wds_descobridor"] = text(e.star.discoverer);
+  star["wds_ano"] = e.star.wdsYear != 0 ? nlohmann::json(e.star.wdsYear) : nlohmann::json();
+  star["wds_theta_graus"] = number(e.star.wdsThetaDeg, 1);
+  star["wds_rho_arcsec"] = number(e.star.wdsRhoArcsec, 1);
   nlohmann::json subject = {{"estrela", star}};
   if (e.body != nullptr) {
     const ephemeris::BodyLook& look = e.look;
@@ -317,12 +333,15 @@ int run(int argc, const char* const* argv) {
       "Formas: ocultacoes-elementos [opções] ESTRELA INSTANTE\n"
       "        ocultacoes-elementos [opções] --ra AR --dec DEC [--pm-ra ...] INSTANTE\n\n"
       "ESTRELA: uma estrela do catálogo embutido (a até 7 graus da eclíptica, até a\n"
-      "magnitude 10.5) por nome, forma de Bayer ou Flamsteed, número HIP, SAO, HD ou HR\n"
-      "ou nome J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\",\n"
-      "\"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); ou um planeta ou asteroide em\n"
-      "português ou inglês, com ou sem acentos (Mercúrio, Vênus, Marte, Júpiter, Saturno,\n"
-      "Urano, Netuno, Ceres, Palas, Juno, Vesta; \"Saturn\", \"venus\"): os elementos são os\n"
-      "do centro do disco, com a sombra em cone pela distância finita do corpo.\n"
+      "magnitude 10.5) por nome, forma de Bayer (letra grega escrita ou por extenso)\n"
+      "ou Flamsteed, código de descobridor de dupla, número HIP, SAO, HD ou HR ou nome\n"
+      "J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\", \"ψ Sgr\",\n"
+      "\"42 Sgr\", \"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); um número\n"
+      "que duas componentes partilham é o da componente A (\"HIP 15552 B\" a outra);\n"
+      "ou um planeta ou asteroide em português ou inglês, com ou sem acentos (Mercúrio,\n"
+      "Vênus, Marte, Júpiter, Saturno, Urano, Netuno, Ceres, Palas, Juno, Vesta; \"Saturn\",\n"
+      "\"venus\"): os elementos são os do centro do disco, com a sombra em cone pela\n"
+      "distância finita do corpo.\n"
       "INSTANTE: data ou data e hora TU em ISO 8601 (2026-11-03, 2026-11-03T08:40);\n"
       "uma data sem hora vale pelo meio-dia TU desse dia.\n"
       "Ângulos em graus decimais ou g:m:s; longitudes positivas a LESTE nas\n"

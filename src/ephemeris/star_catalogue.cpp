@@ -48,16 +48,17 @@ struct Greek {
   const char* catalogue;
   const char* full;
   const char* common;  // the three-letter form of star atlases
+  const char* letter;  // the small letter, UTF-8
 };
 constexpr std::array<Greek, 24> kGreek{{
-    {"al", "alpha", "alf"}, {"be", "beta", "bet"},    {"ga", "gamma", "gam"},
-    {"de", "delta", "del"}, {"ep", "epsilon", "eps"}, {"ze", "zeta", "zet"},
-    {"et", "eta", "eta"},   {"th", "theta", "tet"},   {"io", "iota", "iot"},
-    {"ka", "kappa", "kap"}, {"la", "lambda", "lam"},  {"mu", "mu", "mu"},
-    {"nu", "nu", "nu"},     {"xi", "xi", "ksi"},      {"omi", "omicron", "omi"},
-    {"pi", "pi", "pi"},     {"rh", "rho", "rho"},     {"si", "sigma", "sig"},
-    {"ta", "tau", "tau"},   {"up", "upsilon", "ups"}, {"ph", "phi", "phi"},
-    {"ch", "chi", "chi"},   {"ps", "psi", "psi"},     {"ome", "omega", "ome"},
+    {"al", "alpha", "alf", "α"}, {"be", "beta", "bet", "β"},    {"ga", "gamma", "gam", "γ"},
+    {"de", "delta", "del", "δ"}, {"ep", "epsilon", "eps", "ε"}, {"ze", "zeta", "zet", "ζ"},
+    {"et", "eta", "eta", "η"},   {"th", "theta", "tet", "θ"},   {"io", "iota", "iot", "ι"},
+    {"ka", "kappa", "kap", "κ"}, {"la", "lambda", "lam", "λ"},  {"mu", "mu", "mu", "μ"},
+    {"nu", "nu", "nu", "ν"},     {"xi", "xi", "ksi", "ξ"},      {"omi", "omicron", "omi", "ο"},
+    {"pi", "pi", "pi", "π"},     {"rh", "rho", "rho", "ρ"},     {"si", "sigma", "sig", "σ"},
+    {"ta", "tau", "tau", "τ"},   {"up", "upsilon", "ups", "υ"}, {"ph", "phi", "phi", "φ"},
+    {"ch", "chi", "chi", "χ"},   {"ps", "psi", "psi", "ψ"},     {"ome", "omega", "ome", "ω"},
 }};
 
 std::string lower(std::string_view s) {
@@ -85,10 +86,14 @@ std::vector<std::string> bayerKeys(std::string_view text) {
   std::string s = nameKey(text);
   std::vector<std::string> keys{s};
   for (const Greek& g : kGreek) {
-    for (const char* form : {g.full, g.common, g.catalogue}) {
+    for (const char* form : {g.full, g.common, g.catalogue, g.letter}) {
       std::string_view f(form);
       if (s.size() > f.size() && s.compare(0, f.size(), f) == 0) {
-        keys.push_back(g.catalogue + s.substr(f.size()));
+        std::string rest = s.substr(f.size());
+        keys.push_back(g.catalogue + rest);
+        // "alf1 Cap", "α1 Cap" for the catalogue's "al-1Cap".
+        if (std::isdigit(static_cast<unsigned char>(rest[0])))
+          keys.push_back(g.catalogue + ("-" + rest));
       }
     }
   }
@@ -193,7 +198,13 @@ class ByteReader {
 
 constexpr std::uint16_t kNoEntry = 0xFFFF;
 constexpr std::string_view kMagic = "OCULTEST";
-constexpr std::uint32_t kFormatVersion = 2;
+constexpr std::uint32_t kFormatVersion = 3;
+constexpr std::int16_t kNoMagnitude = 0x7FFF;
+
+std::optional<double> millimag(std::int16_t value) {
+  if (value == kNoMagnitude) return std::nullopt;
+  return value / 1000.0;
+}
 // Magic, version, four counts and the checksum.
 constexpr std::size_t kHeaderBytes = kMagic.size() + 6 * 4;
 static_assert(kHeaderBytes == kCatalogueHeaderBytes);
@@ -255,8 +266,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   std::uint32_t stringCount = in.u32();
   std::uint32_t aliasCount = in.u32();
   std::uint32_t checksum = in.u32();
-  // Each star takes 32 bytes, each extra 24, each string at least 1, each alias 6.
-  std::size_t least = kHeaderBytes + std::size_t{starCount} * 32 + std::size_t{extraCount} * 24 +
+  // Each star takes 34 bytes, each extra 44, each string at least 1, each alias 6.
+  std::size_t least = kHeaderBytes + std::size_t{starCount} * 34 + std::size_t{extraCount} * 44 +
                       stringCount + std::size_t{aliasCount} * 6;
   if (least > bytes.size()) {
     throw EphemerisError("catálogo embutido truncado");
@@ -267,6 +278,7 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   struct Core {
     double ra, dec, pmRa, pmDec, parallax, magnitude;
     std::uint16_t extra;
+    std::int16_t bMinusV;
   };
   std::vector<Core> cores(starCount);
   for (Core& c : cores) {
@@ -280,18 +292,39 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
     c.parallax = in.i32() / 1000.0;
     c.magnitude = in.i16() / 1000.0;
     c.extra = in.u16();
+    c.bMinusV = in.i16();
   }
   struct Extra {
     std::uint32_t hip, sao, hd;
     std::uint16_t hr;
     std::int16_t radialVelocity;
     std::uint8_t component, flags;
-    std::uint16_t variable, name, designation;
+    std::uint16_t variable, name, designation, flamsteed, spectralType;
+    std::int16_t variableMax, variableMin;
+    std::uint16_t wds, discoverer, year, theta, rho;
   };
   std::vector<Extra> extras(extraCount);
   for (Extra& x : extras) {
-    x = {in.u32(), in.u32(), in.u32(), in.u16(), in.i16(),
-         in.u8(),  in.u8(),  in.u16(), in.u16(), in.u16()};
+    // One field after the other: the order of the file.
+    x.hip = in.u32();
+    x.sao = in.u32();
+    x.hd = in.u32();
+    x.hr = in.u16();
+    x.radialVelocity = in.i16();
+    x.component = in.u8();
+    x.flags = in.u8();
+    x.variable = in.u16();
+    x.name = in.u16();
+    x.designation = in.u16();
+    x.flamsteed = in.u16();
+    x.spectralType = in.u16();
+    x.variableMax = in.i16();
+    x.variableMin = in.i16();
+    x.wds = in.u16();
+    x.discoverer = in.u16();
+    x.year = in.u16();
+    x.theta = in.u16();
+    x.rho = in.u16();
   }
   std::vector<std::string> strings;
   strings.reserve(stringCount);
@@ -312,6 +345,7 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
     star.pmDecMasPerYear = c.pmDec;
     star.parallaxMas = c.parallax;
     star.magnitude = c.magnitude;
+    star.bMinusV = millimag(c.bMinusV);
     if (c.extra != kNoEntry) {
       if (c.extra >= extras.size()) throw EphemerisError("catálogo embutido: registro inexistente");
       const Extra& x = extras[c.extra];
@@ -326,6 +360,16 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
       star.variableType = stringAt(x.variable);
       star.name = stringAt(x.name);
       star.designation = stringAt(x.designation);
+      star.flamsteed = stringAt(x.flamsteed);
+      star.spectralType = stringAt(x.spectralType);
+      star.variableMaxMag = millimag(x.variableMax);
+      star.variableMinMag = millimag(x.variableMin);
+      star.variableMinIsLimit = (x.flags & 2) != 0;
+      star.wds = stringAt(x.wds);
+      star.discoverer = stringAt(x.discoverer);
+      star.wdsYear = x.year;
+      if (x.theta != kNoEntry) star.wdsThetaDeg = x.theta / 10.0;
+      if (x.rho != kNoEntry) star.wdsRhoArcsec = x.rho / 10.0;
     }
     if (star.name.empty() && star.designation.empty()) {
       star.designation = star.hip != 0 ? "HIP " + std::to_string(star.hip) +
@@ -487,32 +531,54 @@ const StarRecord* StarCatalogue::find(std::string_view typed) const {
   std::string name = nameKey(typed);
   std::vector<std::string> bayer = bayerKeys(typed);
   if (name.empty()) return nullptr;
-  for (const StarRecord& star : stars_) {
-    if (nameKey(star.name) == name) return &star;
-  }
-  for (const auto& [index, alias] : aliases_) {
-    if (nameKey(alias) == name) return &stars_[index];
-  }
-  if (std::optional<TypedNumber> number = typedNumber(typed)) {
+  // Of the stars that match, the primary of a system (component A, or a
+  // star without components) before its other components; else the first.
+  auto primary = [this](auto&& matches) -> const StarRecord* {
     const StarRecord* first = nullptr;
     for (const StarRecord& star : stars_) {
-      if (numberIn(star, number->catalogue) != number->number) continue;
-      if (star.component == number->component) return &star;
-      if (number->component.empty() && first == nullptr) first = &star;
+      if (!matches(star)) continue;
+      if (star.component.empty() || star.component == "A") return &star;
+      if (first == nullptr) first = &star;
     }
-    if (first != nullptr) return first;
+    return first;
+  };
+  if (const StarRecord* s =
+          primary([&](const StarRecord& star) { return nameKey(star.name) == name; }))
+    return s;
+  std::vector<bool> aliased(stars_.size(), false);
+  bool anyAlias = false;
+  for (const auto& [index, alias] : aliases_) {
+    if (nameKey(alias) == name) anyAlias = aliased[index] = true;
+  }
+  if (anyAlias) {
+    return primary([&](const StarRecord& star) { return aliased[&star - stars_.data()]; });
+  }
+  if (std::optional<TypedNumber> number = typedNumber(typed)) {
+    auto same = [&](const StarRecord& star) {
+      return numberIn(star, number->catalogue) == number->number;
+    };
+    if (!number->component.empty()) {
+      for (const StarRecord& star : stars_) {
+        if (same(star) && star.component == number->component) return &star;
+      }
+    } else if (const StarRecord* s = primary(same)) {
+      return s;
+    }
   }
   if (name.size() > 1 && name[0] == 'j' && std::isdigit(static_cast<unsigned char>(name[1]))) {
     for (const StarRecord& star : stars_) {
       if (nameKey(j2000Name(star)) == name) return &star;
     }
   }
-  for (const StarRecord& star : stars_) {
-    if (star.designation.empty()) continue;
-    std::string key = nameKey(star.designation);
-    if (std::find(bayer.begin(), bayer.end(), key) != bayer.end()) return &star;
-  }
-  return nullptr;
+  return primary([&](const StarRecord& star) {
+    if (star.designation.empty() && star.flamsteed.empty()) return false;
+    for (const std::string* d : {&star.designation, &star.flamsteed}) {
+      if (!d->empty() && std::find(bayer.begin(), bayer.end(), nameKey(*d)) != bayer.end()) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 std::vector<std::string> StarCatalogue::closestNames(std::string_view typed,
@@ -546,7 +612,18 @@ std::vector<std::string> StarCatalogue::closestNames(std::string_view typed,
   return names;
 }
 
-std::string bayerText(std::string_view designation) {
+namespace {
+
+// A Bayer designation in the catalogue's form ("ga-2Vel"): its Greek
+// letter, the number after it ("2", may be empty) and the constellation;
+// none when the designation is no such form.
+struct BayerParts {
+  const Greek* letter;
+  std::string number;
+  std::string constellation;
+};
+
+std::optional<BayerParts> bayerParts(std::string_view designation) {
   std::size_t best = 0;
   const Greek* letter = nullptr;
   for (const Greek& g : kGreek) {
@@ -556,19 +633,38 @@ std::string bayerText(std::string_view designation) {
       letter = &g;
     }
   }
-  if (letter == nullptr) return std::string(designation);
-  std::string rest(designation.substr(best));
-  std::string out = letter->full;
-  // "-2" of a double star stays with the letter: "gamma-2 Vel".
+  if (letter == nullptr) return std::nullopt;
+  std::string_view rest = designation.substr(best);
   std::size_t i = 0;
   if (!rest.empty() && rest[0] == '-') {
     i = 1;
     while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]))) ++i;
   }
   if (i >= rest.size() || !std::isupper(static_cast<unsigned char>(rest[i]))) {
-    return std::string(designation);  // not a Greek letter followed by a constellation
+    return std::nullopt;  // not a Greek letter followed by a constellation
   }
-  return out + rest.substr(0, i) + " " + rest.substr(i);
+  return BayerParts{letter, std::string(rest.substr(i == 0 ? 0 : 1, i == 0 ? 0 : i - 1)),
+                    std::string(rest.substr(i))};
+}
+
+}  // namespace
+
+std::string bayerText(std::string_view designation) {
+  std::optional<BayerParts> parts = bayerParts(designation);
+  if (!parts) return std::string(designation);
+  // "-2" of a double star stays with the letter: "gamma-2 Vel".
+  return std::string(parts->letter->full) + (parts->number.empty() ? "" : "-" + parts->number) +
+         " " + parts->constellation;
+}
+
+std::string greekText(std::string_view designation) {
+  std::optional<BayerParts> parts = bayerParts(designation);
+  if (!parts) return std::string(designation);
+  static constexpr std::array<const char*, 10> kSuperscript{"⁰", "¹", "²", "³", "⁴",
+                                                            "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string out = parts->letter->letter;
+  for (char digit : parts->number) out += kSuperscript[static_cast<std::size_t>(digit - '0')];
+  return out + " " + parts->constellation;
 }
 
 std::string identifiersText(const StarRecord& star) {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,18 @@ struct StarRecord {
   std::string component;     // component letter of a multiple star ("A", "B"); empty when none
   bool doubleStar = false;   // listed as a double star (Washington Double Star catalogue)
   std::string variableType;  // variability type (GCVS: "EA", "SRB", ...); empty when not variable
+  std::string flamsteed;     // Flamsteed designation ("42 Sgr"); empty when none
+  std::string spectralType;  // MK spectral type as catalogued ("K0/1III+A/F"); empty when unknown
+  std::optional<double> bMinusV;         // B-V colour index, magnitudes
+  std::optional<double> variableMaxMag;  // brightest V of a variable (GCVS), magnitudes
+  std::optional<double> variableMinMag;  // faintest V of a variable (GCVS), magnitudes
+  bool variableMinIsLimit = false;       // the star goes fainter than variableMinMag
+  // The pair's measure in the Washington Double Star catalogue.
+  std::string wds;                     // WDS designation ("17209-2721"); empty when none
+  std::string discoverer;              // discoverer code and number ("β 127"); may be empty
+  int wdsYear = 0;                     // year of the measure, 0 when unknown
+  std::optional<double> wdsThetaDeg;   // position angle of the companion, degrees N through E
+  std::optional<double> wdsRhoArcsec;  // separation, arcseconds
 };
 
 enum class LineKind { Star, Blank, Bad };
@@ -134,6 +147,9 @@ class StarCatalogue {
 /// "alLeo" -> "alpha Leo", "ga-2Vel" -> "gamma-2 Vel", "omiCet" -> "omicron Cet";
 /// a designation that does not start with a Greek letter comes back as it is.
 std::string bayerText(std::string_view designation);
+/// The same with the Greek letter itself, for HTML and UTF-8 text:
+/// "psSgr" -> "ψ Sgr", "ga-2Vel" -> "γ² Vel"; other designations as they are.
+std::string greekText(std::string_view designation);
 
 /// The catalogue identifiers known for a star, in Portuguese:
 /// "HIP 80763, SAO 184415, HD 148478, HR 6134, componente A, dupla, variável LC";

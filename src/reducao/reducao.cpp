@@ -92,7 +92,7 @@ json rowJson(const ReducedRow& row, const Context& context) {
   const Timing* t = row.timing ? &*row.timing : nullptr;
   const Reduction* r = row.reduction ? &*row.reduction : nullptr;
   const bool reduced = r != nullptr && r->outcome == Outcome::Reduced;
-  j["ut"] = t ? json(isoUt(t->jdUt, 2)) : json(nullptr);
+  j["ut"] = t ? json(isoUt(t->jdUt, 2)) : text(row.ut);
   j["observador"] = t ? text(t->observer) : json(nullptr);
   j["local"] = t ? text(t->site.name) : json(nullptr);
   j["latitude"] = t ? number(t->site.latitude, 6) : json(nullptr);
@@ -216,6 +216,49 @@ class CsvWriter final : public Writer {
   bool first_ = true;
 };
 
+constexpr std::size_t kTableColumns = 100;
+
+/// Characters (UTF-8 code points) of a text.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+/// The text cut to `columns` characters, never inside a UTF-8 sequence.
+std::string cut(std::string text, std::size_t columns) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == columns) {
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
+/// A text in lines of at most kTableColumns, each after `indent` blanks,
+/// broken at blanks (a word longer than a line is cut).
+std::string wrapped(const std::string& text, std::size_t indent) {
+  const std::size_t width = kTableColumns - indent;
+  std::string out, line;
+  const auto flush = [&] {
+    if (!line.empty()) out += std::string(indent, ' ') + cut(line, width) + "\n";
+    line.clear();
+  };
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t blank = text.find(' ', from);
+    if (blank == std::string::npos) blank = text.size();
+    const std::string word = text.substr(from, blank - from);
+    if (!line.empty() && columnsOf(line) + 1 + columnsOf(word) > width) flush();
+    line += (line.empty() ? "" : " ") + word;
+    from = blank + 1;
+  }
+  flush();
+  return out;
+}
+
 /// The table for the eye, at most 100 columns: two lines per timing.
 class TableWriter final : public Writer {
  public:
@@ -229,11 +272,12 @@ class TableWriter final : public Writer {
   void row(const ReducedRow& row) override {
     const Timing* t = row.timing ? &*row.timing : nullptr;
     const Reduction* r = row.reduction ? &*row.reduction : nullptr;
-    std::string head = fmt::format("{:5} {:24}", row.line, t ? isoUt(t->jdUt, 2) : "-");
+    std::string given = row.ut.empty() ? "-" : row.ut.substr(0, 24);
+    std::string head = fmt::format("{:5} {:24}", row.line, t ? isoUt(t->jdUt, 2) : given);
     std::string star = companion::printableText(row.star);
     if (star.size() > 20) star = star.substr(0, 20);
     if (!r) {
-      out_ << head << " recusada: " << row.refusal << "\n";
+      out_ << head << " recusada:\n" << wrapped(row.refusal, 6);
       return;
     }
     head += fmt::format(" {} {:20}", t->code, star);
@@ -313,7 +357,7 @@ std::string formatsHelp() {
       extensions += (extensions.empty() ? "" : ", ") + std::string(e);
     }
   }
-  return names + " (padrão: pela extensão de --saida, " + extensions + "; senão " +
+  return names + "\n(padrão: pela extensão de --saida, " + extensions + "; senão " +
          std::string(kFormats[0].name) + ")";
 }
 
@@ -425,7 +469,7 @@ int run(const Options& options) {
         std::unique_ptr<Writer> writer = chosen->make(out.stream(), context);
         Summary summary;
         while (std::optional<TimingsReader::Row> input = reader.next()) {
-          ReducedRow row{input->line, input->timing, {}, {}, input->error};
+          ReducedRow row{input->line, input->ut, input->timing, {}, {}, input->error};
           if (row.timing) {
             try {
               const ephemeris::StarRecord star = starOf(*row.timing);

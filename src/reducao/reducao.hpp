@@ -39,6 +39,7 @@ ReadOptions readOptions(int argc, const char* const* argv);
 /// One input row as the writers take it.
 struct ReducedRow {
   std::size_t line;                    // of the timings table
+  std::string ut;                      // its ut field as given
   std::optional<Timing> timing;        // none for a row the reader refused
   std::string star;                    // the star's name as shown
   std::optional<Reduction> reduction;  // none for a refused row

@@ -114,7 +114,7 @@ std::optional<TimingsReader::Row> TimingsReader::next() {
 }
 
 TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Record& record) const {
-  Row row{record.line, std::nullopt, record.error};
+  Row row{record.line, std::nullopt, record.error, {}};
   if (!row.error.empty()) return row;
   const std::vector<std::string>& f = record.fields;
   if (f.size() > fieldCount_) {
@@ -133,6 +133,7 @@ TimingsReader::Row TimingsReader::timing(const companion::CsvRecordReader::Recor
     row.error = std::move(why);
     return row;
   };
+  row.ut = companion::printableText(text(kUt));
   for (int c = 0; c < kColumns; ++c) {
     if (!companion::isUtf8(text(static_cast<Column>(c)))) {
       return fail(std::string(kNames[c].front()) + " não é UTF-8 válido");

@@ -78,6 +78,7 @@ class TimingsReader {
     std::size_t line;
     std::optional<Timing> timing;
     std::string error;  // Portuguese reason when there is no timing
+    std::string ut;     // the ut field as given (printable), also of a bad row
   };
 
   /// The next row, or no value at the end of the input.

@@ -141,6 +141,12 @@ TEST(Command, GivesTheStarDataInJson) {
       EXPECT_NEAR(star["ar_j2000_graus"].get<double>(), (10 + 8 / 60.0 + 22.31099 / 3600) * 15,
                   1e-8);
       EXPECT_NEAR(star["velocidade_radial_km_s"].get<double>(), 5.9, 1e-9);
+      EXPECT_EQ(star["tipo_espectral"], "B8IVn");
+      EXPECT_NEAR(star["b_v"].get<double>(), -0.11, 0.04);  // Johnson B-V, published
+      EXPECT_EQ(star["flamsteed"], "32 Leo");
+    } else {
+      // HR 7362's pair, as the double-star catalogue lists it.
+      EXPECT_EQ(star["wds"].is_null(), star["wds_rho_arcsec"].is_null());
     }
   }
 }

@@ -291,6 +291,92 @@ TEST(BuiltInCatalogue, FindsAStarByNameDesignationNumberOrPlace) {
   EXPECT_EQ(catalogue.find("J999999.99+999999.9"), nullptr);
 }
 
+// What the catalogue knows of a star beyond its place, against published
+// values: B-V (Johnson, Bright Star Catalogue 5th ed., Hoffleit & Warren
+// 1991) and the spectral class; the GCVS range (Samus et al. 2017; an
+// amplitude, Nashira's 0.03, is added to the maximum); the WDS measure of
+// HIP 84888 (Mason et al., the Washington Double Star catalogue).
+TEST(BuiltInCatalogue, KnowsSpectraColoursVariablesAndPairs) {
+  const StarCatalogue& catalogue = StarCatalogue::builtIn();
+  struct Colour {
+    const char* star;
+    double bMinusV;
+    char spectralClass;
+  };
+  for (const Colour& c :
+       {Colour{"Aldebaran", 1.54, 'K'}, Colour{"Regulus", -0.11, 'B'}, Colour{"Spica", -0.23, 'B'},
+        Colour{"Pollux", 1.00, 'K'}, Colour{"Elnath", -0.13, 'B'}, Colour{"Antares", 1.83, 'M'}}) {
+    const StarRecord* s = catalogue.find(c.star);
+    ASSERT_NE(s, nullptr) << c.star;
+    ASSERT_TRUE(s->bMinusV.has_value()) << c.star;
+    EXPECT_NEAR(*s->bMinusV, c.bMinusV, 0.04) << c.star;  // the file's steps are 1/32 mag
+    ASSERT_FALSE(s->spectralType.empty()) << c.star;
+    EXPECT_EQ(s->spectralType[0], c.spectralClass) << c.star;
+  }
+  struct Range {
+    const char* star;
+    const char* type;
+    double brightest, faintest;
+  };
+  for (const Range& r : {Range{"Antares", "LC", 0.88, 1.16}, Range{"HIP 87072", "DCEP", 4.20, 4.90},
+                         Range{"Nashira", "ACV:", 3.20, 3.23}}) {
+    const StarRecord* s = catalogue.find(r.star);
+    ASSERT_NE(s, nullptr) << r.star;
+    EXPECT_EQ(s->variableType, r.type) << r.star;
+    ASSERT_TRUE(s->variableMaxMag && s->variableMinMag) << r.star;
+    EXPECT_NEAR(*s->variableMaxMag, r.brightest, 1e-9) << r.star;
+    EXPECT_NEAR(*s->variableMinMag, r.faintest, 1e-9) << r.star;
+  }
+  const StarRecord* pair = catalogue.find("HIP 84888");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->component, "A");
+  EXPECT_EQ(pair->wds, "17209-2721");
+  EXPECT_EQ(pair->discoverer, "β 127");
+  EXPECT_EQ(pair->wdsYear, 2015);
+  EXPECT_EQ(pair->wdsThetaDeg, 91);
+  EXPECT_EQ(pair->wdsRhoArcsec, 5.4);
+  // The discoverer code finds the pair too.
+  EXPECT_EQ(catalogue.find("β 127"), pair);
+  // Stars without a measure have none.
+  const StarRecord* faint = nullptr;
+  for (const StarRecord& s : catalogue.stars()) {
+    if (s.hip == 0) faint = &s;
+  }
+  ASSERT_NE(faint, nullptr);
+  EXPECT_TRUE(faint->wds.empty() && !faint->wdsRhoArcsec && !faint->variableMaxMag);
+  EXPECT_TRUE(faint->bMinusV.has_value());  // the faint stars' records carry B-V as well
+}
+
+// Bayer and Flamsteed designations and common names: ψ Sgr is 42 Sgr and
+// HIP 94643, however typed; a number two components share means A.
+TEST(BuiltInCatalogue, FindsAStarByItsDesignationsAndCommonNames) {
+  const StarCatalogue& catalogue = StarCatalogue::builtIn();
+  const StarRecord* psi = catalogue.find("HIP 94643");
+  ASSERT_NE(psi, nullptr);
+  EXPECT_EQ(psi->designation, "psSgr");
+  EXPECT_EQ(psi->flamsteed, "42 Sgr");
+  EXPECT_EQ(bayerText(psi->designation), "psi Sgr");
+  EXPECT_EQ(greekText(psi->designation), "ψ Sgr");
+  for (const char* typed : {"psi Sgr", "PSI SGR", "ψ Sgr", "ψSgr", "42 Sgr", "42sgr", "psSgr"}) {
+    EXPECT_EQ(catalogue.find(typed), psi) << typed;
+  }
+  const StarRecord* algedi = catalogue.find("alpha-1 Cap");
+  ASSERT_NE(algedi, nullptr);
+  EXPECT_EQ(greekText(algedi->designation), "α¹ Cap");
+  for (const char* typed : {"alf1 Cap", "α1 Cap", "al-1Cap", "5 Cap"}) {
+    EXPECT_EQ(catalogue.find(typed), algedi) << typed;
+  }
+  // HIP 15552: A (V 7.55) and B (V 9.9) share the number.
+  const StarRecord* a = catalogue.find("HIP 15552");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->component, "A");
+  EXPECT_NEAR(a->magnitude, 7.55, 0.03);
+  const StarRecord* b = catalogue.find("HIP 15552 B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->component, "B");
+  EXPECT_NEAR(b->magnitude, 9.9, 0.03);
+}
+
 TEST(BuiltInCatalogue, NamesAStarByItsJ2000Place) {
   StarRecord s;
   s.raDeg = (19 + 20 / 60.0 + 7.489 / 3600) * 15;
@@ -329,7 +415,7 @@ TEST(BuiltInCatalogue, ADamagedFileIsRefused) {
 // checksum made to match, by the bounds no star passes.
 TEST(BuiltInCatalogue, AnEditedRecordIsRefused) {
   const std::string bytes = testing::readText(builtInCataloguePath());
-  constexpr std::size_t kHeader = 32, kStar = 32;
+  constexpr std::size_t kHeader = 32, kStar = 34;
   auto u32At = [&](const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i)

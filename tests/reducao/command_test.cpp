@@ -165,6 +165,7 @@ TEST(ReducaoCommand, BadRowsAreRefusedWithLineAndReasonTheOthersReduced) {
     EXPECT_NE(r.run.err.find(bad.reason), std::string::npos) << r.run.err;
     const json& refused = rows[bad.line - 2];
     EXPECT_EQ(refused["linha"], bad.line);
+    EXPECT_FALSE(refused["ut"].is_null());
     EXPECT_EQ(refused["resultado"], "recusada");
     EXPECT_NE(refused["motivo"].get<std::string>().find(bad.reason), std::string::npos);
     EXPECT_TRUE(refused["o_c"].is_null());
@@ -212,6 +213,7 @@ TEST(ReducaoCommand, TableAndCsvHoldTheSameRows) {
   const Event& e = kEvents[0];
   const std::string table = std::string(kHeader) + row(e, "2026-01-02T00:33:41.00Z", 'D') +
                             row(e, "2026-01-02T01:58:50Z", 'R', "Outro, com vírgula") +
+                            row(e, "2026-01-02T01:10:00Z", 'R', std::string(120, 'o')) +
                             row(e, "2026-01-02", 'D');
   RunResult text = runCommand({OCULTACOES_REDUCAO, "-"}, table);
   RunResult csv = runCommand({OCULTACOES_REDUCAO, "-", "--formato", "csv"}, table);
@@ -243,7 +245,7 @@ TEST(ReducaoCommand, TableAndCsvHoldTheSameRows) {
     EXPECT_EQ(fields(record), fields(header)) << record;
     ++count;
   }
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, 4);
 }
 
 }  // namespace
