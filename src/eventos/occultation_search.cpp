@@ -659,7 +659,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
           ev.magnitude = star.magnitude;
           ev.site = &request.sites[s];
           ev.conjunction = elements;
-          StarSeen seen{star.magnitude, std::nullopt, request.telescope};
+          StarSeen seen{star.magnitude, star.bMinusV, request.telescope};
           ev.immersion = viewContact(lc.immersion, fit, site, shared, moon, sun, seen);
           ev.emersion = viewContact(lc.emersion, fit, site, shared, moon, sun, seen);
           double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
