@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "sky/limb_profile.hpp"
@@ -16,7 +17,7 @@ using namespace ocultacoes::sky;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    LimbGrid grid = LimbGrid::decode(bytes);
+    LimbGrid grid = LimbGrid::decode(std::string(bytes));
     double h = 0;
     for (double lat : {-90.0, -45.5, 0.0, 89.99, 90.0}) {
       for (double lon : {-720.0, 0.0, 90.0, 359.999}) grid.heightAt(lat, lon, h);

@@ -226,6 +226,12 @@ Vec3 Ephemeris::bodyKm(int number, double jdTt, bool aberration) const {
   return kAstronomicalUnitKm * fromArray(x);
 }
 
+Vec3 Ephemeris::earthVelocityOverC(double jdTt) const {
+  double x[6];
+  compute(jdTt, SE_EARTH, kGeometric | SEFLG_TRUEPOS | SEFLG_BARYCTR | SEFLG_SPEED, x);
+  return (1 / kLightAuPerDay) * Vec3{x[3], x[4], x[5]};
+}
+
 Vec3 Ephemeris::sunKm(double jdTt) const {
   double x[6];
   compute(jdTt, SE_SUN, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ, x);

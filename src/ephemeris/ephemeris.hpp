@@ -124,6 +124,9 @@ class Ephemeris {
   /// true equator and equinox of date, corrected for light time and light
   /// deflection, with annual aberration when `aberration`, km.
   Vec3 bodyKm(int number, double jdTt, bool aberration) const;
+  /// The Earth's barycentric velocity on the true equator and equinox of
+  /// date, in units of the speed of light (what annual aberration turns by).
+  Vec3 earthVelocityOverC(double jdTt) const;
   /// What every star's place at `jdTt` shares (see PlaceFrame).
   PlaceFrame placeFrame(double jdTt) const;
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "ephemeris/data_path.hpp"
 #include "ephemeris/ephemeris_error.hpp"
@@ -33,7 +34,7 @@ const sky::LimbGrid& builtInLimbGrid() {
       throw EphemerisError("perfil do limbo " + path + " ilegível");
     }
     try {
-      grid = sky::LimbGrid::decode(bytes);
+      grid = sky::LimbGrid::decode(std::move(bytes));
     } catch (const std::runtime_error& e) {
       throw EphemerisError(path + ": " + e.what());
     }

@@ -366,6 +366,37 @@ json contactJson(const OccultationEvent& e, const ContactView& v, const ContactP
   return j;
 }
 
+/// The note on Saturn's rings.
+const char* const kRingsNote =
+    "os anéis chegam a cerca de 2,3 vezes o diâmetro do globo, fora dos contatos do disco";
+
+/// A planet's or asteroid's part of an event: the disc, C2 and C3 (C1 and
+/// C4 are the immersion and the emersion) and the durations between them.
+void discJson(json& ev, const OccultationEvent& e, const ReportContext& c) {
+  using companion::roundTo;
+  const DiscEvent& d = *e.disc;
+  ev["corpo"] = json{{"nome", d.body},
+                     {"diametro_arcsec", roundTo(d.diameterArcsec, 3)},
+                     {"fase", roundTo(d.bodyIlluminatedFraction, 3)},
+                     {"angulo_de_fase", roundTo(d.phaseAngleDeg, 2)},
+                     {"magnitude", roundTo(d.magnitude, 2)},
+                     {"distancia_ua", roundTo(d.distanceAu, 6)},
+                     {"nota", d.rings ? json(kRingsNote) : json(nullptr)}};
+  ev["c2"] = d.second && d.secondPrediction ? contactJson(e, *d.second, *d.secondPrediction, c)
+                                            : json(nullptr);
+  ev["c3"] = d.third && d.thirdPrediction ? contactJson(e, *d.third, *d.thirdPrediction, c)
+                                          : json(nullptr);
+  auto seconds = [](double a, double b) { return roundTo((b - a) * 86400, 1); };
+  ev["c1_c2_s"] =
+      d.second ? json(seconds(e.immersion.julianDayUt, d.second->julianDayUt)) : json(nullptr);
+  ev["c3_c4_s"] =
+      d.third ? json(seconds(d.third->julianDayUt, e.emersion.julianDayUt)) : json(nullptr);
+  ev["centro"] = json{
+      {"desaparece_ut",
+       d.centreDisappearance ? json(isoUt(*d.centreDisappearance)) : json(nullptr)},
+      {"reaparece_ut", d.centreReappearance ? json(isoUt(*d.centreReappearance)) : json(nullptr)}};
+}
+
 /// One event as every machine format has it: the JSON object, which the
 /// CSV flattens.
 json eventJson(const OccultationEvent& e, const ReportContext& c) {
@@ -404,6 +435,9 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
   }
   ev["rasante"] = p.grazing;
   ev["delta_t_s"] = roundTo(p.deltaTSeconds, 3);
+  if (e.disc) {
+    discJson(ev, e, c);
+  }
   return ev;
 }
 
@@ -464,8 +498,11 @@ std::string csvText(const json& v) {
 std::map<std::string, std::string> flatten(const json& ev) {
   std::map<std::string, std::string> out;
   for (const auto& [key, value] : ev.items()) {
-    std::string prefix =
-        key == "imersao" || key == "emersao" || key == "maximo" || key == "limite" ? key + "_" : "";
+    std::string prefix = key == "imersao" || key == "emersao" || key == "maximo" ||
+                                 key == "limite" || key == "c2" || key == "c3" || key == "corpo" ||
+                                 key == "centro"
+                             ? key + "_"
+                             : "";
     if (value.is_object()) {
       for (const auto& [sub, v] : value.items()) {
         out[prefix + sub] = csvText(v);
@@ -503,6 +540,10 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
   return lines;
 }
 
+const char* const kBodiesLegend =
+    "Planetas e asteroides: F de 1 a 4 são os contatos C1 a C4 do disco (C1 o limbo toca o disco, "
+    "C2 o disco todo coberto, C3 começa a reaparecer, C4 todo fora); a linha abaixo dá o disco e "
+    "as durações C1→C2 e C3→C4.";
 const char* const kTableLegend[] = {
     "F: D desaparecimento (imersão), R reaparecimento (emersão). Ilum: fração iluminada da Lua, %, "
     "+ crescente, - minguante. Elo: elongação da Lua. Sol, Lua: alturas do Sol (verdadeira) e da "
@@ -556,6 +597,23 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (std::string limb = limbText(p); !limb.empty()) {
     notes.push_back(limb);
   }
+  if (e.disc) {
+    const DiscEvent& d = *e.disc;
+    std::string disc = fmt::format("disco de {}″, fase {}", commaDecimal(d.diameterArcsec, 2),
+                                   commaDecimal(d.bodyIlluminatedFraction, 2));
+    if (d.second) {
+      disc +=
+          fmt::format("; C1→C2 {} s",
+                      commaDecimal((d.second->julianDayUt - e.immersion.julianDayUt) * 86400, 1));
+    }
+    if (d.third) {
+      disc += fmt::format(", C3→C4 {} s",
+                          commaDecimal((e.emersion.julianDayUt - d.third->julianDayUt) * 86400, 1));
+    }
+    if (!d.second) disc += "; ocultação parcial: o disco nunca fica todo coberto";
+    notes.push_back(disc);
+    if (d.rings) notes.push_back(kRingsNote);
+  }
   return notes;
 }
 
@@ -578,8 +636,22 @@ void tableEventLines(const OccultationEvent& e, const ReportContext& c, std::str
   std::string name = fittedName(e.star, kStarWidth, cut);
   std::string lit =
       fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? '+' : '-');
-  for (const auto& [letter, v, p] : {std::tuple{'D', &e.immersion, &e.prediction.immersion},
-                                     std::tuple{'R', &e.emersion, &e.prediction.emersion}}) {
+  // A disc's four contacts are 1 to 4; a star's D and R.
+  std::vector<std::tuple<char, const ContactView*, const ContactPrediction*>> contacts;
+  if (e.disc) {
+    contacts.emplace_back('1', &e.immersion, &e.prediction.immersion);
+    if (e.disc->second && e.disc->secondPrediction) {
+      contacts.emplace_back('2', &*e.disc->second, &*e.disc->secondPrediction);
+    }
+    if (e.disc->third && e.disc->thirdPrediction) {
+      contacts.emplace_back('3', &*e.disc->third, &*e.disc->thirdPrediction);
+    }
+    contacts.emplace_back('4', &e.emersion, &e.prediction.emersion);
+  } else {
+    contacts.emplace_back('D', &e.immersion, &e.prediction.immersion);
+    contacts.emplace_back('R', &e.emersion, &e.prediction.emersion);
+  }
+  for (const auto& [letter, v, p] : contacts) {
     std::string ut = readable(isoUt(v->julianDayUt));
     std::string line = fmt::format("{:<10} {:<10} ", ut.substr(0, 10), ut.substr(11));
     if (local) {
@@ -658,6 +730,9 @@ class TableWriter final : public EventWriter {
     writeProse(tail, summaryLine(*c_));
     for (const char* legend : kTableLegend) {
       writeProse(tail, legend);
+    }
+    if (c_->withBodies) {
+      writeProse(tail, kBodiesLegend);
     }
     out_ << tail;
   }
@@ -750,6 +825,24 @@ std::vector<std::string> csvNames(const ReportContext& c) {
     }
   }
   names.insert(names.end(), std::begin(kEventFields), std::end(kEventFields));
+  if (c.withBodies) {
+    // C1 and C4 are the immersion's and the emersion's columns.
+    for (const char* field : {"corpo_nome", "corpo_diametro_arcsec", "corpo_fase",
+                              "corpo_angulo_de_fase", "corpo_magnitude", "corpo_distancia_ua"}) {
+      names.emplace_back(field);
+    }
+    for (const char* contact : {"c2_", "c3_"}) {
+      for (const char* field : kContactFields) {
+        if (std::string(field) != "hora_local" || local) {
+          names.push_back(contact + std::string(field));
+        }
+      }
+    }
+    for (const char* field :
+         {"c1_c2_s", "c3_c4_s", "centro_desaparece_ut", "centro_reaparece_ut", "corpo_nota"}) {
+      names.emplace_back(field);
+    }
+  }
   return names;
 }
 

@@ -29,7 +29,8 @@ struct ReportContext {
   double stampJdUt;                       // when the file is made (calendar DTSTAMP)
   std::string deltaTRange;  // the elements' TT - UT over the span, "69.2 s", for the table
   std::optional<int> alarmMinutes =
-      {};  // --alarme: a calendar alarm this long before the immersion
+      {};                   // --alarme: a calendar alarm this long before the immersion
+  bool withBodies = false;  // planets or asteroids searched: the CSV has their columns
   double apertureMm = kDefaultApertureMm;  // --abertura: the telescope of the visibility estimate
 };
 

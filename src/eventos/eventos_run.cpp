@@ -20,6 +20,7 @@
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/limb_data.hpp"
+#include "eventos/body_search.hpp"
 #include "eventos/prediction.hpp"
 #include "sky/sky_geometry.hpp"
 
@@ -162,15 +163,13 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.stampJdUt = options.stampJdUt;
     context.alarmMinutes = options.alarmMinutes;
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
+    context.withBodies = !options.bodies.empty();
 
     context.apertureMm = options.apertureMm;
-    SearchRequest request{outcome.stars,
-                          context.sites,
-                          options.fromJdUt,
-                          options.toJdUt,
-                          options.tasks,
-                          &ephemeris::builtInLimbGrid(),
-                          sky::telescopeOf(options.apertureMm)};
+    SearchRequest request{outcome.stars,    context.sites,
+                          options.fromJdUt, options.toJdUt,
+                          options.tasks,    &ephemeris::builtInLimbGrid(),
+                          nullptr,          sky::telescopeOf(options.apertureMm)};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {
@@ -178,18 +177,48 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
              contactObservable(event.emersion, options.filter);
     };
     std::unordered_set<const ConjunctionElements*> seen;
+    auto deliver = [&](OccultationEvent&& event) {
+      if (countEvent(event, options.filter, context.summary)) {
+        if (seen.insert(event.conjunction.get()).second) {
+          outcome.conjunctions.push_back(event.conjunction);
+        }
+        writer.event(std::move(event));
+      }
+    };
+    // The planets' and asteroids' events, found first (they are few), go
+    // in among the stars' in the same order: by immersion (C1), then site.
+    SearchTracks tracks = sampleTracks(eph, options.fromJdUt, options.toJdUt);
+    request.tracks = &tracks;
+    std::vector<OccultationEvent> bodyEvents;
+    if (!options.bodies.empty()) {
+      BodySearchRequest bodies{options.bodies, context.sites, options.fromJdUt, options.toJdUt,
+                               sky::telescopeOf(options.apertureMm)};
+      bodyEvents = searchBodyOccultations(eph, bodies, tracks.moon, tracks.sun, shownEvent);
+    }
+    std::size_t nextBody = 0;
+    auto siteIndex = [&](const OccultationEvent& e) { return e.site - context.sites.data(); };
+    auto deliverBodiesBefore = [&](const OccultationEvent* star) {
+      while (nextBody < bodyEvents.size()) {
+        const OccultationEvent& b = bodyEvents[nextBody];
+        if (star != nullptr && (b.immersion.julianDayUt > star->immersion.julianDayUt ||
+                                (b.immersion.julianDayUt == star->immersion.julianDayUt &&
+                                 siteIndex(b) > siteIndex(*star)))) {
+          break;
+        }
+        deliver(std::move(bodyEvents[nextBody++]));
+      }
+    };
     writer.begin(context);
-    outcome.search = searchOccultations(
-        eph, request,
-        [&](OccultationEvent&& event) {
-          if (countEvent(event, options.filter, context.summary)) {
-            if (seen.insert(event.conjunction.get()).second) {
-              outcome.conjunctions.push_back(event.conjunction);
-            }
-            writer.event(std::move(event));
-          }
-        },
-        progress, shownEvent);
+    if (!options.bodiesOnly) {
+      outcome.search = searchOccultations(
+          eph, request,
+          [&](OccultationEvent&& event) {
+            deliverBodiesBefore(&event);
+            deliver(std::move(event));
+          },
+          progress, shownEvent);
+    }
+    deliverBodiesBefore(nullptr);
     context.unsolved = outcome.search.unsolved;
     writer.end();
   } catch (const ephemeris::EphemerisError& e) {
@@ -237,8 +266,9 @@ void writeElementFiles(const RunOutcome& outcome, const std::string& folder, boo
   std::set<std::string> taken;
   for (const ConjunctionElements* k : conjunctions) {
     const ConjunctionElements& c = *k;
-    std::string name = companion::elementsFileName(starKey(outcome.stars[c.star]),
-                                                   companion::calendarDate(c.fitted.dateJd + 0.5));
+    std::string name =
+        companion::elementsFileName(c.body.empty() ? starKey(outcome.stars[c.star]) : c.body,
+                                    companion::calendarDate(c.fitted.dateJd + 0.5));
     const std::string stem = name.substr(0, name.size() - 4);  // without ".DAT"
     for (int n = 2; taken.count(name) > 0; ++n) {
       name = stem + "-" + std::to_string(n) + ".DAT";

@@ -8,6 +8,7 @@
 
 #include "companion/coordinates.hpp"
 #include "companion/time_zone.hpp"
+#include "ephemeris/solar_system.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/event_writers.hpp"
@@ -25,13 +26,15 @@ struct RunOptions {
   std::optional<std::vector<ephemeris::StarRecord>> userCatalogue;  // --catalogo
   std::string catalogueSource;                                      //
   EventFilter filter{0, std::nullopt};                              // --alt-min, --sol-max
-  std::optional<companion::TimeZone> timeZone;  // --fuso (a site's own zone wins)
-  std::string ephemerisFolder;                  // --efemerides
-  std::optional<double> deltaTSeconds;          // --delta-t; else the default table
-  int tasks = 1;                                // --tarefas
-  double stampJdUt = 0;                         // when the run is made
-  std::optional<int> alarmMinutes;              // --alarme
-  double apertureMm = kDefaultApertureMm;       // --abertura: the visibility estimate's telescope
+  std::optional<companion::TimeZone> timeZone;       // --fuso (a site's own zone wins)
+  std::string ephemerisFolder;                       // --efemerides
+  std::optional<double> deltaTSeconds;               // --delta-t; else the default table
+  int tasks = 1;                                     // --tarefas
+  double stampJdUt = 0;                              // when the run is made
+  std::optional<int> alarmMinutes;                   // --alarme
+  std::vector<const ephemeris::BodyRecord*> bodies;  // --planetas, --corpos
+  bool bodiesOnly = false;                           // --so-planetas: no stars
+  double apertureMm = kDefaultApertureMm;  // --abertura: the visibility estimate's telescope
 };
 
 /// What the run found besides the events, which went to the writer.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +118,9 @@ int run(int argc, const char* const* argv) {
   std::optional<double> deltaT;
   bool quiet = false;
   int tasks = 1;
+  bool planets = false;
+  bool planetsOnly = false;
+  std::string bodiesText;
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
@@ -193,6 +197,17 @@ int run(int argc, const char* const* argv) {
                  "em 69.20 s após 2022)")
       ->check(companion::finiteRange(-86400.0, 86400.0))
       ->type_name("SEGUNDOS");
+  auto* allBodies = app.add_flag(
+      "--planetas", planets,
+      "Inclui os planetas (Mercúrio a Netuno) e os asteroides Ceres, Palas, Juno e Vesta:\n"
+      "os quatro contatos C1 a C4 do disco");
+  auto* someBodies = app.add_option("--corpos", bodiesText,
+                                    "Só estes planetas ou asteroides, separados por vírgulas\n"
+                                    "(saturno,jupiter,venus,...; com ou sem acentos)")
+                         ->type_name("LISTA");
+  allBodies->excludes(someBodies);
+  app.add_flag("--so-planetas", planetsOnly,
+               "Só os planetas e asteroides (os de --corpos, senão todos), sem estrelas");
   companion::addTasksOption(app, tasks);
   app.add_flag("--silencioso", quiet, "Sem barra de progresso");
 
@@ -250,6 +265,28 @@ int run(int argc, const char* const* argv) {
   options.stampJdUt = stampJulianDay();
   options.alarmMinutes = alarm;
   options.tasks = tasks;
+  if (!bodiesText.empty()) {
+    for (std::size_t from = 0; from <= bodiesText.size();) {
+      std::size_t comma = std::min(bodiesText.find(',', from), bodiesText.size());
+      std::string name = bodiesText.substr(from, comma - from);
+      const ephemeris::BodyRecord* body = ephemeris::findBody(name);
+      if (body == nullptr) {
+        std::string known;
+        for (const ephemeris::BodyRecord& b : ephemeris::kBodies) {
+          known += (known.empty() ? "" : ", ") + std::string(b.name);
+        }
+        throw companion::Failure("--corpos: corpo desconhecido \"" + name + "\" (" + known + ")",
+                                 companion::kExitUsage);
+      }
+      if (std::find(options.bodies.begin(), options.bodies.end(), body) == options.bodies.end()) {
+        options.bodies.push_back(body);
+      }
+      from = comma + 1;
+    }
+  } else if (planets || planetsOnly) {
+    for (const ephemeris::BodyRecord& b : ephemeris::kBodies) options.bodies.push_back(&b);
+  }
+  options.bodiesOnly = planetsOnly;
 
   // Open the output before the work, so that a refused file costs nothing;
   // it is renamed into place only once everything is written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "companion/coordinates.hpp"
@@ -26,6 +27,24 @@ struct ContactView {
 
 struct ConjunctionElements;
 
+/// The disc of a planet or asteroid behind the Moon: its four contacts and
+/// how it looks. The event's immersion and emersion are C1 and C4.
+struct DiscEvent {
+  std::string body;                   // Portuguese name ("Saturno")
+  double diameterArcsec;              // apparent diameter of the disc (equatorial)
+  double magnitude;                   // apparent visual magnitude
+  double bodyIlluminatedFraction;     // of the body's disc, 0..1
+  double phaseAngleDeg;               // Sun - body - Earth, degrees
+  double distanceAu;                  // geocentric distance, au
+  std::optional<ContactView> second;  // C2: the disc wholly covered; none for a partial one
+  std::optional<ContactView> third;   // C3: the disc begins to reappear
+  std::optional<ContactPrediction> secondPrediction;  // filled with the event's prediction
+  std::optional<ContactPrediction> thirdPrediction;   //
+  std::optional<double> centreDisappearance;          // the centre's contacts, Julian day (UT);
+  std::optional<double> centreReappearance;           // none where the centre is not covered
+  bool rings;  // Saturn: the rings reach beyond the disc contacts
+};
+
 /// One occultation of one star seen from one site.
 struct OccultationEvent {
   std::string star;  // the catalogue's name, else its Bayer designation ("Regulus", "delta Cnc")
@@ -41,7 +60,8 @@ struct OccultationEvent {
   Phase phase;                 // waxing or waning
   double m;                // closest approach, shadow radii (> 0 north of the path's centre line)
   double durationSeconds;  // emersion minus immersion, seconds
-  EventPrediction prediction;  // filled for the events shown (predictEvent)
+  EventPrediction prediction;     // filled for the events shown (predictEvent)
+  std::optional<DiscEvent> disc;  // a planet or asteroid: C1 and C4 are immersion and emersion
 };
 
 }  // namespace ocultacoes::eventos

@@ -132,22 +132,10 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  double brightLimb = brightLimbPositionAngle(moonKm, sunKm, siteKm);
-  view.limb = limbAt(at.positionAngle, brightLimb);
-  // The visibility estimate: the Moon's place, size and phase at the contact.
-  Vec3 topocentricMoon = moonKm - siteKm;
-  double moonRa = 0;
-  double moonDec = 0;
-  toRaDec(topocentricMoon, moonRa, moonDec);
-  sky::ContactSky contact{view.sunAltitude,
-                          view.starAltitude,
-                          trueAltitude(moonRa, moonDec, site.latitude, lst),
-                          illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm)),
-                          sky::moonSemidiameter(norm(topocentricMoon)),
-                          at.positionAngle,
-                          brightLimb,
-                          view.limb,
-                          star.colourBV};
+  sky::ContactSky contact =
+      sky::contactSkyOf(moonKm, sunKm, siteKm, site.latitude, lst, view.sunAltitude,
+                        view.starAltitude, at.positionAngle, star.colourBV);
+  view.limb = contact.limb;
   view.visibility = sky::estimateContact(contact, star.magnitude, star.telescope);
   return view;
 }
@@ -431,6 +419,14 @@ long long hourKey(double jd) {
 
 }  // namespace
 
+SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt) {
+  double searchFrom = fromJdUt + eph.deltaTSeconds(fromJdUt) / 86400 - kConjunctionPadDays;
+  double searchTo = toJdUt + eph.deltaTSeconds(toJdUt) / 86400 + kConjunctionPadDays;
+  return {
+      SampledTrack([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays),
+      SampledTrack([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays)};
+}
+
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                  const EventSink& sink, const SearchProgress& progress,
                                  const EventPredicate& predict) {
@@ -460,8 +456,13 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
   double searchTo = toTt + kConjunctionPadDays;
 
   report(0, 0, "efemérides da Lua e do Sol");
-  SampledTrack moon([&](double jd) { return eph.moonKm(jd); }, searchFrom, searchTo, kMoonStepDays);
-  SampledTrack sun([&](double jd) { return eph.sunKm(jd); }, searchFrom, searchTo, kSunStepDays);
+  std::optional<SearchTracks> ownTracks;
+  if (request.tracks == nullptr) {
+    ownTracks.emplace(sampleTracks(eph, request.fromJdUt, request.toJdUt));
+  }
+  const SearchTracks& tracks = request.tracks != nullptr ? *request.tracks : *ownTracks;
+  const SampledTrack& moon = tracks.moon;
+  const SampledTrack& sun = tracks.sun;
 
   std::vector<ephemeris::StarRecord> stars(request.stars.begin(), request.stars.end());
   ConjunctionScreen screen(moon, eph, stars, searchFrom, searchTo, reach);
@@ -632,7 +633,7 @@ SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRe
         fitInputs.firstPlace.jdTt = inputs[i].firstJd;
         fitInputs.lastPlace.jdTt = inputs[i].lastJd;
         auto elements = std::make_shared<const ConjunctionElements>(
-            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs)});
+            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs), {}});
         const TrackElements& fit = elements->fitted;
         const ElementSet& e = fit.elements;
         SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};

@@ -17,6 +17,7 @@ namespace ocultacoes::eventos {
 
 /// The aperture the visibility estimate takes unless told, millimetres.
 inline constexpr double kDefaultApertureMm = 200;
+struct SearchTracks;
 
 /// What to search: stars, sites and a span of time. The lists stay the
 /// caller's: the events point into `sites`.
@@ -28,13 +29,16 @@ struct SearchRequest {
   int tasks = 1;    // threads that share the work; the events are the same for any number
   const sky::LimbGrid* limbGrid = nullptr;  // the real limb's heights: each predicted contact
                                             // gets its correction; none: the smooth Moon only
+  const SearchTracks* tracks = nullptr;     // the Moon and the Sun sampled by the caller
+                                            // (sampleTracks), else sampled by the search
   sky::Telescope telescope = sky::telescopeOf(kDefaultApertureMm);  // of each contact's estimate
 };
 
 /// The elements made for one conjunction.
 struct ConjunctionElements {
-  std::size_t star;      // index into SearchRequest::stars
+  std::size_t star;      // index into SearchRequest::stars (none for a body)
   TrackElements fitted;  //
+  std::string body;      // a planet's or asteroid's name for files ("Saturno"), empty for a star
 };
 
 /// What the search did besides the events it delivered.
@@ -59,6 +63,15 @@ using SearchProgress =
 /// Samples of the Moon (every 6 hours) and the Sun (every day).
 inline constexpr double kMoonStepDays = 0.25;
 inline constexpr double kSunStepDays = 1;
+
+/// The Moon (geocentric, light time, unaberrated) and the Sun (apparent),
+/// km, TT, sampled over a span as the search samples them, to be shared
+/// with another search of the same span.
+struct SearchTracks {
+  SampledTrack moon;
+  SampledTrack sun;
+};
+SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt);
 
 /// Every occultation of the stars seen from the sites whose immersion falls
 /// in the span, handed to `sink` as soon as no later find can come before

@@ -114,21 +114,6 @@ class EphemerisSky final : public PredictionSky {
   const ephemeris::Ephemeris& eph_;
 };
 
-/// The real limb at a contact: its height at the contact's axis angle for
-/// the site's libration and distance, and the shift of the instant.
-LimbCorrection limbCorrection(const sky::LimbGrid& grid, const ContactPrediction& p,
-                              double distanceKm, bool disappearance) {
-  sky::LimbHeight h = sky::limbHeight(grid, {p.librationLongitude, p.librationLatitude, distanceKm},
-                                      p.axisAngle, ephemeris::kMoonRadius * kEarthRadiusKm);
-  LimbCorrection c{};
-  c.heightMetres = h.heightKm * 1000;
-  c.heightArcsec = h.heightArcsec;
-  c.shiftSeconds = sky::contactShiftSeconds(h.heightArcsec, p.normalSpeed, disappearance);
-  c.illConditioned = p.contactAngle > kIllConditionedDeg;
-  c.polar = h.polar;
-  return c;
-}
-
 ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& at,
                                  const TrackElements& fit, const companion::GeoSite& site,
                                  const MovedSites& moved, const sky::LimbGrid* limbGrid,
@@ -173,17 +158,18 @@ ContactPrediction predictContact(const PredictionSky& from, const LocalInstant& 
   // relative to the shadow at (a, b) and stands at (u, v) from its axis, L
   // from it at the contact; the Moon's distance from the site turns Earth
   // radii into angles.
-  PlaneState ps = evaluatePlane(e, obs, at.t);
-  double normalRate = (ps.u * ps.a + ps.v * ps.b) / ps.L;  // Earth radii per hour
-  double distance = norm(topo) / kEarthRadiusKm;           // Earth radii
-  p.normalSpeed = std::fabs(normalRate) / distance * kArcsecondsPerRadian / 3600;
-  p.contactAngle = std::acos(std::clamp(std::fabs(normalRate) / ps.n, 0.0, 1.0)) * kRadToDeg;
+  sky::ContactMotion motion =
+      sky::contactMotion(evaluatePlane(e, obs, at.t), norm(topo) / kEarthRadiusKm);
+  p.normalSpeed = motion.normalSpeed;
+  p.contactAngle = motion.contactAngle;
 
   if (p.contactAngle <= kIllConditionedDeg) {
     coefficients(e, obs, moved, at.t, p);
   }
   if (limbGrid != nullptr) {
-    p.limb = limbCorrection(*limbGrid, p, norm(topo), disappearance);
+    p.limb = sky::limbCorrection(*limbGrid, {p.librationLongitude, p.librationLatitude, norm(topo)},
+                                 p.axisAngle, motion, disappearance,
+                                 ephemeris::kMoonRadius * kEarthRadiusKm);
   }
   return p;
 }

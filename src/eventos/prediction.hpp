@@ -9,7 +9,7 @@
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
 #include "local/local_circumstances.hpp"
-#include "sky/limb_grid.hpp"
+#include "sky/limb_profile.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -97,6 +97,6 @@ std::optional<LimitNotice> nearestLimit(const ElementSet& elements, const compan
 /// Displacement for the coefficients A and B, degrees.
 inline constexpr double kCoefficientStepDeg = 0.01;
 /// Beyond this contact angle the contact is a graze without A and B, degrees.
-inline constexpr double kIllConditionedDeg = 80;
+inline constexpr double kIllConditionedDeg = sky::kIllConditionedContactDeg;
 
 }  // namespace ocultacoes::eventos

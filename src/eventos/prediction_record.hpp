@@ -4,19 +4,11 @@
 #include <string>
 
 #include "geometry/limb_angles.hpp"
+#include "sky/limb_profile.hpp"
 
 namespace ocultacoes::eventos {
 
-/// The Moon's real limb at a contact, against the smooth Moon the contact's
-/// instant is computed for.
-struct LimbCorrection {
-  double heightMetres;  // the limb's height over the smooth Moon at the contact's AA (> 0 higher)
-  double heightArcsec;  // the same as an angle from the site, arcseconds
-  double shiftSeconds;  // corrected minus smooth instant, seconds (-h/v at D, +h/v at R)
-  bool illConditioned;  // the star meets the limb beyond kIllConditionedDeg: a graze, the shift
-                        // is no reliable time
-  bool polar;           // the limb point lies poleward of 79 degrees (heights of lesser source)
-};
+using sky::LimbCorrection;
 
 /// What an observer plans one contact from, beyond its instant and PA.
 struct ContactPrediction {

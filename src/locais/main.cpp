@@ -13,8 +13,11 @@
 #include "companion/output_file.hpp"
 #include "companion/progress.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/limb_data.hpp"
+#include "locais/site_limb.hpp"
 #include "locais/site_result.hpp"
 #include "locais/site_writers.hpp"
+#include "sky/calendar.hpp"
 
 int main(int argc, char** argv) {
   using namespace ocultacoes;
@@ -71,6 +74,18 @@ int main(int argc, char** argv) {
     // No bar when the rows themselves go to the terminal: they would land on its line.
     const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
     companion::Progress progress("locais", !quiet && !rowsOnTerminal);
+    // With the date, the real limb at each contact: the Moon from the
+    // ephemeris, the heights of the limb zone, both loaded once.
+    struct Limb {
+      explicit Limb(double jd) : grid(ephemeris::builtInLimbGrid()), dayJd(jd) {}
+      ephemeris::Ephemeris eph;
+      const sky::LimbGrid& grid;
+      double dayJd;
+    };
+    std::optional<Limb> limb;
+    if (event.day) {
+      limb.emplace(sky::julianDay(*event.day));
+    }
     writer->header();
     std::size_t bad = 0;
     std::size_t done = 0;
@@ -82,7 +97,11 @@ int main(int argc, char** argv) {
                   << row->line << ": " << row->error << "\n";
         continue;
       }
-      writer->row(locais::computeSiteResult(event.elements, *row->site, minAltitude));
+      locais::SiteResult result =
+          locais::computeSiteResult(event.elements, *row->site, minAltitude);
+      writer->row(result, limb ? locais::siteLimb(limb->eph, limb->grid, event.elements,
+                                                  limb->dayJd, result)
+                               : locais::SiteLimb{});
       if (++done % 4096 == 0) {
         progress.update(done, 0, "locais");
       }

@@ -45,6 +45,20 @@ std::array<Instant, 3> instantsOf(const SiteResult& r) {
           Instant{"emersao", r.hasContacts ? &r.local.emersion : nullptr, r.emersionLow}};
 }
 
+/// The two contacts' real limb, as the rows give it.
+struct LimbColumn {
+  std::string_view name;
+  const std::optional<sky::LimbCorrection>* limb;
+};
+
+std::array<LimbColumn, 2> limbColumnsOf(const SiteLimb& limb) {
+  return {LimbColumn{"imersao", &limb.immersion}, LimbColumn{"emersao", &limb.emersion}};
+}
+
+constexpr std::array<std::string_view, 6> kLimbFields = {
+    "limbo_m",    "limbo_arcsec", "ut_corrigido", "correcao_s", "correcao_mal_condicionada",
+    "limbo_polar"};
+
 class TimeText {
  public:
   explicit TimeText(std::optional<companion::CalendarDate> day) : day_(day) {}
@@ -58,6 +72,18 @@ class TimeText {
  private:
   std::optional<companion::CalendarDate> day_;
 };
+
+/// The contact's hours (UT, from 0 h of the day) moved by the real limb.
+double correctedUt(const LocalInstant& at, const sky::LimbCorrection& limb) {
+  return at.ut + limb.shiftSeconds / 3600;
+}
+
+/// A value rounded to `decimals`, with no "-0".
+double noMinusZero(double value, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  double r = std::round(value * scale) / scale;
+  return r == 0 ? 0.0 : r;
+}
 
 void appendJsonString(fmt::memory_buffer& out, std::string_view text) {
   out.push_back('"');
@@ -86,9 +112,15 @@ class CsvWriter : public SiteWriter {
                      ",{0}{1},{0}_ap,{0}_av,{0}_alt,{0}_alt_verdadeira,{0}_baixa", name,
                      time_.suffix());
     }
-    fmt::format_to(std::back_inserter(b), ",duracao_s\n");
+    fmt::format_to(std::back_inserter(b), ",duracao_s");
+    for (std::string_view contact : {"imersao", "emersao"}) {
+      for (std::string_view field : kLimbFields) {
+        fmt::format_to(std::back_inserter(b), ",{}_{}", contact, field);
+      }
+    }
+    b.push_back('\n');
   }
-  void row(const SiteResult& r) override {
+  void row(const SiteResult& r, const SiteLimb& limb) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
@@ -108,10 +140,23 @@ class CsvWriter : public SiteWriter {
       }
     }
     if (r.hasContacts) {
-      fmt::format_to(out, ",{:.1f}\n", r.local.durationHours * 3600);
+      fmt::format_to(out, ",{:.1f}", r.local.durationHours * 3600);
     } else {
-      fmt::format_to(out, ",\n");
+      fmt::format_to(out, ",");
     }
+    for (const LimbColumn& c : limbColumnsOf(limb)) {
+      const LocalInstant& at = c.name == "imersao" ? r.local.immersion : r.local.emersion;
+      if (*c.limb && time_.iso()) {
+        const sky::LimbCorrection& l = **c.limb;
+        fmt::format_to(out, ",{:.0f},{:.3f},{},{:.2f},{},{}", noMinusZero(l.heightMetres, 0),
+                       noMinusZero(l.heightArcsec, 3), time_(correctedUt(at, l)),
+                       noMinusZero(l.shiftSeconds, 2), l.illConditioned ? "sim" : "nao",
+                       l.polar ? "sim" : "nao");
+      } else {
+        fmt::format_to(out, ",,,,,,");
+      }
+    }
+    b.push_back('\n');
     buffer_.maybeFlush();
   }
   void finish() override { buffer_.flush(); }
@@ -125,7 +170,7 @@ class JsonWriter : public SiteWriter {
  public:
   JsonWriter(std::ostream& out, TimeText time) : buffer_(out), time_(std::move(time)) {}
   void header() override { fmt::format_to(std::back_inserter(buffer_.text()), "["); }
-  void row(const SiteResult& r) override {
+  void row(const SiteResult& r, const SiteLimb& limb) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     const companion::GeoSite& s = *r.site;
@@ -168,10 +213,28 @@ class JsonWriter : public SiteWriter {
       }
     }
     if (r.hasContacts) {
-      fmt::format_to(out, ",\"duracao_s\":{:.1f}}}", r.local.durationHours * 3600);
+      fmt::format_to(out, ",\"duracao_s\":{:.1f}", r.local.durationHours * 3600);
     } else {
-      fmt::format_to(out, ",\"duracao_s\":null}}");
+      fmt::format_to(out, ",\"duracao_s\":null");
     }
+    for (const LimbColumn& c : limbColumnsOf(limb)) {
+      const LocalInstant& at = c.name == "imersao" ? r.local.immersion : r.local.emersion;
+      if (*c.limb && time_.iso()) {
+        const sky::LimbCorrection& l = **c.limb;
+        fmt::format_to(out,
+                       ",\"{0}_limbo_m\":{1:.0f},\"{0}_limbo_arcsec\":{2:.3f},\"{0}_ut_"
+                       "corrigido\":\"{3}\",\"{0}_correcao_s\":{4:.2f},\"{0}_correcao_mal_"
+                       "condicionada\":{5},\"{0}_limbo_polar\":{6}",
+                       c.name, noMinusZero(l.heightMetres, 0), noMinusZero(l.heightArcsec, 3),
+                       time_(correctedUt(at, l)), noMinusZero(l.shiftSeconds, 2), l.illConditioned,
+                       l.polar);
+      } else {
+        for (std::string_view field : kLimbFields) {
+          fmt::format_to(out, ",\"{}_{}\":null", c.name, field);
+        }
+      }
+    }
+    b.push_back('}');
     buffer_.maybeFlush();
   }
   void finish() override {
@@ -213,15 +276,18 @@ class TableWriter : public SiteWriter {
     fmt::format_to(out, "{}\n", companion::printableText(title_));
     fmt::format_to(out,
                    "TU {}; AP, AV e Alt em graus; m em raios da sombra; * estrela abaixo da "
-                   "altitude mínima\n\n",
-                   time_.iso() ? "em hh:mm:ss.s" : "em horas desde 0 h do dia de T0");
+                   "altitude mínima{}\n\n",
+                   time_.iso() ? "em hh:mm:ss.s" : "em horas desde 0 h do dia de T0",
+                   time_.iso() ? "; Limbo D, R: correção de cada contato pelo relevo do limbo, "
+                                 "s (? num contato rasante)"
+                               : "");
     appendPadded(buffer_.text(), "Local", 24);
     fmt::format_to(out,
-                   " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}\n",
+                   " {:<19} {:>9}  {:<12} {:>6} {:>5}  {:<12} {:>5}  {:<12} {:>6} {:>5}  {:>8}{}\n",
                    "Resultado", "m", "Imersão", "AP", "Alt", "Máximo", "Alt", "Emersão", "AP",
-                   "Alt", "Duração");
+                   "Alt", "Duração", time_.iso() ? "  Limbo D     R" : "");
   }
-  void row(const SiteResult& r) override {
+  void row(const SiteResult& r, const SiteLimb& limb) override {
     auto& b = buffer_.text();
     auto out = std::back_inserter(b);
     appendPadded(b, companion::printableText(r.site->name), 24);
@@ -249,6 +315,13 @@ class TableWriter : public SiteWriter {
     if (r.hasContacts) {
       double s = r.local.durationHours * 3600;
       fmt::format_to(out, " {:>4.0f}m{:04.1f}s", std::floor(s / 60), s - 60 * std::floor(s / 60));
+      // The real limb's shift of each contact, seconds; "?" after a graze's.
+      if (limb.immersion && limb.emersion && time_.iso()) {
+        fmt::format_to(
+            out, "  {:>+7.1f}{}{:>+5.1f}{}", noMinusZero(limb.immersion->shiftSeconds, 1),
+            limb.immersion->illConditioned ? "?" : " ", noMinusZero(limb.emersion->shiftSeconds, 1),
+            limb.emersion->illConditioned ? "?" : "");
+      }
     } else if (!r.reason.empty()) {
       fmt::format_to(out, " {}", r.reason);
     }

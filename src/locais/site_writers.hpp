@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "companion/iso_time.hpp"
+#include "locais/site_limb.hpp"
 #include "locais/site_result.hpp"
 
 namespace ocultacoes::locais {
@@ -24,14 +25,19 @@ enum class SiteFormat { Csv, Json, Table };
 /// north), then for imersao, maximo and emersao: _ut (ISO 8601 UT; hours
 /// from 0 h of the day of T0, under the same name, when the date is not known), _ap and _av
 /// (position and vertex angle, degrees), _alt (the star's apparent altitude,
-/// degrees), _baixa (the star below the minimum altitude); and duracao_s.
+/// degrees), _baixa (the star below the minimum altitude); duracao_s; then
+/// for imersao and emersao the real limb: _limbo_m and _limbo_arcsec (its
+/// height over the smooth Moon), _ut_corrigido (the instant it gives),
+/// _correcao_s (that minus _ut), _correcao_mal_condicionada (a graze's
+/// contact), _limbo_polar (the limb point beyond 79 degrees of latitude),
+/// empty or null when the date is not known.
 /// Fields that do not apply are empty (CSV) or null (JSON). The table is the
 /// same for the eye, in fixed columns.
 class SiteWriter {
  public:
   virtual ~SiteWriter() = default;
   virtual void header() = 0;
-  virtual void row(const SiteResult& result) = 0;
+  virtual void row(const SiteResult& result, const SiteLimb& limb = {}) = 0;
   /// Closes the output (the JSON array) and flushes.
   virtual void finish() = 0;
 };

@@ -75,7 +75,8 @@ std::string notes(const ReducedRow& row, const Context& context) {
     add(fmt::format("equação pessoal de {:.2f} s subtraída", *t.personalEquationS));
   }
   if (row.reduction && row.reduction->outcome == Outcome::NotOcculted) {
-    add("não ocultada no local");
+    add(std::string("não ocultada no local: a estrela passou ao ") +
+        (row.reduction->passedNorth ? "norte" : "sul") + " da Lua");
   }
   if (row.reduction && row.reduction->outcome == Outcome::Reduced &&
       !row.reduction->impliedDeltaT) {
@@ -406,7 +407,8 @@ ReadOptions readOptions(int argc, const char* const* argv) {
       "Uma linha ruim é informada na saída de erros com seu número e o motivo, e na saída\n"
       "como recusada; as outras seguem, e o estado de saída é 1. Uma cronometragem a\n"
       "mais de 5 minutos do contato previsto é recusada; uma estrela que não é ocultada\n"
-      "no local é informada com a menor distância ao limbo.\n\n"
+      "no local é informada com a menor distância ao limbo (até 1 hora da maior\n"
+      "aproximação; mais longe, recusada).\n\n"
       "Exemplos:\n"
       "  ocultacoes-reducao cronometragens.csv\n"
       "  ocultacoes-reducao cronometragens.csv --locais equipe.csv -o reducao.json");

@@ -44,9 +44,17 @@ double observerDistance(const PlaneState& p, double moonDistanceRadii) {
   return std::sqrt(moonDistanceRadii * moonDistanceRadii - p.x * p.x - p.y * p.y) - p.zeta;
 }
 
-std::string minutesText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", std::fabs(seconds) / 60);
+/// "4.2 min", "3.5 h", "7.4 dias": how far a timing is from an instant.
+std::string durationText(double seconds) {
+  const double away = std::fabs(seconds);
+  char text[48];
+  if (away < 2 * 3600) {
+    std::snprintf(text, sizeof text, "%.1f min", away / 60);
+  } else if (away < 2 * 86400) {
+    std::snprintf(text, sizeof text, "%.1f h", away / 3600);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f dias", away / 86400);
+  }
   return text;
 }
 
@@ -102,7 +110,7 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     const LocalInstant& other = disappears ? lc.emersion : lc.immersion;
     const double away = (t - reference->t) * kSecondsPerHour;
     if (std::fabs(away) > kFarthestTimingSeconds) {
-      std::string why = std::string("a ") + minutesText(away) + " min da " +
+      std::string why = std::string("a ") + durationText(away) + " da " +
                         (disappears ? "imersão" : "emersão") + " prevista";
       if (std::fabs(t - other.t) * kSecondsPerHour <= kFarthestTimingSeconds) {
         why += std::string(", perto da ") + (disappears ? "emersão" : "imersão") +
@@ -114,9 +122,9 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     r.outcome = Outcome::NotOcculted;
     reference = &lc.maximum;
     const double away = (t - reference->t) * kSecondsPerHour;
-    if (std::fabs(away) > kFarthestTimingSeconds) {
+    if (std::fabs(away) > kFarthestFromClosestApproachSeconds) {
       throw companion::Failure("a estrela não é ocultada no local, e o instante está a " +
-                               minutesText(away) + " min da maior aproximação");
+                               durationText(away) + " da maior aproximação");
     }
   } else {
     throw companion::Failure("as circunstâncias locais não têm solução no local");
@@ -142,6 +150,7 @@ Reduction Reducer::reduce(const ephemeris::StarRecord& star, const Timing& timin
     // The least height is at the closest approach, |m| - 1 shadow radii.
     const PlaneState at = evaluatePlane(e, obs, lc.maximum.t);
     const double distance = norm(eph_.moonEarthRadii(fit.jdDay + (e.T0 + lc.maximum.t) / 24));
+    r.passedNorth = lc.m > 0;
     r.minimumDistanceArcsec =
         (std::fabs(lc.m) - 1) * at.L / observerDistance(at, distance) * kArcsecondsPerRadian;
     return r;

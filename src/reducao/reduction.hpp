@@ -18,9 +18,14 @@
 
 namespace ocultacoes::reducao {
 
-/// A timing farther than this from its contact (or, for a star that was not
-/// occulted, from its closest approach) is refused, seconds.
+/// A timing farther than this from the contact of its phenomenon is
+/// refused, seconds.
 inline constexpr double kFarthestTimingSeconds = 300;
+/// Where the star was not occulted there is no contact: the timing is
+/// reported as not occulted when it lies within this of the closest
+/// approach at the site (the Moon moves about its diameter in that time),
+/// and refused beyond, seconds.
+inline constexpr double kFarthestFromClosestApproachSeconds = 3600;
 /// Below this rate of O - C the implied TT - UT is ill-conditioned and not
 /// given, arcseconds per second.
 inline constexpr double kSlowestRateForDeltaT = 0.2;
@@ -43,6 +48,8 @@ struct Reduction {
   double residualSeconds;               // observed minus predicted instant, s
   std::optional<double> impliedDeltaT;  // the TT - UT that makes O - C zero, s
   double minimumDistanceArcsec;         // NotOcculted: the least height above the limb, "
+  bool passedNorth;                     // NotOcculted: the star passed north of the Moon
+                                        // (the site north of the path, m > 0)
   double positionAngle;                 // Reduced: PA of the contact, degrees from north via east
   double axisAngle;                     // AA, degrees 0..360
   double cuspAngle;                     // CA, degrees -90..90 (> 0 on the dark half)
@@ -92,7 +99,8 @@ class Reducer {
   ///
   /// Throws companion::Failure, with the reason in Portuguese, for a timing
   /// more than kFarthestTimingSeconds from the contact of its phenomenon (or
-  /// from the closest approach when the star was not occulted), and for a
+  /// kFarthestFromClosestApproachSeconds from the closest approach when the
+  /// star was not occulted), and for a
   /// site where the local circumstances have no solution;
   /// ephemeris::EphemerisError for a star the Moon never reaches or a date
   /// outside the ephemeris.

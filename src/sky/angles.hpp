@@ -23,6 +23,10 @@ inline constexpr double kArcsecondsPerRadian = 180 * 3600 / kPi;
 inline constexpr double kObliquityJ2000Deg = 23.4392911;
 inline constexpr double kObliquityJ2000Rad = kObliquityJ2000Deg * kPi / 180;
 
+/// The Earth's turn relative to the equinox, degrees per day of UT (the
+/// rate of mean sidereal time, IAU 1982).
+inline constexpr double kSiderealDegPerDay = 360.98564736629;
+
 /// An angle reduced to one positive turn, degrees, in [0, 360).
 ///
 /// Notes:

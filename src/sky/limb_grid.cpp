@@ -66,7 +66,12 @@ LimbGrid::LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vect
       sphereRadiusKm_(sphereRadiusKm),
       rows_(std::move(rows)),
       runs_(std::move(runs)),
-      heights_(std::move(heightsMetres)) {
+      heightBytes_(2 * heightsMetres.size(), '\0') {
+  for (std::size_t i = 0; i < heightsMetres.size(); ++i) {
+    auto bits = static_cast<std::uint16_t>(heightsMetres[i]);
+    heightBytes_[2 * i] = static_cast<char>(bits & 0xFF);
+    heightBytes_[2 * i + 1] = static_cast<char>(bits >> 8);
+  }
   std::uint32_t run = 0;
   std::uint32_t height = 0;
   for (GridRow& r : rows_) {
@@ -78,7 +83,7 @@ LimbGrid::LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vect
   }
 }
 
-LimbGrid LimbGrid::decode(std::string_view bytes) {
+LimbGrid LimbGrid::decode(std::string bytes) {
   Reader in(bytes);
   if (in.text(kMagic.size()) != kMagic || in.u32() != 1) {
     throw std::runtime_error("perfil do limbo: formato desconhecido");
@@ -122,14 +127,18 @@ LimbGrid LimbGrid::decode(std::string_view bytes) {
     }
   }
   if (heightsSoFar != heightCount) throw std::runtime_error("perfil do limbo: trecho inválido");
-  std::vector<std::int16_t> heights(heightCount);
-  for (std::int16_t& h : heights) h = static_cast<std::int16_t>(in.unsignedOf(2));
+  std::size_t heightsAt = in.position();
+  in.text(std::size_t{heightCount} * 2);
   std::size_t hashed = in.position();
-  if (in.unsignedOf(8) != fnv1a(bytes.substr(0, hashed))) {
+  if (in.unsignedOf(8) != fnv1a(std::string_view(bytes).substr(0, hashed))) {
     throw std::runtime_error("perfil do limbo: soma de verificação errada");
   }
   if (in.position() != bytes.size()) throw std::runtime_error("perfil do limbo: bytes a mais");
-  return LimbGrid(perDegree, sphere, std::move(rows), std::move(runs), std::move(heights));
+  LimbGrid grid(perDegree, sphere, std::move(rows), std::move(runs), {});
+  bytes.erase(0, heightsAt);
+  bytes.resize(std::size_t{heightCount} * 2);
+  grid.heightBytes_ = std::move(bytes);
+  return grid;
 }
 
 bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const {
@@ -143,7 +152,7 @@ bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightM
   for (std::uint32_t k = 0; k < row.runCount; ++k) {
     const GridRun& run = runs_[row.firstRun + k];
     if (j >= run.firstColumn && j - run.firstColumn < run.cells) {
-      heightMetres = heights_[run.firstHeight + (j - run.firstColumn)];
+      heightMetres = height(run.firstHeight + (j - run.firstColumn));
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,9 @@ class LimbGrid {
 
   /// The grid from its file form (the layout is in data/limb/convert.py);
   /// throws std::runtime_error, in Portuguese, on a truncated, damaged or
-  /// inconsistent file.
-  static LimbGrid decode(std::string_view bytes);
+  /// inconsistent file. The heights stay in the given bytes' own buffer
+  /// (moved to its front), so that loading holds them once.
+  static LimbGrid decode(std::string bytes);
 
   /// The height (metres above the sphere) of the cell that holds the point
   /// at latitude `latitudeDeg` (-90..90) and longitude `longitudeDeg` (any
@@ -49,7 +51,12 @@ class LimbGrid {
   std::uint32_t rowsPerDegree() const { return rowsPerDegree_; }
   const std::vector<GridRow>& rows() const { return rows_; }
   const std::vector<GridRun>& runs() const { return runs_; }
-  const std::vector<std::int16_t>& heights() const { return heights_; }
+  /// The height of the cell at `index` of the heights (GridRun::firstHeight on), metres.
+  std::int16_t height(std::size_t index) const {
+    auto low = static_cast<unsigned char>(heightBytes_[2 * index]);
+    auto high = static_cast<unsigned char>(heightBytes_[2 * index + 1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  }
   /// Latitude of row `row`'s centre and longitude of its column `column`'s, degrees.
   double rowLatitudeDeg(std::size_t row) const;
   double columnLongitudeDeg(std::size_t row, std::uint32_t column) const;
@@ -59,7 +66,7 @@ class LimbGrid {
   double sphereRadiusKm_ = 0;
   std::vector<GridRow> rows_;
   std::vector<GridRun> runs_;
-  std::vector<std::int16_t> heights_;
+  std::string heightBytes_;  // the heights, 16-bit little-endian, in run order
 };
 
 }  // namespace ocultacoes::sky

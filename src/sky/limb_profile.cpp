@@ -81,6 +81,27 @@ std::vector<LimbHeight> limbProfile(const LimbGrid& grid, const LimbView& view,
   return out;
 }
 
+ContactMotion contactMotion(const PlaneState& plane, double moonDistanceEarthRadii) {
+  double normalRate = (plane.u * plane.a + plane.v * plane.b) / plane.L;  // Earth radii per hour
+  ContactMotion m{};
+  m.normalSpeed = std::fabs(normalRate) / moonDistanceEarthRadii * kArcsecondsPerRadian / 3600;
+  m.contactAngle = std::acos(std::clamp(std::fabs(normalRate) / plane.n, 0.0, 1.0)) * kRadToDeg;
+  return m;
+}
+
+LimbCorrection limbCorrection(const LimbGrid& grid, const LimbView& view, double axisAngleDeg,
+                              const ContactMotion& motion, bool disappearance,
+                              double smoothRadiusKm) {
+  LimbHeight h = limbHeight(grid, view, axisAngleDeg, smoothRadiusKm);
+  LimbCorrection c{};
+  c.heightMetres = h.heightKm * 1000;
+  c.heightArcsec = h.heightArcsec;
+  c.shiftSeconds = contactShiftSeconds(h.heightArcsec, motion.normalSpeed, disappearance);
+  c.illConditioned = motion.contactAngle > kIllConditionedContactDeg;
+  c.polar = h.polar;
+  return c;
+}
+
 double contactShiftSeconds(double heightArcsec, double normalSpeedArcsecPerSecond,
                            bool disappearance) {
   double shift = heightArcsec / normalSpeedArcsecPerSecond;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "geometry/plane_state.hpp"
 #include "sky/limb_grid.hpp"
 
 namespace ocultacoes::sky {
@@ -76,6 +77,43 @@ LimbHeight limbHeight(const LimbGrid& grid, const LimbView& view, double axisAng
 std::vector<LimbHeight> limbProfile(const LimbGrid& grid, const LimbView& view,
                                     double firstAxisAngleDeg, double stepDeg, int count,
                                     double smoothRadiusKm);
+
+/// How the star meets the limb at a contact.
+struct ContactMotion {
+  double normalSpeed;   // the star's speed relative to the limb along its normal, arcsec/second
+  double contactAngle;  // between the relative motion and the limb normal, degrees (0 head-on, 90
+                        // grazing)
+};
+
+/// Beyond this contact angle the contact is a graze whose time is no
+/// linear function of the site or of the limb's height (degrees).
+inline constexpr double kIllConditionedContactDeg = 80;
+
+/// How the star meets the limb at a contact, from the fundamental plane:
+/// the site moves relative to the shadow at (a, b) and stands at (u, v)
+/// from its axis, L from it; `moonDistanceEarthRadii`, the Moon's distance
+/// from the site, turns Earth radii into angles. The normal rate is
+/// (u a + v b)/L, the normal speed its size over the distance, the contact
+/// angle acos(|normal rate| / n).
+ContactMotion contactMotion(const PlaneState& plane, double moonDistanceEarthRadii);
+
+/// The Moon's real limb at a contact, against the smooth Moon the contact's
+/// instant is computed for.
+struct LimbCorrection {
+  double heightMetres;  // the limb's height over the smooth Moon at the contact's AA (> 0 higher)
+  double heightArcsec;  // the same as an angle from the site, arcseconds
+  double shiftSeconds;  // corrected minus smooth instant, seconds (-h/v at D, +h/v at R)
+  bool illConditioned;  // the star meets the limb beyond kIllConditionedContactDeg: a graze, the
+                        // shift is no reliable time
+  bool polar;           // the limb point lies poleward of kPolarLatitudeDeg
+};
+
+/// The real limb at a contact: limbHeight at the contact's axis angle
+/// `axisAngleDeg` for `view`, and the shift of the instant
+/// (contactShiftSeconds) at the contact's normal speed.
+LimbCorrection limbCorrection(const LimbGrid& grid, const LimbView& view, double axisAngleDeg,
+                              const ContactMotion& motion, bool disappearance,
+                              double smoothRadiusKm);
 
 /// The time by which the real limb moves a contact, seconds (later > 0):
 /// -h/v for a disappearance, +h/v for a reappearance, h the limb's height

@@ -85,6 +85,24 @@ double moonSemidiameter(double distanceKm) {
   return std::asin(std::min(1.0, kMoonRadiusKm / distanceKm)) * kArcsecondsPerRadian;
 }
 
+ContactSky contactSkyOf(Vec3 moonKm, Vec3 sunKm, Vec3 observerKm, double latitudeDeg,
+                        double localSiderealDeg, double sunAltitudeDeg, double starAltitudeDeg,
+                        double positionAngleDeg, std::optional<double> colourBV) {
+  Vec3 topocentric = moonKm - observerKm;
+  double raDeg = std::atan2(topocentric.y, topocentric.x) * kRadToDeg;
+  double decDeg = std::asin(std::clamp(topocentric.z / norm(topocentric), -1.0, 1.0)) * kRadToDeg;
+  double brightLimb = brightLimbPositionAngle(moonKm, sunKm, observerKm);
+  return {sunAltitudeDeg,
+          starAltitudeDeg,
+          trueAltitude(raDeg, decDeg, latitudeDeg, localSiderealDeg),
+          illuminatedFraction(phaseAngle(moonKm, sunKm, observerKm)),
+          moonSemidiameter(norm(topocentric)),
+          positionAngleDeg,
+          brightLimb,
+          limbAt(positionAngleDeg, brightLimb),
+          colourBV};
+}
+
 double apertureLimit(double apertureMm) {
   return 2 + 5 * std::log10(apertureMm);
 }

@@ -89,6 +89,14 @@ struct ContactSky {
   std::optional<double> colourBV;  // the star's B - V, magnitudes; none when unknown
 };
 
+/// A contact's ContactSky from the geocentric Moon, Sun and observer (km,
+/// equator of date), the site's geodetic latitude and local sidereal time
+/// (degrees), and what the contact already knows: the Sun's true and the
+/// star's apparent altitude and the position angle (degrees).
+ContactSky contactSkyOf(Vec3 moonKm, Vec3 sunKm, Vec3 observerKm, double latitudeDeg,
+                        double localSiderealDeg, double sunAltitudeDeg, double starAltitudeDeg,
+                        double positionAngleDeg, std::optional<double> colourBV);
+
 /// The estimate for one contact.
 struct ContactVisibility {
   double terminatorDistanceArcsec;  // from the contact to the nearest sunlit point, 0 on the bright

@@ -162,7 +162,7 @@ TEST(LimbProfile, MatchesABruteForceSearchOfTheGrid) {
           // Distance of the cell's centre from the section's plane.
           double off = std::fabs(pw * std::cos(a0) - pn * std::sin(a0));
           if (off > 0.75 * cell || pn * std::cos(a0) + pw * std::sin(a0) < 0) continue;
-          double r = grid.sphereRadiusKm() + grid.heights()[run.firstHeight + c] / 1000.0;
+          double r = grid.sphereRadiusKm() + grid.height(run.firstHeight + c) / 1000.0;
           // The section meets the cell within 0.75 cell of its centre's
           // theta, where the point's apparent distance ranges so.
           auto alphaAt = [&](double t) {

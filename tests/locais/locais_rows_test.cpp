@@ -230,6 +230,30 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
   }
 }
 
+// The real limb at each contact, with the date: the same heights and
+// shifts as the search's prediction of that contact gives (the table kept
+// for Brasília's quarter: D -2.60 km -1.51" +21.2 s, R -2.46 km -1.43"
+// -20.1 s; the search takes the Moon from its own tracks), the corrected
+// instants that far from the smooth ones; nothing without contacts.
+TEST(LocaisFormats, EachContactCarriesTheRealLimbWithTheDate) {
+  std::string input = std::string(kHeader) + kBrasilia + "Goiânia,-16.6869,-49.2648,750\n";
+  RunResult run =
+      runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-", "--formato", "json"}, input);
+  ASSERT_EQ(run.status, 0) << run.err;
+  nlohmann::json rows = nlohmann::json::parse(run.out);
+  const nlohmann::json& b = rows[0];
+  EXPECT_NEAR(b["imersao_limbo_m"].get<double>(), -2600, 10);
+  EXPECT_NEAR(b["imersao_limbo_arcsec"].get<double>(), -1.51, 0.006);
+  EXPECT_NEAR(b["imersao_correcao_s"].get<double>(), 21.2, 0.06);
+  EXPECT_NEAR(b["emersao_limbo_m"].get<double>(), -2460, 10);
+  EXPECT_NEAR(b["emersao_limbo_arcsec"].get<double>(), -1.43, 0.006);
+  EXPECT_NEAR(b["emersao_correcao_s"].get<double>(), -20.1, 0.06);
+  EXPECT_EQ(b["imersao_ut_corrigido"], "2026-01-02T01:39:09.6Z");  // 01:38:48.4 + 21.19 s
+  EXPECT_EQ(b["emersao_ut_corrigido"], "2026-01-02T01:56:39.4Z");  // 01:56:59.5 - 20.13 s
+  EXPECT_EQ(b["imersao_correcao_mal_condicionada"], false);
+  EXPECT_TRUE(rows[1]["imersao_limbo_m"].is_null());
+}
+
 // Memory does not grow with the table: 20 times the sites, the same peak.
 TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
   auto sites = [](int n) {

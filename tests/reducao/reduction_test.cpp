@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "companion/cli.hpp"
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "ephemeris/ephemeris.hpp"
@@ -136,8 +137,15 @@ TEST(Reduction, StarNotOccultedGivesItsLeastHeightAboveTheLimb) {
     const Reduction r = reducer.reduce(star, timingAt(site, jd, Phenomenon::Disappearance), false);
     EXPECT_NEAR(r.deltaTSeconds, deltaT, 1e-3);
     ASSERT_EQ(r.outcome, Outcome::NotOcculted);
+    EXPECT_TRUE(r.passedNorth);
     EXPECT_GT(least, 0);
     EXPECT_NEAR(r.minimumDistanceArcsec, least, 0.05);
+    // Reported as not occulted within an hour of the closest approach, refused beyond.
+    const auto at = [&](double minutes) {
+      return timingAt(site, jd + minutes / 1440, Phenomenon::Reappearance);
+    };
+    EXPECT_EQ(reducer.reduce(star, at(-50), false).outcome, Outcome::NotOcculted);
+    EXPECT_THROW(reducer.reduce(star, at(150), false), companion::Failure);
   }
 }
 
