@@ -162,7 +162,9 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
 
 std::string defaultTitle(const StarRecord& star, const sky::CalendarDate& day) {
   const std::string head = "Ocultacao de ";
-  const std::string date = " " + sky::formatIsoDate(day);
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+  std::string date = " ";
+  date += sky::formatIsoDate(day);
   std::string name = displayName(star);
   // The date must stay in the file's title: the star's part gives way, cut
   // before a character, never inside one.

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include "companion/iso_time.hpp"
 #include "companion/markup.hpp"
+#include "companion/output_file.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -88,8 +91,10 @@ DrawnContact drawnContact(const ContactRow& row) {
 
 }  // namespace
 
-PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& c) {
+PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& c,
+                  const PageStyle& style) {
   PageView page{};
+  page.style = style;
   for (const companion::GeoSite& s : c.sites) {
     std::string where =
         fmt::format("latitude {:.5f}°, longitude {:.5f}° (positiva a leste), {:.0f} m", s.latitude,
@@ -138,6 +143,7 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
     d.emersion = drawnContact(v.emersion);
     d.moonAltitude = v.immersion.moonAltitude;
     d.moonAzimuth = v.immersion.moonAzimuth;
+    d.field = style.field;
     if (const std::optional<LimitNotice>& limit = e.prediction.limit;
         limit && e.prediction.grazing) {
       d.graze =
@@ -189,6 +195,25 @@ article.evento svg.horizonte { display: block; width: 100%; height: 9mm; }
 @media screen {
   body { padding: 6mm; }
   section.folha { margin-top: 8mm; border-top: 1px dashed #888; padding-top: 4mm; }
+}
+)css";
+
+/// --noturno: dark red on black for the eye at the eyepiece, on the screen
+/// only (the printed sheets keep black on white).
+const char* const kNightStyle = R"css(
+@media screen {
+  html, body { background: #000; color: #b00000; }
+  body { background: #000; }
+  table.temporada th, table.temporada td { border-color: #400000; }
+  table.temporada thead th, table.temporada tr.noite th { border-color: #800000; }
+  article.evento { border-color: #800000; }
+  svg text { fill: #b00000; }
+  svg .disco { fill: #2a0000; stroke: #b00000; }
+  svg .iluminada { fill: #700000; stroke: #b00000; }
+  svg line, svg .rosa, svg .seta { stroke: #b00000; }
+  svg .seta, svg .imersao { fill: #b00000; }
+  svg .emersao { fill: #000; stroke: #b00000; }
+  svg .lua-no-ceu { fill: #700000; stroke: #b00000; }
 }
 )css";
 
@@ -342,7 +367,9 @@ void writeHtmlPage(std::ostream& out, const PageView& page) {
   out << "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>Ocultações lunares: "
-      << escape(page.period) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n";
+      << escape(page.period) << "</title>\n<style>" << kStyle
+      << (page.style.night ? kNightStyle : "") << "</style>\n</head>\n<body"
+      << (page.style.night ? " class=\"noturno\"" : "") << ">\n";
   out << "<header>\n<h1>Ocultações lunares</h1>\n<dl class=\"cabecalho\">\n";
   out << "<dt>" << (page.sites.size() > 1 ? "Locais" : "Local") << "</dt><dd>";
   for (std::size_t i = 0; i < page.sites.size(); ++i) {
@@ -363,9 +390,9 @@ void writeHtmlPage(std::ostream& out, const PageView& page) {
 
   std::size_t sheets = (page.events.size() + kDrawingsPerSheet - 1) / kDrawingsPerSheet;
   for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
-    out << "<section class=\"folha\">\n<h2>A Lua de cada ocultação, como no céu: norte acima, "
-           "leste à esquerda (folha "
-        << sheet + 1 << " de " << sheets << ")</h2>\n<div class=\"grade\">\n";
+    out << "<section class=\"folha\">\n<h2>A Lua de cada ocultação, "
+        << fieldDescription(page.style.field) << " (folha " << sheet + 1 << " de " << sheets
+        << ")</h2>\n<div class=\"grade\">\n";
     std::size_t end = std::min(page.events.size(), (sheet + 1) * kDrawingsPerSheet);
     for (std::size_t i = sheet * kDrawingsPerSheet; i < end; ++i) {
       writeDrawing(out, page.events[i], i + 1, page.severalSites);
@@ -376,29 +403,104 @@ void writeHtmlPage(std::ostream& out, const PageView& page) {
 }
 
 void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
-               const ReportContext& context) {
-  writeHtmlPage(out, pageView(events, context));
+               const ReportContext& context, const PageStyle& style) {
+  writeHtmlPage(out, pageView(events, context, style));
+}
+
+std::string monthPagePath(const std::string& outputPath, const std::string& month) {
+  std::size_t slash = outputPath.find_last_of('/');
+  std::size_t dot = outputPath.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return outputPath + "-" + month;
+  }
+  return outputPath.substr(0, dot) + "-" + month + outputPath.substr(dot);
 }
 
 namespace {
 
 class HtmlWriter final : public EventWriter {
  public:
-  explicit HtmlWriter(std::ostream& out) : out_(out) {}
+  HtmlWriter(std::ostream& out, const PageStyle& style) : out_(out), style_(style) {}
   void begin(const ReportContext& context) override { context_ = &context; }
   void event(OccultationEvent&& event) override { events_.push_back(std::move(event)); }
-  void end() override { writeHtml(out_, events_, *context_); }
+  void end() override;
 
  private:
   std::ostream& out_;
+  PageStyle style_;
   const ReportContext* context_ = nullptr;
   std::vector<OccultationEvent> events_;
 };
 
 }  // namespace
 
-std::unique_ptr<EventWriter> htmlWriter(std::ostream& out) {
-  return std::make_unique<HtmlWriter>(out);
+namespace {
+
+// The index of a season split by month: the page's heading and a link to
+// each month's page with its count of events.
+void writeMonthIndex(std::ostream& out, const PageView& page,
+                     const std::vector<std::pair<std::string, std::size_t>>& months) {
+  PageView heading = page;
+  heading.events.clear();
+  std::ostringstream head;
+  writeHtmlPage(head, heading);
+  std::string text = head.str();
+  // The heading alone, then the months in place of the table.
+  std::size_t cut = text.find("<section class=\"tabela\">");
+  out << text.substr(0, cut);
+  out << "<section class=\"meses\">\n<h2>A temporada, um arquivo por mês</h2>\n<ul>\n";
+  for (const auto& [month, count] : months) {
+    std::string name = monthPagePath(page.style.outputPath, month);
+    name = name.substr(name.find_last_of('/') + 1);
+    out << "<li><a href=\"" << escape(name) << "\">" << month << "</a>: " << count
+        << (count == 1 ? " ocultação" : " ocultações") << "</li>\n";
+  }
+  out << "</ul>\n</section>\n</body>\n</html>\n";
+}
+
+void HtmlWriter::end() {
+  PageView page = pageView(events_, *context_, style_);
+  std::ostringstream whole;
+  bool split = style_.byMonth && !style_.outputPath.empty();
+  if (!split) {
+    writeHtmlPage(whole, page);
+    if (whole.str().size() <= kPageLimitBytes || style_.outputPath.empty()) {
+      if (whole.str().size() > kPageLimitBytes) {
+        std::cerr << fmt::format(
+            "ocultacoes-eventos: a página tem {:.1f} MB, mais que {} MB: para imprimi-la, "
+            "escreva-a num arquivo (-o) com --por-mes\n",
+            static_cast<double>(whole.str().size()) / 1e6, kPageLimitBytes / (1024 * 1024));
+      }
+      out_ << whole.str();
+      return;
+    }
+  }
+  // A page per month, the index in the output.
+  std::vector<std::pair<std::string, std::size_t>> months;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i <= page.events.size(); ++i) {
+    std::string month = i < page.events.size() ? page.events[i].night.substr(0, 7) : "";
+    if (i > first && (i == page.events.size() || month != page.events[first].night.substr(0, 7))) {
+      PageView part = page;
+      part.events.assign(page.events.begin() + static_cast<long>(first),
+                         page.events.begin() + static_cast<long>(i));
+      std::string name = page.events[first].night.substr(0, 7);
+      part.period = "noites de " + name + " (de " + page.period + ")";
+      std::ostringstream text;
+      writeHtmlPage(text, part);
+      companion::writeFileAtomically(monthPagePath(style_.outputPath, name), text.str(),
+                                     style_.overwrite);
+      months.emplace_back(name, i - first);
+      first = i;
+    }
+  }
+  writeMonthIndex(out_, page, months);
+}
+
+}  // namespace
+
+std::unique_ptr<EventWriter> htmlWriter(std::ostream& out, const PageStyle& style) {
+  return std::make_unique<HtmlWriter>(out, style);
 }
 
 }  // namespace ocultacoes::eventos

@@ -52,6 +52,24 @@ struct EventView {
   MoonView drawing;                  //
 };
 
+/// How the page is laid out beyond its events.
+struct PageStyle {
+  FieldView field = FieldView::Sky;  // --campo: the drawings as the eyepiece shows the Moon
+  bool night = false;                // --noturno: dark red on black on the screen (print unchanged)
+  std::string outputPath = {};       // the page's file; empty: standard output (never split)
+  bool byMonth = false;              // --por-mes: a page per month beside an index
+  bool overwrite = false;            // the month pages may replace files
+};
+
+/// A page larger than this is split by month (kept as one on standard
+/// output, with a warning): bytes. A six-month season of two sites at V 10
+/// prints whole in headless Chromium at this size.
+inline constexpr std::size_t kPageLimitBytes = 4 * 1024 * 1024;
+
+/// The file of one month's page beside `outputPath`: "temporada.html" and
+/// "2027-03" give "temporada-2027-03.html".
+std::string monthPagePath(const std::string& outputPath, const std::string& month);
+
 /// Everything the page prints, as text and figures ready to lay out.
 struct PageView {
   std::vector<std::string> sites;  // "São Paulo: latitude -23.55000°, longitude ...", one a site
@@ -64,11 +82,13 @@ struct PageView {
   std::string summary;  // what the filters left out
   bool severalSites;    // a site column in the table
   std::vector<EventView> events;  // in time order
+  PageStyle style = {};           //
 };
 
 /// The page's records of a run: the one place where the search's event
 /// records become what the page prints.
-PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& context);
+PageView pageView(const std::vector<OccultationEvent>& events, const ReportContext& context,
+                  const PageStyle& style = {});
 
 /// Drawings on each printed sheet after the table.
 inline constexpr int kDrawingsPerSheet = 6;
@@ -81,10 +101,13 @@ void writeHtmlPage(std::ostream& out, const PageView& page);
 
 /// writeHtmlPage of pageView.
 void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
-               const ReportContext& context);
+               const ReportContext& context, const PageStyle& style = {});
 
 /// writeHtml as a writer: the page groups its events by night and draws
-/// them after the table, so it holds them all until end().
-std::unique_ptr<EventWriter> htmlWriter(std::ostream& out);
+/// them after the table, so it holds them all until end(). With
+/// `style.byMonth`, or when the page would pass kPageLimitBytes and has a
+/// file, each month (by the night's evening) goes to its own page
+/// (monthPagePath) and `out` gets an index of them.
+std::unique_ptr<EventWriter> htmlWriter(std::ostream& out, const PageStyle& style = {});
 
 }  // namespace ocultacoes::eventos

@@ -118,6 +118,9 @@ int run(int argc, const char* const* argv) {
   std::optional<double> deltaT;
   bool quiet = false;
   int tasks = 1;
+  std::string field = "normal";
+  bool nightPage = false;
+  bool byMonth = false;
   bool planets = false;
   bool planetsOnly = false;
   std::string bodiesText;
@@ -197,6 +200,16 @@ int run(int argc, const char* const* argv) {
                  "em 69.20 s após 2022)")
       ->check(companion::finiteRange(-86400.0, 86400.0))
       ->type_name("SEGUNDOS");
+  app.add_option("--campo", field,
+                 "Com html: a Lua dos desenhos como a ocular a mostra: normal (como no céu),\n"
+                 "espelhado (refrator ou SCT com diagonal) ou invertido (newtoniano)")
+      ->check(CLI::IsMember({"normal", "espelhado", "invertido"}));
+  app.add_flag(
+      "--noturno", nightPage,
+      "Com html: página escura, vermelho sobre preto, para a ocular (a impressão não muda)");
+  app.add_flag("--por-mes", byMonth,
+               "Com html e -o: uma página por mês (ARQUIVO-AAAA-MM.html) e um índice em ARQUIVO;\n"
+               "uma página de mais de 4 MB é dividida assim mesmo sem a opção");
   auto* allBodies = app.add_flag(
       "--planetas", planets,
       "Inclui os planetas (Mercúrio a Netuno) e os asteroides Ceres, Palas, Juno e Vesta:\n"
@@ -295,11 +308,16 @@ int run(int argc, const char* const* argv) {
     checkElementFolder(elementsFolder);
   }
 
+  PageStyle pageStyle{field == "espelhado"   ? FieldView::Mirrored
+                      : field == "invertido" ? FieldView::Inverted
+                                             : FieldView::Sky,
+                      nightPage, out.isStandardOutput() ? std::string() : outputPath, byMonth,
+                      overwrite};
   std::unique_ptr<EventWriter> writer = format == "tabela"
                                             ? tableWriter(out.stream(), options.tasks)
                                         : format == "csv"  ? csvWriter(out.stream())
                                         : format == "json" ? jsonWriter(out.stream())
-                                        : format == "html" ? htmlWriter(out.stream())
+                                        : format == "html" ? htmlWriter(out.stream(), pageStyle)
                                                            : icsWriter(out.stream());
   // The events are written as they are found: on a terminal's standard
   // output they show the progress themselves, and a bar would cut into them.

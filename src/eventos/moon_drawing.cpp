@@ -32,21 +32,41 @@ struct Point {
   double x, y;
 };
 
-/// The unit vector of position angle `pa` (degrees) on the screen: north up,
-/// east to the left.
-Point direction(double pa) {
-  return {-std::sin(pa * kDegToRad), -std::cos(pa * kDegToRad)};
+/// The signs that put position angle p at (sx sin p, sy cos p) on the
+/// screen (y down): the sky north up and east left; a diagonal's mirror
+/// east right; a Newtonian's turn of 180 degrees south up and east right.
+struct Signs {
+  double sx, sy;
+};
+
+Signs signsOf(FieldView field) {
+  switch (field) {
+    case FieldView::Mirrored:
+      return {1, -1};
+    case FieldView::Inverted:
+      return {1, 1};
+    case FieldView::Sky:
+      break;
+  }
+  return {-1, -1};
 }
 
-Point at(double pa, double radius) {
-  Point d = direction(pa);
+/// The unit vector of position angle `pa` (degrees) on the screen.
+Point direction(double pa, FieldView field) {
+  Signs k = signsOf(field);
+  return {k.sx * std::sin(pa * kDegToRad), k.sy * std::cos(pa * kDegToRad)};
+}
+
+Point at(double pa, double radius, FieldView field) {
+  Point d = direction(pa, field);
   return {kCx + radius * d.x, kCy + radius * d.y};
 }
 
 /// +1 when the direction `away` (of the path leaving the limb at position
 /// angle `pa`) heads toward larger position angles, -1 otherwise.
-double awaySide(double pa, Point away) {
-  Point increasing{-std::cos(pa * kDegToRad), std::sin(pa * kDegToRad)};
+double awaySide(double pa, Point away, FieldView field) {
+  Signs k = signsOf(field);
+  Point increasing{k.sx * std::cos(pa * kDegToRad), -k.sy * std::sin(pa * kDegToRad)};
   return away.x * increasing.x + away.y * increasing.y >= 0 ? 1 : -1;
 }
 
@@ -67,12 +87,12 @@ double angleBetween(double a, double b) {
 /// to chi + 90, then the terminator back. In the frame of the bright axis
 /// e2 (toward chi) and the cusp axis e1 (toward chi + 90) the limb is
 /// R (cos a e2 + sin a e1) and the terminator R ((1 - 2k) cos a e2 + sin a e1).
-std::string litPath(double k, double chi) {
-  Point e2 = direction(chi);
-  Point e1 = direction(chi + 90);
+std::string litPath(double k, double chi, FieldView field) {
+  Point e2 = direction(chi, field);
+  Point e1 = direction(chi + 90, field);
   double squeeze = 1 - 2 * std::clamp(k, 0.0, 1.0);
   std::string d;
-  constexpr int kSteps = 90;
+  constexpr int kSteps = 36;
   for (int i = 0; i <= kSteps; ++i) {
     double a = (-90 + 180.0 * i / kSteps) * kDegToRad;
     Point p{kCx + kR * (std::cos(a) * e2.x + std::sin(a) * e1.x),
@@ -92,9 +112,10 @@ std::string litPath(double k, double chi) {
 
 /// The two lines of a contact's label, placed outside the limb at position
 /// angle `labelPa`, anchored away from the disc.
-std::string contactLabel(const char* letter, const DrawnContact& c, double labelPa) {
-  Point d = direction(labelPa);
-  Point p = at(labelPa, kR + 12);
+std::string contactLabel(const char* letter, const DrawnContact& c, double labelPa,
+                         FieldView field) {
+  Point d = direction(labelPa, field);
+  Point p = at(labelPa, kR + 12, field);
   const char* anchor = d.x < -0.35 ? "end" : d.x > 0.35 ? "start" : "middle";
   // Above the disc the two lines rise from the point, below they hang.
   double first = d.y < -0.35 ? p.y - 11 : d.y > 0.35 ? p.y + 9 : p.y - 1;
@@ -108,40 +129,68 @@ std::string contactLabel(const char* letter, const DrawnContact& c, double label
 
 }  // namespace
 
-double drawingPositionAngle(double x, double y, double cx, double cy) {
-  double pa = std::atan2(-(x - cx), -(y - cy)) * kRadToDeg;
+const char* fieldName(FieldView field) {
+  switch (field) {
+    case FieldView::Mirrored:
+      return "espelhado";
+    case FieldView::Inverted:
+      return "invertido";
+    case FieldView::Sky:
+      break;
+  }
+  return "normal";
+}
+
+const char* fieldDescription(FieldView field) {
+  switch (field) {
+    case FieldView::Mirrored:
+      return "espelhada, como numa diagonal: norte acima, leste à direita";
+    case FieldView::Inverted:
+      return "invertida, como num newtoniano: sul acima, leste à direita";
+    case FieldView::Sky:
+      break;
+  }
+  return "como no céu: norte acima, leste à esquerda";
+}
+
+double drawingPositionAngle(double x, double y, double cx, double cy, FieldView field) {
+  Signs k = signsOf(field);
+  double pa = std::atan2(k.sx * (x - cx), k.sy * (y - cy)) * kRadToDeg;
   return pa < 0 ? pa + 360 : pa;
 }
 
 std::string moonDrawingSvg(const MoonView& v) {
+  const FieldView field = v.field;
   std::string s = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lua\" viewBox=\"0 0 {0} {1}\" "
       "width=\"{0}\" height=\"{1}\" style=\"font-family: {4}\" data-chi=\"{2:.2f}\" "
-      "data-fracao=\"{3:.3f}\" role=\"img\" "
-      "aria-label=\"Lua com norte acima e leste à esquerda\">",
-      kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction, kFonts);
+      "data-fracao=\"{3:.3f}\" data-campo=\"{5}\" role=\"img\" "
+      "aria-label=\"Lua {6}\">",
+      kWidth, kHeight, v.brightLimbAngle, v.illuminatedFraction, kFonts, fieldName(field),
+      fieldDescription(field));
   s += fmt::format(
       "<circle class=\"disco\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"{:.2f}\" fill=\"#9a9a9a\" "
       "stroke=\"#000\" stroke-width=\"0.8\"/>",
       kCx, kCy, kR);
   s += fmt::format(
       "<path class=\"iluminada\" d=\"{}\" fill=\"#fffbe8\" stroke=\"#000\" stroke-width=\"0.6\"/>",
-      litPath(v.illuminatedFraction, v.brightLimbAngle));
+      litPath(v.illuminatedFraction, v.brightLimbAngle, field));
   // The cusps, where limb and terminator meet.
   for (double cusp : {v.brightLimbAngle - 90, v.brightLimbAngle + 90}) {
     s += fmt::format(
         "<line class=\"corno\" x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" "
         "y2=\"{:.2f}\" stroke=\"#000\" stroke-width=\"1.2\"/>",
-        at(cusp, kR).x, at(cusp, kR).y, at(cusp, kR + 7).x, at(cusp, kR + 7).y);
+        at(cusp, kR, field).x, at(cusp, kR, field).y, at(cusp, kR + 7, field).x,
+        at(cusp, kR + 7, field).y);
   }
 
   // The star's path: the chord between the contacts, carried on past the
   // limb (dashed) and arrowed toward where the star goes.
-  Point d = at(v.immersion.positionAngle, kR);
-  Point r = at(v.emersion.positionAngle, kR);
+  Point d = at(v.immersion.positionAngle, kR, field);
+  Point r = at(v.emersion.positionAngle, kR, field);
   double length = std::hypot(r.x - d.x, r.y - d.y);
   Point u = length > 1e-6 ? Point{(r.x - d.x) / length, (r.y - d.y) / length}
-                          : direction(v.immersion.positionAngle + 90);
+                          : direction(v.immersion.positionAngle + 90, field);
   constexpr double kBeyond = 26;
   Point before{d.x - kBeyond * u.x, d.y - kBeyond * u.y};
   Point after{r.x + kBeyond * u.x, r.y + kBeyond * u.y};
@@ -172,8 +221,9 @@ std::string moonDrawingSvg(const MoonView& v) {
   // leaves the limb there; spread apart when the contacts are close
   // together on the limb (a graze).
   double labelD = v.immersion.positionAngle -
-                  kLabelShiftDeg * awaySide(v.immersion.positionAngle, {-u.x, -u.y});
-  double labelR = v.emersion.positionAngle - kLabelShiftDeg * awaySide(v.emersion.positionAngle, u);
+                  kLabelShiftDeg * awaySide(v.immersion.positionAngle, {-u.x, -u.y}, field);
+  double labelR =
+      v.emersion.positionAngle - kLabelShiftDeg * awaySide(v.emersion.positionAngle, u, field);
   double gap = angleBetween(v.immersion.positionAngle, v.emersion.positionAngle);
   if (std::fabs(gap) < kLabelSpreadDeg) {
     double middle = v.immersion.positionAngle + gap / 2;
@@ -181,34 +231,54 @@ std::string moonDrawingSvg(const MoonView& v) {
     labelD = middle - side * kLabelSpreadDeg / 2;
     labelR = middle + side * kLabelSpreadDeg / 2;
   }
-  s += contactLabel("D", v.immersion, labelD);
-  s += contactLabel("R", v.emersion, labelR);
+  s += contactLabel("D", v.immersion, labelD, field);
+  s += contactLabel("R", v.emersion, labelR, field);
 
-  // North up, east to the left, in the corner farthest from both labels
-  // (the lower ones are kept for the graze note).
+  // The compass (north and east as the field shows them) in the corner
+  // farthest from both labels (the lower ones are kept for the graze note).
+  Point north = direction(0, field), east = direction(90, field);
+  constexpr double kArm = 24;
   struct Corner {
-    double pa, x, y;  // direction of the corner from the centre; the compass's elbow
-  } corners[] = {{45, 44, 40}, {315, 270, 40}, {135, 44, 212}, {225, 270, 212}};
+    bool left, top;
+    double x, y;  // the compass's elbow
+  } corners[] = {
+      {true, true, 0, 0}, {false, true, 0, 0}, {true, false, 0, 0}, {false, false, 0, 0}};
+  for (Corner& c : corners) {
+    // The arms and their letters kept 12 units inside the drawing's edges.
+    double minX = kArm * std::min({0.0, north.x, east.x}) - 8;
+    double maxX = kArm * std::max({0.0, north.x, east.x}) + 8;
+    double minY = kArm * std::min({0.0, north.y, east.y}) - 10;
+    double maxY = kArm * std::max({0.0, north.y, east.y}) + 6;
+    c.x = c.left ? 12 - minX : kWidth - 12 - maxX;
+    c.y = c.top ? 12 - minY : kHeight - 8 - maxY;
+  }
   const Corner* best = &corners[0];
   double bestClearance = -1;
   for (const Corner& c : corners) {
-    if (v.graze && c.y > kCy) {
+    if (v.graze && !c.top) {
       continue;
     }
+    double pa = drawingPositionAngle(c.left ? 0 : kWidth, c.top ? 0 : kHeight, kCx, kCy, field);
     double clearance =
-        std::min(std::fabs(angleBetween(c.pa, labelD)), std::fabs(angleBetween(c.pa, labelR)));
+        std::min(std::fabs(angleBetween(pa, labelD)), std::fabs(angleBetween(pa, labelR)));
     if (clearance > bestClearance) {
       bestClearance = clearance;
       best = &c;
     }
   }
+  auto anchor = [](Point d) { return d.x < -0.35 ? "end" : d.x > 0.35 ? "start" : "middle"; };
   s += fmt::format(
       "<g class=\"rosa\" stroke=\"#000\" stroke-width=\"1\">"
-      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>"
-      "<line x1=\"{0}\" y1=\"{1}\" x2=\"{3}\" y2=\"{1}\"/></g>"
-      "<text x=\"{0}\" y=\"{4}\" text-anchor=\"middle\" class=\"rotulo\" font-size=\"10\">N</text>"
-      "<text x=\"{5}\" y=\"{6}\" text-anchor=\"end\" class=\"rotulo\" font-size=\"10\">L</text>",
-      best->x, best->y, best->y - 24, best->x - 24, best->y - 28, best->x - 28, best->y + 3);
+      "<line x1=\"{0:.2f}\" y1=\"{1:.2f}\" x2=\"{2:.2f}\" y2=\"{3:.2f}\"/>"
+      "<line x1=\"{0:.2f}\" y1=\"{1:.2f}\" x2=\"{4:.2f}\" y2=\"{5:.2f}\"/></g>"
+      "<text class=\"rosa-n rotulo\" x=\"{6:.2f}\" y=\"{7:.2f}\" text-anchor=\"{8}\" "
+      "font-size=\"10\">N</text>"
+      "<text class=\"rosa-l rotulo\" x=\"{9:.2f}\" y=\"{10:.2f}\" text-anchor=\"{11}\" "
+      "font-size=\"10\">L</text>",
+      best->x, best->y, best->x + kArm * north.x, best->y + kArm * north.y, best->x + kArm * east.x,
+      best->y + kArm * east.y, best->x + 28 * north.x,
+      best->y + 28 * north.y + (north.y > 0 ? 8 : -1), anchor(north), best->x + 28 * east.x,
+      best->y + 28 * east.y + 3, anchor(east));
   if (v.graze) {
     const GrazeNote& g = *v.graze;
     const char* side = g.northernLimit ? "norte" : "sul";

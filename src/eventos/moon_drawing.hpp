@@ -25,6 +25,18 @@ struct GrazeNote {
   std::optional<double> azimuthDeg;  // toward that point from the site, from north via east
 };
 
+/// How the eyepiece shows the Moon: as the sky (north up, east left), as a
+/// star diagonal of a refractor or a Schmidt-Cassegrain mirrors it (east
+/// and west swapped: north up, east right), or as a Newtonian turns it by
+/// 180 degrees (south up, east right).
+enum class FieldView { Sky, Mirrored, Inverted };
+
+/// "normal", "espelhado", "invertido": the --campo names.
+const char* fieldName(FieldView field);
+
+/// The drawings' heading words: "como no céu: norte acima, leste à esquerda", ...
+const char* fieldDescription(FieldView field);
+
 /// What the drawing of one event needs: a plain record, filled from the
 /// event and the run by the page's adapter.
 struct MoonView {
@@ -36,10 +48,13 @@ struct MoonView {
   std::optional<double> moonAltitude;  // apparent, degrees; with the azimuth, the horizon sketch
   std::optional<double> moonAzimuth;   // degrees from north through east
   std::optional<GrazeNote> graze;      // only for an event near a limit line
+  FieldView field = FieldView::Sky;    // the eyepiece's view of the Moon and its compass
 };
 
 /// The Moon as the observer sees it, as inline SVG (no XML prolog): north up
-/// and east to the LEFT, as in the sky. The disc (class "disco") is dark
+/// and east to the LEFT, as in the sky, or as `view.field` turns it (the
+/// disc, the lit side, the contacts and the compass alike; the words stay
+/// upright). The disc (class "disco") is dark
 /// grey; its lit part (class "iluminada") is bounded by the limb half toward
 /// `brightLimbAngle` and by the terminator, a half ellipse of semi-axes R
 /// and R|1 - 2k| (k the illuminated fraction); the cusps are marked at chi
@@ -47,7 +62,9 @@ struct MoonView {
 /// point (class "imersao") to the emersion point (class "emersao"), drawn on
 /// past the limb and arrowed in the direction of motion, each point labelled
 /// D or R with its time and limb. A point at position angle p lies at
-/// (cx - R sin p, cy - R cos p) in the SVG's coordinates.
+/// (cx - R sin p, cy - R cos p) in the SVG's coordinates for the sky's view,
+/// (cx + R sin p, cy - R cos p) mirrored, (cx + R sin p, cy + R cos p)
+/// inverted.
 std::string moonDrawingSvg(const MoonView& view);
 
 /// The Moon's place above the horizon as a small SVG strip: azimuth 0..360
@@ -58,6 +75,7 @@ std::string horizonSketchSvg(const MoonView& view);
 /// The position angle, degrees 0..360, of the point (x, y) seen from the
 /// centre (cx, cy) in the drawing's coordinates: the inverse of the
 /// placement above.
-double drawingPositionAngle(double x, double y, double cx, double cy);
+double drawingPositionAngle(double x, double y, double cx, double cy,
+                            FieldView field = FieldView::Sky);
 
 }  // namespace ocultacoes::eventos

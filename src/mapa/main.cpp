@@ -1,6 +1,9 @@
 // ocultacoes-mapa: the limits and the central line of an occultation path as
 // GeoJSON, KML, CSV or an SVG map.
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -12,10 +15,16 @@
 #include "companion/event_input.hpp"
 #include "companion/output_file.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/ephemeris.hpp"
+#include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/star_catalogue.hpp"
+#include "mapa/ephemeris_sky.hpp"
+#include "mapa/graze_sheet.hpp"
 #include "mapa/map_area.hpp"
 #include "mapa/path_document.hpp"
 #include "mapa/path_lines.hpp"
 #include "mapa/path_writers.hpp"
+#include "mapa/sheet_writers.hpp"
 #include "mapa/svg_map.hpp"
 
 using namespace ocultacoes;
@@ -40,6 +49,84 @@ std::vector<mapa::MapSite> readSites(const std::string& path, const ElementSet& 
   return sites;
 }
 
+// What to say of a region no line crosses: where the path passes nearest
+// its centre, and whether --centro's pair reads better the other way round.
+std::string noLineInRegion(const std::vector<mapa::PathSegment>& segments, const mapa::GeoBox& area,
+                           const std::string& centreText) {
+  double lat = (area.south + area.north) / 2, lon = (area.west + area.east) / 2;
+  std::string text = "nenhuma linha da faixa cruza a região pedida";
+  if (std::optional<mapa::NearestVertex> n = mapa::nearestVertex(segments, lat, lon)) {
+    text += fmt::format(
+        "; a faixa passa mais perto em {:.4f},{:.4f} ({} {}), a {:.0f} km do "
+        "centro da região",
+        n->vertex.latitude, n->vertex.longitude,
+        n->line == mapa::LineKind::Central ? "linha" : "limite", mapa::lineName(n->line),
+        n->distanceKm);
+  }
+  if (!centreText.empty() && std::fabs(lon) <= 90) {
+    std::optional<mapa::NearestVertex> swapped = mapa::nearestVertex(segments, lon, lat);
+    std::optional<mapa::NearestVertex> asGiven = mapa::nearestVertex(segments, lat, lon);
+    if (swapped && asGiven && swapped->distanceKm < asGiven->distanceKm / 10) {
+      text +=
+          fmt::format(" (--centro é latitude,longitude: quis dizer --centro {:g},{:g}?)", lon, lat);
+    }
+  }
+  return text;
+}
+
+bool isSheet(const std::string& format) {
+  return format.rfind("folha", 0) == 0;
+}
+
+// The star of the heading, from the built-in catalogue when it knows the name.
+mapa::SheetStar sheetStar(const std::string& name) {
+  mapa::SheetStar star{name, {}, std::nan(""), {}, {}};
+  try {
+    if (const ephemeris::StarRecord* s = ephemeris::StarCatalogue::builtIn().find(name)) {
+      star.identifiers = ephemeris::identifiersText(*s);
+      star.magnitude = s->magnitude;
+    }
+  } catch (const ephemeris::EphemerisError&) {
+    // No catalogue: the heading has the name alone.
+  }
+  return star;
+}
+
+// The limit of the sheet: --limite, else the one nearest the stations, else
+// the only one that shows in the region.
+mapa::LineKind sheetLimit(const std::string& limitText, const mapa::PathDocument& document) {
+  if (limitText == "norte") {
+    return mapa::LineKind::Northern;
+  }
+  if (limitText == "sul") {
+    return mapa::LineKind::Southern;
+  }
+  int north = 0, south = 0;
+  for (const mapa::MapSite& m : document.sites) {
+    if (m.nearestLimit) {
+      (*m.nearestLimit == mapa::LineKind::Northern ? north : south) += 1;
+    }
+  }
+  if (north != south) {
+    return north > south ? mapa::LineKind::Northern : mapa::LineKind::Southern;
+  }
+  bool hasNorth = false, hasSouth = false;
+  for (const mapa::PathSegment& s : document.segments) {
+    bool shows =
+        s.aboveMinimum &&
+        std::any_of(s.vertices.begin(), s.vertices.end(), [&](const mapa::PathVertex& v) {
+          return !document.region || mapa::boxHolds(*document.region, v.longitude, v.latitude);
+        });
+    hasNorth = hasNorth || (s.line == mapa::LineKind::Northern && shows);
+    hasSouth = hasSouth || (s.line == mapa::LineKind::Southern && shows);
+  }
+  if (hasNorth != hasSouth) {
+    return hasNorth ? mapa::LineKind::Northern : mapa::LineKind::Southern;
+  }
+  throw companion::Failure("a folha é de um limite: diga qual com --limite norte ou --limite sul",
+                           2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,19 +134,26 @@ int main(int argc, char** argv) {
       "ocultacoes-mapa",
       "Calcula o limite norte, o limite sul e a linha central (m = 0) da faixa de uma ocultação\n"
       "sobre a Terra, a partir de um arquivo de elementos, e os escreve como GeoJSON, KML, CSV\n"
-      "ou um mapa SVG. Cada vértice traz o TU e a altitude aparente da estrela.\n"
+      "ou um mapa SVG, ou GPX para GPS e celulares. Cada vértice traz o TU e a altitude aparente "
+      "da estrela.\n"
       "Graus decimais; longitudes positivas a LESTE (como em mapas, GPS e GeoJSON).\n"
       "TU em ISO 8601 quando a data é conhecida (--data, ou a data do título: AAAA-MM-DD ou\n"
       "2027 FEV 28); senão em horas desde 0 h TU do dia de T0, na mesma coluna ut.\n"
       "Com --regiao ou --centro/--raio o mapa mostra só essa região, com escala em km, costas\n"
       "e linhas mais finas, marcas de TU a cada minuto numa região de centenas de km e, com\n"
       "--locais, cada local colorido pelo que vê (ocultada, rasante: a até 5 km de um limite,\n"
-      "não ocultada) e seus contatos numa tabela.\n\n"
+      "não ocultada) e seus contatos numa tabela.\n"
+      "--formato folha (folha-csv, folha-json, folha-html): a folha de expedição de uma rasante:\n"
+      "o limite de --limite, ponto a ponto a cada --passo, com TU, Sol, Lua, tan z, AP, AA,\n"
+      "Watts, AC e o desvio da linha por 100 m de altitude, e as estações de --locais.\n\n"
       "Exemplos:\n"
       "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --centro -23.5,-46.6 --raio 150 --locais equipe.csv \\\n"
-      "      --altitude 0,800 -o rasante.svg");
+      "      --altitude 0,800 -o rasante.svg\n"
+      "  ocultacoes-mapa ELEMENTOS.DAT --formato folha --limite sul --centro -8.1,-34.9 --raio 5 "
+      "\\\n"
+      "      --passo 0.005 --locais equipe.csv");
   std::string elementsPath;
   std::string outputPath = "-";
   std::string format;
@@ -72,12 +166,17 @@ int main(int argc, char** argv) {
   double radiusKm = 0;
   std::string sitesPath;
   bool overwrite = false;
+  std::string limitText;
+  std::string stepIn = "longitude";
+  double apertureMm = mapa::kSheetApertureMm;
   app.add_option("ELEMENTOS.DAT", elementsPath, "Arquivo de elementos da ocultação")->required();
   app.add_option("-o,--saida", outputPath, "Arquivo de saída ('-': saída padrão; padrão: -)");
   app.add_option("--formato", format,
-                 "geojson, kml, svg ou csv (padrão: pela extensão de --saida, .geojson ou .json,\n"
-                 ".kml, .svg, .csv; senão geojson; outra extensão é recusada)")
-      ->check(CLI::IsMember({"geojson", "kml", "svg", "csv"}));
+                 "geojson, kml, svg, csv, gpx, ou a folha de expedição: folha (texto), folha-csv,\n"
+                 "folha-json, folha-html (padrão: pela extensão de --saida, .geojson ou .json,\n"
+                 ".kml, .svg, .csv, .gpx; senão geojson; outra extensão é recusada)")
+      ->check(CLI::IsMember({"geojson", "kml", "svg", "csv", "gpx", "folha", "folha-csv",
+                             "folha-json", "folha-html"}));
   app.add_option("--altitude", heights,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0); várias\n"
                  "(--altitude 0,800 ou repetida) dão um conjunto de linhas por altitude\n"
@@ -86,8 +185,22 @@ int main(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->delimiter(',')
       ->check(companion::finiteRange(-1000.0, 10000.0));
-  app.add_option("--passo", options.stepDeg, "Passo em longitude, graus (padrão: 0.1)")
-      ->check(companion::finiteRange(0.001, 10.0));
+  auto* step =
+      app.add_option("--passo", options.stepDeg,
+                     "Passo em longitude, graus (padrão: 0.1; na folha 0.01, em longitude ou\n"
+                     "latitude, por --passo-em)")
+          ->check(companion::finiteRange(0.001, 10.0));
+  app.add_option("--limite", limitText,
+                 "Folha: o limite, norte ou sul (padrão: o mais próximo das estações)")
+      ->check(CLI::IsMember({"norte", "sul"}));
+  app.add_option("--passo-em", stepIn,
+                 "Folha: o passo da tabela do limite em longitude ou latitude (padrão: longitude)")
+      ->check(CLI::IsMember({"longitude", "latitude"}));
+  app.add_option("--abertura", apertureMm,
+                 "Folha: abertura do telescópio, mm, para a estimativa de visibilidade "
+                 "(padrão 200)")
+      ->type_name("MM")
+      ->check(companion::finiteRange(1.0, 10000.0));
   app.add_option("--alt-min", options.minAltitudeDeg,
                  "Altitude aparente mínima da estrela, graus (padrão: 0)")
       ->check(companion::finiteRange(-5.0, 90.0));
@@ -119,7 +232,12 @@ int main(int argc, char** argv) {
                                      {{"geojson", {".geojson", ".json"}},
                                       {"kml", {".kml"}},
                                       {"svg", {".svg"}},
-                                      {"csv", {".csv"}}});
+                                      {"csv", {".csv"}},
+                                      {"gpx", {".gpx"}},
+                                      {"folha", {}},
+                                      {"folha-csv", {}},
+                                      {"folha-json", {}},
+                                      {"folha-html", {}}});
     std::optional<mapa::GeoBox> area;
     if (!regionText.empty()) {
       std::string error;
@@ -159,6 +277,19 @@ int main(int argc, char** argv) {
       }
       document.segments.insert(document.segments.end(), segments.begin(), segments.end());
     }
+    // A region no line crosses (a --centro given as longitude,latitude):
+    // said, with where the path runs, instead of an empty map.
+    if (area && !document.segments.empty()) {
+      bool crosses = false;
+      for (const mapa::PathSegment& s : document.segments) {
+        for (const mapa::PathVertex& v : s.vertices) {
+          crosses = crosses || mapa::boxHolds(*area, v.longitude, v.latitude);
+        }
+      }
+      if (!crosses) {
+        throw companion::Failure(noLineInRegion(document.segments, *area, centreText), 1);
+      }
+    }
     std::size_t badSites = 0;
     if (!sitesPath.empty()) {
       document.sites = readSites(sitesPath, event.elements, options.minAltitudeDeg, badSites);
@@ -172,7 +303,39 @@ int main(int argc, char** argv) {
                    "no GeoJSON e no KML (ou use ocultacoes-locais)\n";
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
-    if (format == "svg") {
+    if (isSheet(format)) {
+      mapa::SheetOptions sheetOptions{
+          sheetLimit(limitText, document), heights.front(),
+          step->count() > 0 ? options.stepDeg : 0.01,
+          stepIn == "latitude" ? mapa::SheetStep::Latitude : mapa::SheetStep::Longitude, area};
+      std::optional<ephemeris::Ephemeris> eph;
+      std::optional<mapa::EphemerisSky> sky;
+      if (document.day) {
+        try {
+          eph.emplace();
+          sky.emplace(*eph, event.elements, *document.day);
+        } catch (const ephemeris::EphemerisError& e) {
+          std::cerr << "ocultacoes-mapa: sem efemérides, a folha sai sem o Sol e a Lua: "
+                    << e.what() << "\n";
+        }
+      } else {
+        std::cerr << "ocultacoes-mapa: sem data (--data), a folha sai sem o Sol e a Lua\n";
+      }
+      mapa::GrazeSheet sheet = mapa::makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr,
+                                                    sheetStar(document.star));
+      nlohmann::json records = mapa::sheetRecords(sheet);
+      if (format == "folha-json") {
+        mapa::writeSheetJson(out.stream(), records);
+      } else if (format == "folha-csv") {
+        mapa::writeSheetCsv(out.stream(), records);
+      } else if (format == "folha-html") {
+        mapa::writeSheetHtml(out.stream(), records);
+      } else {
+        mapa::writeSheetText(out.stream(), records);
+      }
+    } else if (format == "gpx") {
+      mapa::writeGpx(out.stream(), document);
+    } else if (format == "svg") {
       mapa::writeSvg(out.stream(), document);
     } else if (format == "kml") {
       mapa::writeKml(out.stream(), document);

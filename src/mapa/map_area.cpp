@@ -82,6 +82,53 @@ MapDetail detailFor(const GeoBox& region) {
   return extent < 50 ? MapDetail::Medium50m : MapDetail::Coarse110m;
 }
 
+bool boxHolds(const GeoBox& box, double longitudeEast, double latitude) {
+  if (latitude < box.south || latitude > box.north) {
+    return false;
+  }
+  double lon = box.west + std::fmod(std::fmod(longitudeEast - box.west, 360.0) + 360.0, 360.0);
+  return lon <= box.east;
+}
+
+std::optional<NearestVertex> nearestVertex(const std::vector<PathSegment>& segments,
+                                           double latitude, double longitudeEast) {
+  std::optional<NearestVertex> best;
+  for (const PathSegment& s : segments) {
+    for (const PathVertex& v : s.vertices) {
+      // The central angle by the haversine, on the sphere of mean radius.
+      double dLat = (v.latitude - latitude) * DR, dLon = (v.longitude - longitudeEast) * DR;
+      double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                 std::cos(latitude * DR) * std::cos(v.latitude * DR) * std::sin(dLon / 2) *
+                     std::sin(dLon / 2);
+      double km = 2 * std::asin(std::min(1.0, std::sqrt(h))) * RD * kKmPerDegree;
+      if (!best || km < best->distanceKm) {
+        best = NearestVertex{v, s.line, km};
+      }
+    }
+  }
+  return best;
+}
+
+double coastAccuracyKm(MapDetail detail) {
+  switch (detail) {
+    case MapDetail::Fine10m:
+      return 1;
+    case MapDetail::Medium50m:
+      return 5;
+    case MapDetail::Coarse110m:
+      break;
+  }
+  return 10;
+}
+
+bool coastCoarserThan(const GeoBox& region, MapDetail detail) {
+  double middle = (region.south + region.north) / 2;
+  double extentKm =
+      std::min(region.north - region.south, (region.east - region.west) * std::cos(middle * DR)) *
+      kKmPerDegree;
+  return extentKm < kCoastLineOnlyRatio * coastAccuracyKm(detail);
+}
+
 double regionStepDeg(const GeoBox& region) {
   return std::max(kFinestStepDeg, (region.east - region.west) / kRegionVertices);
 }

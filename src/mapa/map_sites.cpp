@@ -81,6 +81,13 @@ std::string_view zoneName(SiteZone zone) {
   return "sem_solucao";
 }
 
+std::string_view sideName(const MapSite& site) {
+  if (!site.nearestLimit || !std::isfinite(site.limitDistanceKm)) {
+    return "";
+  }
+  return site.limitDistanceKm >= 0 ? "dentro" : "fora";
+}
+
 MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
                      double minAltitudeDeg) {
   MapSite out{site, companion::computeSiteResult(elements, site, minAltitudeDeg),
@@ -90,10 +97,16 @@ MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
   double startT = std::isfinite(r.local.maximum.t) ? r.local.maximum.t : 0;
   for (LineKind limit : {LineKind::Northern, LineKind::Southern}) {
     double d = distanceToLimit(elements, site, lineTargetM(limit), startT);
-    if (std::isfinite(d) && !(d >= out.limitDistanceKm)) {
+    if (std::isfinite(d) && !(d >= std::fabs(out.limitDistanceKm))) {
       out.limitDistanceKm = d;
       out.nearestLimit = limit;
     }
+  }
+  // Inside the shadow is the side of the limit toward the centre line: m
+  // below +1 for the northern limit, above -1 for the southern.
+  if (out.nearestLimit && std::isfinite(r.local.m)) {
+    bool inside = *out.nearestLimit == LineKind::Northern ? r.local.m <= 1 : r.local.m >= -1;
+    out.limitDistanceKm = inside ? out.limitDistanceKm : -out.limitDistanceKm;
   }
   switch (r.outcome) {
     case companion::SiteOutcome::Occulted:
@@ -101,7 +114,7 @@ MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
       bool up = r.outcome == companion::SiteOutcome::Occulted || !r.maximumLow;
       if (!up) {
         out.zone = SiteZone::BelowMinimum;
-      } else if (out.limitDistanceKm <= kGrazeZoneKm) {
+      } else if (std::fabs(out.limitDistanceKm) <= kGrazeZoneKm) {
         out.zone = SiteZone::Graze;
       } else {
         out.zone = r.outcome == companion::SiteOutcome::Occulted ? SiteZone::Occulted

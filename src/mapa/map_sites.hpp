@@ -30,9 +30,14 @@ struct MapSite {
   companion::GeoSite site;
   companion::SiteResult result;  // the local circumstances (result.site is left null)
   SiteZone zone;
-  double limitDistanceKm;                // to the nearer limit, km, >= 0; NaN when none is found
+  double limitDistanceKm;                // to the nearer limit, km, > 0 inside the shadow (the side
+                                         // of the centre line), < 0 outside; NaN when none is found
   std::optional<LineKind> nearestLimit;  // that limit
 };
+
+/// "dentro" (the site on the shadow's side of its nearer limit) or "fora";
+/// empty when no limit is found.
+std::string_view sideName(const MapSite& site);
 
 /// The local circumstances of a site (the sites table's computation) and
 /// its distance from each limit line at the site's own height: the limit's

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -196,6 +197,46 @@ void writeKml(std::ostream& out, const PathDocument& document) {
   }
   writeKmlSites(out, document);
   out << "</Document>\n</kml>\n";
+}
+
+void writeGpx(std::ostream& out, const PathDocument& document) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"ocultacoes-mapa\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  fmt::print(out, "<metadata><name>{}</name><desc>{}</desc></metadata>\n",
+             xmlEscape(utf8Text(document.title)),
+             xmlEscape(fmt::format("Estrela: {}. TU: {}.",
+                                   document.star.empty() ? "-" : utf8Text(document.star),
+                                   utConvention(document))));
+  // GPX 1.1 wants the waypoints before the tracks.
+  for (const MapSite& m : document.sites) {
+    const companion::SiteResult& r = m.result;
+    double when = r.hasContacts ? r.local.immersion.ut : r.hasMaximum ? r.local.maximum.ut : NAN;
+    fmt::print(out, "<wpt lat=\"{:.7f}\" lon=\"{:.7f}\"><ele>{:g}</ele>", m.site.latitude,
+               m.site.longitudeEast, m.site.heightMetres);
+    if (document.day && std::isfinite(when)) {
+      fmt::print(out, "<time>{}</time>", utText(document, when));
+    }
+    fmt::print(out, "<name>{}</name><desc>{}</desc><type>{}</type></wpt>\n",
+               xmlEscape(utf8Text(m.site.name)), xmlEscape(siteSummary(document, m)),
+               zoneName(m.zone));
+  }
+  std::size_t heights = documentHeights(document).size();
+  for (const PathSegment& s : document.segments) {
+    fmt::print(out, "<trk><name>{} {}{}{}</name><type>{}</type><trkseg>\n", lineTitle(s.line),
+               s.number, heights > 1 ? fmt::format(" ({:g} m)", s.heightMetres) : std::string(),
+               s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(s.line));
+    for (const PathVertex& v : s.vertices) {
+      fmt::print(out, "<trkpt lat=\"{:.7f}\" lon=\"{:.7f}\"><ele>{:g}</ele>", v.latitude,
+                 v.longitude, s.heightMetres);
+      if (document.day) {
+        fmt::print(out, "<time>{}</time>", utText(document, v.ut));
+      }
+      out << "</trkpt>\n";
+    }
+    out << "</trkseg></trk>\n";
+  }
+  out << "</gpx>\n";
 }
 
 }  // namespace ocultacoes::mapa

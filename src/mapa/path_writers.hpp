@@ -33,4 +33,11 @@ void writeKml(std::ostream& out, const PathDocument& document);
 /// altitude_m the observer height of the line.
 void writeCsv(std::ostream& out, const PathDocument& document);
 
+/// GPX 1.1: a waypoint per site of --locais (its predicted time, the
+/// immersion or else the closest approach, as the point's time; what it sees
+/// in the description, its zone as the type), then a track per segment, each
+/// point with the observer height as its elevation and, when the date is
+/// known, the UT of the line there as its time.
+void writeGpx(std::ostream& out, const PathDocument& document);
+
 }  // namespace ocultacoes::mapa

@@ -63,6 +63,7 @@ nlohmann::json siteProperties(const PathDocument& document, const MapSite& m) {
           {"resultado", companion::outcomeName(r.outcome)},
           {"m", r.hasMaximum ? numberOrNull(r.local.m, 7) : nlohmann::json(nullptr)},
           {"distancia_limite_km", numberOrNull(m.limitDistanceKm, 3)},
+          {"lado", sideName(m).empty() ? nlohmann::json(nullptr) : nlohmann::json(sideName(m))},
           {"limite_proximo",
            m.nearestLimit ? nlohmann::json(lineName(*m.nearestLimit)) : nlohmann::json(nullptr)},
           {"imersao", timeOrNull(document, r.hasContacts, r.local.immersion.ut)},
@@ -71,6 +72,23 @@ nlohmann::json siteProperties(const PathDocument& document, const MapSite& m) {
           {"alt_estrela",
            r.hasMaximum ? numberOrNull(r.local.maximum.apparentAlt, 4) : nlohmann::json(nullptr)},
           {"altitude_m", m.site.heightMetres}};
+}
+
+std::string siteSummary(const PathDocument& document, const MapSite& m) {
+  const companion::SiteResult& r = m.result;
+  std::string text(companion::outcomeName(r.outcome));
+  if (r.hasContacts) {
+    text += fmt::format(": D {}, R {}", utText(document, r.local.immersion.ut),
+                        utText(document, r.local.emersion.ut));
+  } else if (r.hasMaximum) {
+    text += fmt::format(": máxima {}", utText(document, r.local.maximum.ut));
+  }
+  text += fmt::format("; zona {}", zoneName(m.zone));
+  if (m.nearestLimit && std::isfinite(m.limitDistanceKm)) {
+    text += fmt::format("; {}, {:.3f} km do limite {}", sideName(m), std::fabs(m.limitDistanceKm),
+                        lineName(*m.nearestLimit));
+  }
+  return text;
 }
 
 nlohmann::json siteFeatures(const PathDocument& document) {

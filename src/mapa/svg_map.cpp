@@ -43,6 +43,7 @@ constexpr double kMaxTicksPerStep = 1000;
 constexpr const char* kOcean = kOceanColour;
 constexpr const char* kLand = kLandColour;
 constexpr const char* kCoast = "#8f8c78";
+constexpr const char* kNeutralGround = "#f3f2ec";
 constexpr const char* kBorder = "#b4a98c";
 constexpr const char* kGraticule = "#8aa2b8";
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
@@ -354,8 +355,34 @@ std::size_t heightIndexOf(const std::vector<double>& heights, double h) {
   return 0;
 }
 
+// The picture's polylines of a segment, every copy that shows.
+PathData segmentPath(const PathSegment& s, const MapProjection& projection) {
+  PathData data;
+  for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
+    }
+  }
+  return data;
+}
+
 void writeLines(std::ostream& out, const PathDocument& document, const MapProjection& projection) {
   std::vector<double> heights = documentHeights(document);
+  // A region's map: the graze zone, kGrazeZoneKm either side of each limit
+  // at the first height, as a band under the lines.
+  if (document.region) {
+    double bandPixels = 2 * kGrazeZoneKm * projection.pixelsPerDegree() / kKmPerDegree;
+    for (const PathSegment& s : document.segments) {
+      if (s.line == LineKind::Central || !s.aboveMinimum || s.heightMetres != heights.front()) {
+        continue;
+      }
+      PathData data = segmentPath(s, projection);
+      fmt::print(out,
+                 "<path class=\"faixa-rasante\" d=\"{}\" fill=\"none\" stroke=\"{}\" "
+                 "stroke-opacity=\"0.16\" stroke-width=\"{:.1f}\" stroke-linejoin=\"round\"/>\n",
+                 data.text(), kGrazeSiteColour, bandPixels);
+    }
+  }
   // Below the minimum altitude first, then the limits, the central line on top.
   for (bool above : {false, true}) {
     for (LineKind line : {LineKind::Southern, LineKind::Northern, LineKind::Central}) {
@@ -363,12 +390,7 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
         if (s.line != line || s.aboveMinimum != above) {
           continue;
         }
-        PathData data;
-        for (const std::vector<PixelPoint>& points : segmentCopies(s, projection)) {
-          for (std::size_t i = 0; i < points.size(); ++i) {
-            i == 0 ? data.moveTo(points[i]) : data.lineTo(points[i]);
-          }
-        }
+        PathData data = segmentPath(s, projection);
         fmt::print(out,
                    "<path class=\"linha-{}\" data-altitude=\"{}\" d=\"{}\" fill=\"none\" "
                    "stroke=\"{}\" {} stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n",
@@ -758,35 +780,21 @@ void writeScaleBar(std::ostream& out, const MapProjection& projection) {
              y - 5, x + width, y - 5, text);
 }
 
-const char* zoneColour(SiteZone zone) {
-  switch (zone) {
-    case SiteZone::Occulted:
-      return kOccultedSiteColour;
-    case SiteZone::Graze:
-      return kGrazeSiteColour;
-    case SiteZone::NotOcculted:
-      return kNotOccultedSiteColour;
-    case SiteZone::BelowMinimum:
-    case SiteZone::NoResult:
-      break;
+// The fill of a site's disc: what it sees, occulted or not; grey when the
+// star is below the minimum altitude or there is no answer. The graze zone
+// is drawn as a band about the limits and as a ring about the sites in it.
+const char* siteFill(const MapSite& m) {
+  if (m.zone == SiteZone::BelowMinimum || m.zone == SiteZone::NoResult) {
+    return kNoSiteResultColour;
   }
-  return kNoSiteResultColour;
+  return m.result.outcome == companion::SiteOutcome::Occulted ? kOccultedSiteColour
+                                                              : kNotOccultedSiteColour;
 }
 
-const char* zoneLabel(SiteZone zone) {
-  switch (zone) {
-    case SiteZone::Occulted:
-      return "ocultada";
-    case SiteZone::Graze:
-      return "rasante (a até 5 km de um limite)";
-    case SiteZone::NotOcculted:
-      return "não ocultada";
-    case SiteZone::BelowMinimum:
-      return "estrela abaixo da altitude mínima";
-    case SiteZone::NoResult:
-      break;
-  }
-  return "sem solução";
+std::string siteRing(const MapSite& m) {
+  return m.zone == SiteZone::Graze
+             ? fmt::format("stroke=\"{}\" stroke-width=\"2.4\"", kGrazeSiteColour)
+             : std::string("stroke=\"#1f2a33\" stroke-width=\"1.2\"");
 }
 
 // The sites inside the frame: a disc coloured by what the site sees, and
@@ -808,9 +816,10 @@ void writeSites(std::ostream& out, const PathDocument& document, const MapProjec
     }
     fmt::format_to(std::back_inserter(markers),
                    "<circle class=\"local\" data-n=\"{}\" data-lon=\"{:.6f}\" data-lat=\"{:.6f}\" "
-                   "data-zona=\"{}\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"5\" fill=\"{}\"/>\n",
-                   i + 1, m.site.longitudeEast, m.site.latitude, zoneName(m.zone), p.x, p.y,
-                   zoneColour(m.zone));
+                   "data-zona=\"{}\" data-resultado=\"{}\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"5\" "
+                   "fill=\"{}\" {}/>\n",
+                   i + 1, m.site.longitudeEast, m.site.latitude, zoneName(m.zone),
+                   companion::outcomeName(m.result.outcome), p.x, p.y, siteFill(m), siteRing(m));
     taken.push_back({p.x - 6, p.y - 6, p.x + 6, p.y + 6});
     shown.emplace_back(i, p);
   }
@@ -828,7 +837,7 @@ void writeSites(std::ostream& out, const PathDocument& document, const MapProjec
                      p.x + 8, p.y + 4, xmlEscape(name));
     }
   }
-  fmt::print(out, "<g stroke=\"#1f2a33\" stroke-width=\"1.2\">\n{}</g>\n", markers);
+  fmt::print(out, "<g>\n{}</g>\n", markers);
   fmt::print(out,
              "<g font-family=\"{}\" font-size=\"10.5\" fill=\"#1f2a33\" stroke=\"#ffffff\" "
              "stroke-width=\"3\" stroke-opacity=\"0.8\" paint-order=\"stroke\">\n{}</g>\n",
@@ -883,7 +892,7 @@ void writeSiteTable(std::ostream& out, const PathDocument& document,
       document.day ? ", TU de " + companion::formatIsoDate(*document.day) + " (±1 dia)" : "");
   y += 20;
   const double columns[] = {0, 28, 196, 290, 390, 474, 534};
-  const char* headings[] = {"nº", "local", "vê", "imersão", "emersão", "km lim.", "alt."};
+  const char* headings[] = {"nº", "local", "vê", "imersão", "emersão", "km lim.±", "alt."};
   for (int c = 0; c < 7; ++c) {
     fmt::print(out, "<text x=\"{}\" y=\"{}\" font-weight=\"bold\">{}</text>\n", x + columns[c], y,
                headings[c]);
@@ -921,19 +930,20 @@ void writeSiteTable(std::ostream& out, const PathDocument& document,
         contacts ? tableTime(document, r.local.immersion.ut)
                  : (r.hasMaximum ? "máx. " + tableTime(document, r.local.maximum.ut) : "-"),
         contacts ? tableTime(document, r.local.emersion.ut) : "",
-        std::isfinite(m.limitDistanceKm) ? fmt::format("{:.2f}", m.limitDistanceKm) : "-",
+        std::isfinite(m.limitDistanceKm) ? fmt::format("{:+.2f}", m.limitDistanceKm) : "-",
         altitude};
-    fmt::print(out, "<circle cx=\"{}\" cy=\"{}\" r=\"4\" fill=\"{}\" stroke=\"#1f2a33\"/>\n",
-               x + columns[2] - 8, y - 4, zoneColour(m.zone));
+    fmt::print(out, "<circle cx=\"{}\" cy=\"{}\" r=\"4\" fill=\"{}\" {}/>\n", x + columns[2] - 8,
+               y - 4, siteFill(m), siteRing(m));
     for (int c = 0; c < 7; ++c) {
       fmt::print(out, "<text x=\"{}\" y=\"{}\">{}</text>\n", x + columns[c], y,
                  xmlEscape(cells[c]));
     }
   }
-  if (anyOutside) {
-    fmt::print(out, "<text x=\"{}\" y=\"{}\" fill=\"#4a5560\">* fora do mapa</text>\n", x,
-               y + kTableRow);
-  }
+  y += kTableRow;
+  fmt::print(out,
+             "<text x=\"{}\" y=\"{}\" fill=\"#4a5560\">km lim.±: distância ao limite mais "
+             "próximo, + dentro da sombra, − fora{}</text>\n",
+             x, y, anyOutside ? "; * fora do mapa" : "");
   out << "</g>\n";
 }
 
@@ -1005,6 +1015,17 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   }
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">{}</text>\n", x,
              top + 94, xmlEscape(sky));
+  // Coasts coarser than the region: said, with where to find the streets.
+  double below = 0;
+  if (document.region && coastCoarserThan(projection.box(), detail)) {
+    fmt::print(out,
+               "<text class=\"costa\" x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#4a5560\">"
+               "Costa: Natural Earth {}, ±{:g} km, só como linha (o mar não é pintado: cobriria "
+               "terra nesta escala). Para ruas e acessos, abra o KML ou o GPX (--formato kml, "
+               "gpx) num mapa de ruas.</text>\n",
+               x, top + 110, detailName(detail), coastAccuracyKm(detail));
+    below = 16;
+  }
   // The keys, in a row below.
   struct Key {
     std::string label;
@@ -1025,6 +1046,10 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     keys.push_back(
         {"Linha central", kCentralColour, "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
   }
+  if (document.region && (has(LineKind::Northern) || has(LineKind::Southern))) {
+    keys.push_back({"Faixa rasante (5 km de cada lado de um limite)", kGrazeSiteColour,
+                    "stroke-width=\"9\" stroke-opacity=\"0.16\""});
+  }
   if (anyBelow) {
     keys.push_back({"Estrela abaixo da altitude mínima", "#7a7a7a",
                     "stroke-width=\"1.4\" stroke-dasharray=\"1.5 4\" stroke-opacity=\"0.8\""});
@@ -1035,7 +1060,7 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
          "stroke-width=\"2.2\" stroke-dasharray=\"" + heightDash(i, LineKind::Northern) + "\""});
   }
   double kx = x;
-  double ky = top + 116;
+  double ky = top + 116 + below;
   auto advance = [&](const std::string& label) {
     kx += 42 + 6.8 * static_cast<double>(label.size()) + 22;
     if (kx > kWidth - 200) {
@@ -1059,16 +1084,25 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     advance(k.label);
   }
   if (!document.sites.empty()) {
-    for (SiteZone zone :
-         {SiteZone::Occulted, SiteZone::Graze, SiteZone::NotOcculted, SiteZone::BelowMinimum}) {
-      std::string label = std::string("Local: ") + zoneLabel(zone);
+    struct SiteKey {
+      const char* label;
+      const char* fill;
+      const char* ring;
+    } siteKeys[] = {
+        {"Local: ocultada", kOccultedSiteColour, "#1f2a33"},
+        {"Local: não ocultada", kNotOccultedSiteColour, "#1f2a33"},
+        {"Local: estrela abaixo da altitude mínima", kNoSiteResultColour, "#1f2a33"},
+        {"contorno: na faixa rasante (a até 5 km de um limite)", kNotOccultedSiteColour,
+         kGrazeSiteColour},
+    };
+    for (const SiteKey& k : siteKeys) {
       fmt::print(out,
-                 "<circle cx=\"{}\" cy=\"{}\" r=\"5\" fill=\"{}\" stroke=\"#1f2a33\" "
-                 "stroke-width=\"1.2\"/>\n",
-                 kx + 17, ky, zoneColour(zone));
+                 "<circle cx=\"{}\" cy=\"{}\" r=\"5\" fill=\"{}\" stroke=\"{}\" "
+                 "stroke-width=\"{}\"/>\n",
+                 kx + 17, ky, k.fill, k.ring, k.ring == kGrazeSiteColour ? 2.4 : 1.2);
       fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12\">{}</text>\n", kx + 42, ky + 4,
-                 xmlEscape(label));
-      advance(label);
+                 xmlEscape(k.label));
+      advance(k.label);
     }
   }
   out << "</g>\n";
@@ -1180,14 +1214,20 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              "stroke-width=\"1.2\" stroke-opacity=\"0.5\"/></pattern></defs>\n",
              left, top, width, height);
   out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  // At expedition scale the coasts are a line on a neutral ground.
+  bool coastLineOnly = document.region && coastCoarserThan(projection.box(), detail);
   fmt::print(out,
              "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n",
-             left, top, width, height, kOcean);
+             left, top, width, height, coastLineOnly ? kNeutralGround : kOcean);
   out << "<g clip-path=\"url(#quadro)\">\n";
-  fmt::print(out, "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"none\"/>\n",
-             layerPath(landRings(detail), projection, LayerDrawing::Fill), kLand);
-  fmt::print(out, "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\"/>\n",
-             layerPath(landRings(detail), projection, LayerDrawing::Coast), kCoast);
+  if (!coastLineOnly) {
+    fmt::print(out, "<path d=\"{}\" fill=\"{}\" fill-rule=\"evenodd\" stroke=\"none\"/>\n",
+               layerPath(landRings(detail), projection, LayerDrawing::Fill), kLand);
+  }
+  fmt::print(out,
+             "<path class=\"costa\" d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\"/>\n",
+             layerPath(landRings(detail), projection, LayerDrawing::Coast), kCoast,
+             coastLineOnly ? 1.6 : 0.7);
   fmt::print(out,
              "<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.7\" "
              "stroke-dasharray=\"3 2\"/>\n",

@@ -345,3 +345,149 @@ TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
 
 }  // namespace
 }  // namespace ocultacoes::eventos::testing
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+// The eyepiece's view: a diagonal mirrors the sky east for west, a
+// Newtonian turns it by 180 degrees. A waxing Moon lit toward PA 255 (west,
+// on the sky's right) with the immersion at PA 60 (north-east, upper left
+// in the sky): Chromium's picture has the lit side and the immersion's dot
+// where each optic puts them, and the compass turned with them.
+TEST(EventosHtmlPage, TheEyepieceViewsFlipTheContactsAndTheLitSide) {
+  struct Case {
+    FieldView field;
+    const char* name;
+    double sx, sy;  // the sky's screen offsets (east left, north up) times these
+  } cases[] = {{FieldView::Sky, "normal", 1, 1},
+               {FieldView::Mirrored, "espelhado", -1, 1},
+               {FieldView::Inverted, "invertido", -1, -1}};
+  std::string chromium = ocultacoes::testing::findChromium();
+  ScratchFolder scratch("eventos-campo");
+  fs::path work = scratch.path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoonView v{0.30,
+               Phase::Waxing,
+               255,
+               {60, Limb::Dark, "21:14:05"},
+               {290, Limb::Bright, "22:01:33"},
+               30.0,
+               100.0,
+               std::nullopt};
+    v.field = c.field;
+    std::string svg = moonDrawingSvg(v);
+    EXPECT_NE(svg.find(std::string("data-campo=\"") + c.name + "\""), std::string::npos);
+    double cx = number(svg, "<circle class=\"disco\"", "cx");
+    double cy = number(svg, "<circle class=\"disco\"", "cy");
+    double r = number(svg, "<circle class=\"disco\"", "r");
+    // In the sky a point at PA p is at (-sin p, -cos p) R from the centre.
+    auto expected = [&](double pa, double radius) {
+      return std::pair{cx - c.sx * radius * r * std::sin(pa * sky::kDegToRad),
+                       cy - c.sy * radius * r * std::cos(pa * sky::kDegToRad)};
+    };
+    auto [dx, dy] = expected(60, 1);
+    EXPECT_NEAR(number(svg, "<circle class=\"imersao\"", "cx"), dx, 0.05);
+    EXPECT_NEAR(number(svg, "<circle class=\"imersao\"", "cy"), dy, 0.05);
+    // North's letter above the centre in the sky and the mirror, below in
+    // the Newtonian; east's to the left in the sky only.
+    double nx = number(svg, "<text class=\"rosa-n rotulo\"", "x");
+    double ny = number(svg, "<text class=\"rosa-n rotulo\"", "y");
+    double ex = number(svg, "<text class=\"rosa-l rotulo\"", "x");
+    double ey = number(svg, "<text class=\"rosa-l rotulo\"", "y");
+    EXPECT_EQ(ny<ey - 10, c.sy> 0) << ny << " " << ey;
+    EXPECT_EQ(ex<nx - 10, c.sx> 0) << ex << " " << nx;
+    if (chromium.empty()) {
+      continue;
+    }
+    fs::path file = work / (std::string(c.name) + ".svg");
+    std::ofstream(file) << svg;
+    Picture p = ocultacoes::testing::screenshot(
+        chromium, file.string(), static_cast<int>(number(svg, "<svg", "width")),
+        static_cast<int>(number(svg, "<svg", "height")), work.string());
+    ASSERT_GT(p.width, 0);
+    auto pixel = [&](double pa, double radius) {
+      auto [x, y] = expected(pa, radius);
+      return p.at(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    };
+    // Lit toward PA 255 and dark opposite, wherever the optic puts them.
+    EXPECT_TRUE(near(pixel(255, 0.8), kLit, 12));
+    EXPECT_TRUE(near(pixel(75, 0.8), kDark, 12));
+    // The screen's right half lit in the sky, its left in the others.
+    Rgb right = p.at(static_cast<int>(cx + 0.6 * r), static_cast<int>(cy));
+    Rgb left = p.at(static_cast<int>(cx - 0.6 * r), static_cast<int>(cy));
+    EXPECT_TRUE(near(c.field == FieldView::Sky ? right : left, kLit, 12));
+    EXPECT_TRUE(near(c.field == FieldView::Sky ? left : right, kDark, 12));
+    // The immersion's black dot drawn at its place.
+    Rgb dot = pixel(60, 1);
+    EXPECT_LT(dot.r + dot.g + dot.b, 120) << dot.r << "," << dot.g << "," << dot.b;
+  }
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+// --por-mes: an index in the file named, a page per month beside it, each
+// with that month's events and no other; together all the season's.
+// --noturno: dark red on black on the screen, the print's styles as before.
+TEST(EventosHtmlPage, ASeasonSplitByMonthAndTheNightPage) {
+  ScratchFolder scratch("eventos-meses");
+  fs::path work = scratch.path();
+  const std::vector<std::string> season = {
+      "--local",    "-23.55,-46.63,760", "--de", "2027-01-01",  "--ate",
+      "2027-04-01", "--mag-max",         "6",    "--silencioso"};
+  std::vector<std::string> args = season;
+  args.insert(args.end(), {"--formato", "json"});
+  RunResult asJson = runEventos(args);
+  ASSERT_EQ(asJson.status, 0) << asJson.err;
+  json events = json::parse(asJson.out)["eventos"];
+  ASSERT_GE(events.size(), 6u);
+  args = season;
+  args.insert(args.end(), {"--por-mes", "--noturno", "-o", (work / "temporada.html").string()});
+  RunResult run = runEventos(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string index = ocultacoes::testing::readText((work / "temporada.html").string());
+  std::size_t total = 0;
+  std::regex link(
+      R"re(<li><a href="(temporada-([0-9]{4}-[0-9]{2})\.html)">([0-9]{4}-[0-9]{2})</a>: ([0-9]+))re");
+  std::string seen;
+  for (auto it = std::sregex_iterator(index.begin(), index.end(), link);
+       it != std::sregex_iterator(); ++it) {
+    std::string page = ocultacoes::testing::readText((work / (*it)[1].str()).string());
+    EXPECT_EQ((*it)[2], (*it)[3]);
+    std::size_t count = std::stoul((*it)[4]);
+    std::size_t here = 0;
+    for (const json& e : events) {
+      std::string ut = e["imersao"]["ut"];
+      bool inPage = page.find("data-ut=\"" + ut + "\"") != std::string::npos;
+      here += inPage ? 1 : 0;
+    }
+    // The nights of the page's month only (each evening's date).
+    std::regex night("Noite de ([0-9]{4}-[0-9]{2})");
+    for (auto n = std::sregex_iterator(page.begin(), page.end(), night);
+         n != std::sregex_iterator(); ++n) {
+      EXPECT_EQ((*n)[1], (*it)[2]);
+    }
+    EXPECT_EQ(here, count) << (*it)[2];
+    total += count;
+    seen += (*it)[2].str() + " ";
+    EXPECT_NE(page.find("body { background: #000"), std::string::npos);
+  }
+  EXPECT_EQ(total, events.size()) << seen;
+  EXPECT_NE(index.find("<body class=\"noturno\">"), std::string::npos);
+  // On the screen the page is black; printed, the sheets keep white.
+  std::string chromium = ocultacoes::testing::findChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
+  }
+  Picture shot = ocultacoes::testing::screenshot(chromium, (work / "temporada.html").string(), 800,
+                                                 600, work.string());
+  ocultacoes::testing::Rgb corner = shot.at(790, 590);
+  EXPECT_LT(corner.r + corner.g + corner.b, 10);
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing

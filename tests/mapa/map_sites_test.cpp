@@ -104,7 +104,8 @@ TEST(MapaRegionSites, LimitVerticesAreGrazesInLocais) {
 }
 
 // Sites set across the limit at known distances: within 5 km the map calls
-// them grazes and gives the distance; beyond, what ocultacoes-locais says.
+// them grazes and gives the distance, signed by the side ocultacoes-locais
+// finds occulted; beyond, what ocultacoes-locais says.
 TEST(MapaRegionSites, GrazeZoneIsTheFiveKmAboutALimit) {
   const double offsets[] = {-9, -4.5, -2, -0.5, 0.5, 2, 4.5, 9};  // km, to the left of the line
   for (const Region& r : kRegions) {
@@ -157,8 +158,12 @@ TEST(MapaRegionSites, GrazeZoneIsTheFiveKmAboutALimit) {
       SCOPED_TRACE(p["nome"].get<std::string>());
       EXPECT_EQ(p["resultado"], locais.rows[i][outcome]);
       EXPECT_EQ(p["limite_proximo"], r.limit);
-      // Offsets along the local normal of a line sampled every ~0.5 km.
-      EXPECT_NEAR(p["distancia_limite_km"].get<double>(), expected[i], 0.02);
+      // Offsets along the local normal of a line sampled every ~0.5 km,
+      // positive on the side that sees the occultation.
+      bool inside = locais.rows[i][outcome] == "ocultada";
+      EXPECT_NEAR(p["distancia_limite_km"].get<double>(), inside ? expected[i] : -expected[i],
+                  0.02);
+      EXPECT_EQ(p["lado"], inside ? "dentro" : "fora");
       if (expected[i] <= 5) {
         EXPECT_EQ(p["zona"], "rasante");
       } else {

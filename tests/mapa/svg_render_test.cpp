@@ -93,7 +93,7 @@ void checkSiteMarkers(const std::string& svg, const Picture& picture,
                                         std::regex(";"), ",")
                    : sites);
   std::regex marker(
-      R"re(<circle class="local" data-n="([0-9]+)" data-lon="([-0-9.]+)" data-lat="([-0-9.]+)" data-zona="([a-z_]+)" cx="([-0-9.]+)" cy="([-0-9.]+)")re");
+      R"re(<circle class="local" data-n="([0-9]+)" data-lon="([-0-9.]+)" data-lat="([-0-9.]+)" data-zona="([a-z_]+)" data-resultado="([a-z_]+)" cx="([-0-9.]+)" cy="([-0-9.]+)")re");
   std::size_t seen = 0;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker); it != std::sregex_iterator();
        ++it, ++seen) {
@@ -103,13 +103,15 @@ void checkSiteMarkers(const std::string& svg, const Picture& picture,
     const auto& row = table.rows[n - 1];
     SCOPED_TRACE(row[0]);
     auto [x, y] = project(std::stod(row[2]), std::stod(row[1]));
-    EXPECT_NEAR(std::stod(m[5]), x, 1.0);
-    EXPECT_NEAR(std::stod(m[6]), y, 1.0);
+    EXPECT_NEAR(std::stod(m[6]), x, 1.0);
+    EXPECT_NEAR(std::stod(m[7]), y, 1.0);
+    // Filled by what the site sees; the graze zone is a ring and a band.
     std::string zone = m[4];
-    const char* fill = zone == "ocultada"       ? mapa::kOccultedSiteColour
-                       : zone == "rasante"      ? mapa::kGrazeSiteColour
-                       : zone == "nao_ocultada" ? mapa::kNotOccultedSiteColour
-                                                : mapa::kNoSiteResultColour;
+    std::string outcome = m[5];
+    bool shown = zone == "ocultada" || zone == "rasante" || zone == "nao_ocultada";
+    const char* fill = !shown                  ? mapa::kNoSiteResultColour
+                       : outcome == "ocultada" ? mapa::kOccultedSiteColour
+                                               : mapa::kNotOccultedSiteColour;
     double sx = 0, sy = 0;
     int count = 0;
     for (int py = static_cast<int>(y) - 7; py <= static_cast<int>(y) + 7; ++py) {
@@ -297,6 +299,70 @@ TEST(MapaSvgRender, LinesLandAndSeaAreDrawnWhereTheyBelong) {
     }
     checkSiteMarkers(svg, picture, project, c.sites);
   }
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing
+
+namespace ocultacoes::testing {
+namespace {
+
+// At expedition scale (3 km about Recife) the 1:10m coast cuts straight
+// across the city: no sea is painted, so no station 2 km inland stands in
+// it; the coast is a line and the legend gives its accuracy.
+TEST(MapaSvgRender, AnExpeditionMapPaintsNoSeaOverTheStations) {
+  std::string chromium = findChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
+  }
+  ScratchFolder scratch("mapa-recife");
+  fs::path work = scratch.path();
+  std::string sites = "nome,latitude,longitude,altitude\n";
+  for (int i = 0; i < 8; ++i) {
+    sites +=
+        "E" + std::to_string(i + 1) + "," + std::to_string(-8.0500 + 0.0035 * i) + ",-34.9250,10\n";
+  }
+  std::ofstream(work / "equipe.csv") << sites;
+  fs::path svgPath = work / "recife.svg";
+  RunResult run =
+      runCommand({OCULTACOES_MAPA, sourcePath("tests/mapa/data/J090307691620392-2027-06-08.DAT"),
+                  "--centro", "-8.05,-34.9", "--raio", "3", "--locais",
+                  (work / "equipe.csv").string(), "-o", svgPath.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string svg = readText(svgPath);
+  EXPECT_NE(svg.find("Costa: Natural Earth 1:10m, ±1 km, só como linha"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"costa\""), std::string::npos);
+  int width = static_cast<int>(attribute(svg, "width"));
+  int height = static_cast<int>(attribute(svg, "height"));
+  Picture picture = screenshot(chromium, svgPath.string(), width, height, work.string());
+  ASSERT_EQ(picture.width, width);
+  // The ground: the frame's corners, one colour with no sea painted.
+  std::smatch f;
+  ASSERT_TRUE(std::regex_search(
+      svg, f,
+      std::regex(
+          R"re(<clipPath id="quadro"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re")));
+  int left = static_cast<int>(std::stod(f[1])) + 6, top = static_cast<int>(std::stod(f[2])) + 6;
+  int right = left + static_cast<int>(std::stod(f[3])) - 12;
+  int bottom = top + static_cast<int>(std::stod(f[4])) - 12;
+  Rgb ground = picture.at(left, top);
+  for (auto [x, y] : {std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
+    EXPECT_TRUE(near(picture.at(x, y), ground, 6)) << x << "," << y;
+  }
+  // Around each station (a line or a label may cross one of the four).
+  std::regex marker(R"re(<circle class="local" [^>]* cx="([-0-9.]+)" cy="([-0-9.]+)")re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker); it != std::sregex_iterator();
+       ++it, ++seen) {
+    int x = static_cast<int>(std::stod((*it)[1])), y = static_cast<int>(std::stod((*it)[2]));
+    int same = 0;
+    for (auto [dx, dy] :
+         {std::pair{-11, 0}, std::pair{0, -11}, std::pair{0, 11}, std::pair{-9, -9}}) {
+      same += near(picture.at(x + dx, y + dy), ground, 6) ? 1 : 0;
+    }
+    EXPECT_GE(same, 3) << "E" << seen + 1;
+  }
+  EXPECT_EQ(seen, 8);
 }
 
 }  // namespace

@@ -1,0 +1,454 @@
+#include "mapa/sheet_writers.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "companion/csv_reader.hpp"
+#include "companion/json_number.hpp"
+#include "companion/markup.hpp"
+
+namespace ocultacoes::mapa {
+namespace {
+
+using nlohmann::json;
+
+json number(double value, int decimals) {
+  if (!std::isfinite(value)) {
+    return nullptr;
+  }
+  return companion::roundTo(value, decimals) + 0.0;
+}
+
+json timeOf(const PathDocument& document, double ut) {
+  if (!std::isfinite(ut)) {
+    return nullptr;
+  }
+  if (document.day) {
+    return utText(document, ut);
+  }
+  return companion::roundTo(ut, 7);
+}
+
+json rowRecord(const PathDocument& document, const SheetRow& r) {
+  return {{"latitude", number(r.latitude, 5)},
+          {"longitude", number(r.longitude, 5)},
+          {"latitude_gms", dmsText(r.latitude)},
+          {"longitude_gms", dmsText(r.longitude)},
+          {"ut", timeOf(document, r.ut)},
+          {"alt_sol", number(r.sunAltitude, 1)},
+          {"alt_lua", number(r.moonAltitude, 1)},
+          {"az_lua", number(r.moonAzimuth, 1)},
+          {"alt_estrela", number(r.starAltitude, 2)},
+          {"tan_z", number(r.tanZ, 3)},
+          {"ap", number(r.positionAngle, 2)},
+          {"aa", number(r.axisAngle, 2)},
+          {"watts", number(r.wattsAngle, 2)},
+          {"ac", number(r.cuspAngle, 2)},
+          {"ac_corno", r.cusp == '?' ? json(nullptr) : json(std::string(1, r.cusp))},
+          {"desvio_100m_m", number(r.shift100m, 1)}};
+}
+
+json stationRecord(const PathDocument& document, const SheetStation& s) {
+  const MapSite& m = s.site;
+  const companion::SiteResult& r = m.result;
+  json side = nullptr;
+  if (std::isfinite(m.limitDistanceKm)) {
+    side = std::string(sideName(m));
+  }
+  return {{"nome", utf8Text(m.site.name)},
+          {"latitude", number(m.site.latitude, 5)},
+          {"longitude", number(m.site.longitudeEast, 5)},
+          {"altitude_m", m.site.heightMetres},
+          {"zona", zoneName(m.zone)},
+          {"lado", side},
+          {"distancia_limite_km", number(m.limitDistanceKm, 3)},
+          {"imersao", r.hasContacts ? timeOf(document, r.local.immersion.ut) : json(nullptr)},
+          {"emersao", r.hasContacts ? timeOf(document, r.local.emersion.ut) : json(nullptr)},
+          {"maxima", r.hasMaximum ? timeOf(document, r.local.maximum.ut) : json(nullptr)},
+          {"aproximacao_arcsec", number(s.closestArcsec, 3)},
+          {"aproximacao_m", number(s.closestMetres, 0)}};
+}
+
+// The text of a record's value as the tables show it.
+std::string cell(const json& value) {
+  if (value.is_null()) {
+    return "-";
+  }
+  if (value.is_string()) {
+    return value.get<std::string>();
+  }
+  if (value.is_number_float()) {
+    return fmt::format("{:g}", value.get<double>());
+  }
+  return value.dump();
+}
+
+// A value with a fixed number of decimals, "-" when null.
+std::string fixed(const json& value, int decimals) {
+  if (!value.is_number()) {
+    return "-";
+  }
+  return fmt::format("{:.{}f}", value.get<double>(), decimals);
+}
+
+// The time of day of an ISO UT ("22:37:31"); the text itself otherwise.
+std::string clock(const json& value) {
+  std::string text = cell(value);
+  std::size_t at = text.find('T');
+  if (at == std::string::npos) {
+    return text;
+  }
+  text = text.substr(at + 1);
+  std::size_t dot = text.find('.');
+  return dot == std::string::npos ? text : text.substr(0, dot);
+}
+
+std::string limitName(LineKind limit) {
+  return limit == LineKind::Northern ? "norte" : "sul";
+}
+
+// The heading as lines of text, shared by the printed and the HTML sheet.
+std::vector<std::string> headingLines(const json& f) {
+  std::vector<std::string> lines;
+  const json& star = f["estrela"];
+  std::string starLine = "Estrela: " + cell(star["nome"]);
+  if (star["identificadores"].is_string() && !star["identificadores"].get<std::string>().empty()) {
+    starLine += " (" + star["identificadores"].get<std::string>() + ")";
+  }
+  lines.push_back(starLine);
+  std::string data = "Magnitude: " + fixed(star["magnitude"], 1);
+  if (star["espectro"].is_string()) {
+    data += "; espectro " + star["espectro"].get<std::string>();
+  }
+  if (star["dupla"].is_string()) {
+    data += "; dupla: " + star["dupla"].get<std::string>();
+  }
+  lines.push_back(data);
+  std::string moon = "Data: " + cell(f["data"]) + "   Limite " + cell(f["limite"]);
+  if (f["fracao_iluminada"].is_number()) {
+    moon += fmt::format("   Lua iluminada: {}{:.0f} % ({})", f["fase"] == "crescente" ? "+" : "−",
+                        f["fracao_iluminada"].get<double>() * 100, cell(f["fase"]));
+  }
+  lines.push_back(moon);
+  const json& mid = f["meio"];
+  if (mid.is_object()) {
+    lines.push_back(fmt::format("Meio da rasante: {} TU em {} {}; estrela a {}° de altitude",
+                                clock(mid["ut"]), fixed(mid["latitude"], 5),
+                                fixed(mid["longitude"], 5), fixed(mid["alt_estrela"], 1)));
+    std::string limb = "AC " + fixed(mid["ac"], 1) + "°";
+    if (mid["ac_corno"].is_string()) {
+      limb +=
+          " do corno " + mid["ac_corno"].get<std::string>() + ", no limbo " + cell(f["limbo_meio"]);
+    }
+    lines.push_back(limb + "; Lua a " + fixed(mid["alt_lua"], 1) + "° de altitude, azimute " +
+                    fixed(mid["az_lua"], 1) + "°; Sol a " + fixed(mid["alt_sol"], 1) + "°");
+  }
+  if (f["visibilidade"].is_object()) {
+    const json& v = f["visibilidade"];
+    lines.push_back(fmt::format(
+        "Visibilidade com {} mm: limite V {} no ponto da rasante, folga {} (código {} de 0 a 9)",
+        cell(v["abertura_mm"]), fixed(v["mag_limite"], 1), fixed(v["folga"], 1),
+        cell(v["visibilidade"])));
+  }
+  std::string warnings;
+  for (const json& w : f["avisos"]) {
+    warnings += (warnings.empty() ? "" : "; ") + w.get<std::string>();
+  }
+  lines.push_back("Avisos: " + (warnings.empty() ? std::string("nenhum") : warnings));
+  lines.push_back(
+      fmt::format("Linha para observador a {} m; passo de {}° em {}; WGS 84, "
+                  "longitudes positivas a leste",
+                  cell(f["altitude_m"]), cell(f["passo_graus"]), cell(f["passo_em"])));
+  return lines;
+}
+
+struct Column {
+  std::string heading;
+  std::string (*text)(const json& row);
+};
+
+const std::vector<Column>& limitColumns() {
+  static const std::vector<Column> columns = {
+      {"Latitude", [](const json& r) { return fixed(r["latitude"], 5); }},
+      {"Longitude", [](const json& r) { return fixed(r["longitude"], 5); }},
+      {"Lat. g m s", [](const json& r) { return cell(r["latitude_gms"]); }},
+      {"Lon. g m s", [](const json& r) { return cell(r["longitude_gms"]); }},
+      {"TU", [](const json& r) { return clock(r["ut"]); }},
+      {"Sol", [](const json& r) { return fixed(r["alt_sol"], 0); }},
+      {"Lua", [](const json& r) { return fixed(r["alt_lua"], 0); }},
+      {"Az", [](const json& r) { return fixed(r["az_lua"], 0); }},
+      {"tg z", [](const json& r) { return fixed(r["tan_z"], 2); }},
+      {"AP", [](const json& r) { return fixed(r["ap"], 1); }},
+      {"AA", [](const json& r) { return fixed(r["aa"], 1); }},
+      {"Watts", [](const json& r) { return fixed(r["watts"], 1); }},
+      {"AC",
+       [](const json& r) {
+         return fixed(r["ac"], 1) +
+                (r["ac_corno"].is_string() ? r["ac_corno"].get<std::string>() : std::string());
+       }},
+      {"100m", [](const json& r) { return fixed(r["desvio_100m_m"], 0); }},
+  };
+  return columns;
+}
+
+const std::vector<Column>& stationColumns() {
+  static const std::vector<Column> columns = {
+      {"Estação", [](const json& s) { return cell(s["nome"]); }},
+      {"Latitude", [](const json& s) { return fixed(s["latitude"], 5); }},
+      {"Longitude", [](const json& s) { return fixed(s["longitude"], 5); }},
+      {"km lim.", [](const json& s) { return fixed(s["distancia_limite_km"], 3); }},
+      {"Lado", [](const json& s) { return cell(s["lado"]); }},
+      {"D", [](const json& s) { return s["imersao"].is_null() ? "-" : clock(s["imersao"]); }},
+      {"R", [](const json& s) { return s["emersao"].is_null() ? "-" : clock(s["emersao"]); }},
+      {"Máx.", [](const json& s) { return clock(s["maxima"]); }},
+      {"Aprox. ″", [](const json& s) { return fixed(s["aproximacao_arcsec"], 2); }},
+      {"Aprox. m", [](const json& s) { return fixed(s["aproximacao_m"], 0); }},
+  };
+  return columns;
+}
+
+// The number of characters a UTF-8 text takes on a line.
+std::size_t widthOf(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The printed sheet's width, characters.
+constexpr std::size_t kTextWidth = 100;
+
+void writeTextTable(std::ostream& out, std::vector<Column> columns, const json& records,
+                    bool nameFirst) {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::size_t> widths;
+  for (const Column& c : columns) {
+    widths.push_back(widthOf(c.heading));
+  }
+  for (const json& r : records) {
+    std::vector<std::string> line;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      line.push_back(columns[i].text(r));
+      widths[i] = std::max(widths[i], widthOf(line.back()));
+    }
+    cells.push_back(std::move(line));
+  }
+  // Too wide (longitudes past 100 degrees, a low star): tg z goes, the
+  // shift for 100 m (100 tg z) stays.
+  std::size_t total = columns.size() - 1;
+  for (std::size_t w : widths) {
+    total += w;
+  }
+  for (std::size_t i = 0; i < columns.size() && total > kTextWidth; ++i) {
+    if (columns[i].heading == "tg z") {
+      total -= widths[i] + 1;
+      columns.erase(columns.begin() + static_cast<long>(i));
+      widths.erase(widths.begin() + static_cast<long>(i));
+      for (std::vector<std::string>& line : cells) {
+        line.erase(line.begin() + static_cast<long>(i));
+      }
+    }
+  }
+  auto writeLine = [&](const std::vector<std::string>& line) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      // The first column (a name) to the left, numbers to the right.
+      std::string pad(widths[i] - widthOf(line[i]), ' ');
+      bool left = i == 0 && nameFirst;
+      text += (i == 0 ? "" : " ") + (left ? line[i] + pad : pad + line[i]);
+    }
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    out << text << "\n";
+  };
+  std::vector<std::string> headings;
+  for (const Column& c : columns) {
+    headings.push_back(c.heading);
+  }
+  writeLine(headings);
+  for (const std::vector<std::string>& line : cells) {
+    writeLine(line);
+  }
+}
+
+}  // namespace
+
+json sheetRecords(const GrazeSheet& sheet) {
+  const PathDocument& document = *sheet.document;
+  const SheetHeading& h = sheet.heading;
+  json star = {
+      {"nome", utf8Text(h.star.name)},
+      {"identificadores",
+       h.star.identifiers.empty() ? json(nullptr) : json(utf8Text(h.star.identifiers))},
+      {"magnitude", number(h.star.magnitude, 2)},
+      {"espectro", h.star.spectralType.empty() ? json(nullptr) : json(h.star.spectralType)},
+      {"dupla", h.star.doubleStar.empty() ? json(nullptr) : json(h.star.doubleStar)}};
+  json mid = h.mid ? rowRecord(document, *h.mid) : json(nullptr);
+  json limb = nullptr;
+  if (h.mid && std::isfinite(h.mid->cuspAngle)) {
+    limb = h.mid->cuspAngle < 0 ? "iluminado" : "escuro";
+  }
+  json warnings = json::array();
+  for (const std::string& w : h.warnings) {
+    warnings.push_back(w);
+  }
+  json visibility = nullptr;
+  if (h.visibility) {
+    visibility = json{{"abertura_mm", sheet.options.apertureMm},
+                      {"mag_limite", number(h.visibility->limitingMagnitude, 1)},
+                      {"folga", number(h.visibility->margin, 1)},
+                      {"visibilidade", h.visibility->code}};
+  }
+  json heading = {
+      {"titulo", utf8Text(document.title)},
+      {"estrela", star},
+      {"data", document.day ? json(companion::formatIsoDate(*document.day)) : json(nullptr)},
+      {"limite", limitName(h.limit)},
+      {"fracao_iluminada", number(h.sunlitFraction, 3)},
+      {"fase", std::isfinite(h.sunlitFraction) ? json(h.waxing ? "crescente" : "minguante")
+                                               : json(nullptr)},
+      {"meio", mid},
+      {"limbo_meio", limb},
+      {"visibilidade", visibility},
+      {"avisos", warnings},
+      {"altitude_m", sheet.options.heightMetres},
+      {"passo_graus", sheet.options.stepDeg},
+      {"passo_em", sheet.options.stepIn == SheetStep::Latitude ? "latitude" : "longitude"}};
+  json rows = json::array();
+  for (const SheetRow& r : sheet.rows) {
+    rows.push_back(rowRecord(document, r));
+  }
+  json stations = json::array();
+  for (const SheetStation& s : sheet.stations) {
+    stations.push_back(stationRecord(document, s));
+  }
+  return {{"folha", heading}, {"limite", rows}, {"estacoes", stations}};
+}
+
+void writeSheetJson(std::ostream& out, const json& records) {
+  out << records.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+void writeSheetCsv(std::ostream& out, const json& records) {
+  std::vector<std::string> keys;
+  auto addKeys = [&](const json& list) {
+    for (const json& r : list) {
+      for (const auto& item : r.items()) {
+        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
+          keys.push_back(item.key());
+        }
+      }
+      break;
+    }
+  };
+  addKeys(records["limite"]);
+  addKeys(records["estacoes"]);
+  if (keys.empty()) {
+    addKeys(json::array({rowRecord(PathDocument{}, SheetRow{})}));
+  }
+  std::string header = "registro";
+  for (const std::string& k : keys) {
+    header += "," + k;
+  }
+  out << header << "\n";
+  auto writeRecords = [&](const json& list, const char* kind) {
+    for (const json& r : list) {
+      std::string line = kind;
+      for (const std::string& k : keys) {
+        line += ",";
+        if (r.contains(k) && !r[k].is_null()) {
+          line += companion::csvField(cell(r[k]));
+        }
+      }
+      out << line << "\n";
+    }
+  };
+  writeRecords(records["limite"], "limite");
+  writeRecords(records["estacoes"], "estacao");
+}
+
+void writeSheetText(std::ostream& out, const json& records) {
+  const json& f = records["folha"];
+  out << "FOLHA DE EXPEDIÇÃO: RASANTE, LIMITE " << (f["limite"] == "norte" ? "NORTE" : "SUL")
+      << "\n";
+  out << cell(f["titulo"]) << "\n";
+  for (const std::string& line : headingLines(f)) {
+    out << line << "\n";
+  }
+  out << "\nLinha limite (Sol: altitude; Lua, Az: altitude e azimute da Lua; z: distância "
+         "zenital da estrela;\nAC > 0 no limbo escuro; Watts = AA + 0,2°; 100m: desvio da linha, "
+         "metros, para 100 m a mais de\naltitude, na direção do azimute da Lua)\n";
+  if (records["limite"].empty()) {
+    out << "(nenhum ponto do limite com a estrela acima da altitude mínima na região)\n";
+  } else {
+    writeTextTable(out, limitColumns(), records["limite"], false);
+  }
+  if (!records["estacoes"].empty()) {
+    out << "\nEstações (km lim.: distância ao limite, > 0 dentro da sombra; fora dela, a "
+           "máxima aproximação\nda estrela ao limbo em segundos de arco e a distância ao "
+           "limite em metros)\n";
+    writeTextTable(out, stationColumns(), records["estacoes"], true);
+  }
+}
+
+void writeSheetHtml(std::ostream& out, const json& records) {
+  const json& f = records["folha"];
+  using companion::xmlEscape;
+  fmt::print(
+      out,
+      "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">\n"
+      "<title>{}</title>\n<style>\n"
+      "@page {{ size: A4; margin: 12mm; }}\n"
+      "body {{ font-family: DejaVu Sans, Liberation Sans, Arial, sans-serif; font-size: 9pt; "
+      "color: #000; margin: 0; }}\n"
+      "h1 {{ font-size: 13pt; margin: 0 0 4pt; }} h2 {{ font-size: 11pt; margin: 10pt 0 3pt; }}\n"
+      "p {{ margin: 1pt 0; }} .aviso {{ color: #a00; font-weight: bold; }}\n"
+      "table {{ border-collapse: collapse; width: 100%; table-layout: auto; }}\n"
+      "th, td {{ border: 0.5pt solid #888; padding: 1pt 2pt; text-align: right; "
+      "white-space: nowrap; font-size: 7.5pt; }}\n"
+      "th {{ background: #eee; }} td.nome {{ text-align: left; }}\n"
+      "thead {{ display: table-header-group; }} tr {{ page-break-inside: avoid; }}\n"
+      "</style></head><body>\n",
+      xmlEscape(cell(f["titulo"])));
+  fmt::print(out, "<h1>Folha de expedição: rasante, limite {}</h1>\n<p>{}</p>\n",
+             xmlEscape(cell(f["limite"])), xmlEscape(cell(f["titulo"])));
+  for (const std::string& line : headingLines(f)) {
+    bool warning = line.rfind("Avisos: ", 0) == 0 && line != "Avisos: nenhum";
+    fmt::print(out, "<p{}>{}</p>\n", warning ? " class=\"aviso\"" : "", xmlEscape(line));
+  }
+  auto table = [&](const std::vector<Column>& columns, const json& list, const char* id) {
+    fmt::print(out, "<table id=\"{}\"><thead><tr>", id);
+    for (const Column& c : columns) {
+      fmt::print(out, "<th>{}</th>", xmlEscape(c.heading));
+    }
+    out << "</tr></thead><tbody>\n";
+    for (const json& r : list) {
+      out << "<tr>";
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        bool name = i == 0 && &columns == &stationColumns();
+        fmt::print(out, "<td{}>{}</td>", name ? " class=\"nome\"" : "",
+                   xmlEscape(columns[i].text(r)));
+      }
+      out << "</tr>\n";
+    }
+    out << "</tbody></table>\n";
+  };
+  out << "<h2>Linha limite</h2>\n<p>AC &gt; 0 no limbo escuro; 100m: desvio da linha (m) para "
+         "100 m a mais de altitude, na direção do azimute da Lua; Watts = AA + 0,2°.</p>\n";
+  table(limitColumns(), records["limite"], "limite");
+  if (!records["estacoes"].empty()) {
+    out << "<h2>Estações</h2>\n<p>km lim.: distância ao limite, &gt; 0 dentro da sombra; fora "
+           "dela, a máxima aproximação da estrela ao limbo em segundos de arco e a distância ao "
+           "limite em metros.</p>\n";
+    table(stationColumns(), records["estacoes"], "estacoes");
+  }
+  out << "</body></html>\n";
+}
+
+}  // namespace ocultacoes::mapa
