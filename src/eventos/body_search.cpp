@@ -298,6 +298,9 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         disc.bodyIlluminatedFraction = look->illuminatedFraction;
         disc.phaseAngleDeg = look->phaseAngleDeg;
         disc.distanceAu = look->distanceAu;
+        disc.moonSemidiameterArcsec =
+            std::asin(ephemeris::kMoonRadius * ephemeris::kEarthRadiusKm / norm(moon.at(jc))) *
+            sky::kArcsecondsPerRadian;
         disc.rings = body->number == 6;  // Saturn
         LocalCircumstances whole = computeLocalCircumstances(inner->elements, site);
         if (whole.outcome == LocalOutcome::Occulted) {

@@ -963,8 +963,17 @@ class IcsWriter final : public EventWriter {
     }
     line("SUMMARY:" + icsEscape(summary));
     std::string description;
-    for (const auto& [name, v, cp] : {std::tuple{"Imersão", &e.immersion, &p.immersion},
-                                      std::tuple{"Emersão", &e.emersion, &p.emersion}}) {
+    // A disc's four contacts, a star's two.
+    std::vector<std::tuple<const char*, const ContactView*, const ContactPrediction*>> contacts;
+    contacts.emplace_back(e.disc ? "C1" : "Imersão", &e.immersion, &p.immersion);
+    if (e.disc && e.disc->second && e.disc->secondPrediction) {
+      contacts.emplace_back("C2", &*e.disc->second, &*e.disc->secondPrediction);
+    }
+    if (e.disc && e.disc->third && e.disc->thirdPrediction) {
+      contacts.emplace_back("C3", &*e.disc->third, &*e.disc->thirdPrediction);
+    }
+    contacts.emplace_back(e.disc ? "C4" : "Emersão", &e.emersion, &p.emersion);
+    for (const auto& [name, v, cp] : contacts) {
       description += fmt::format("{} {} TU", name, isoUt(v->julianDayUt));
       if (std::string l = localTime(c, e, v->julianDayUt); !l.empty()) {
         description += " (" + readable(l) + " local)";

@@ -149,6 +149,9 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
       d.graze =
           GrazeNote{limit->side == LimitSide::Northern, e.m, limit->distanceKm, limit->azimuthDeg};
     }
+    if (e.disc) {
+      d.discRadius = e.disc->diameterArcsec / 2 / e.disc->moonSemidiameterArcsec;
+    }
     v.notes = eventNotes(e, false);
     page.events.push_back(std::move(v));
   }

@@ -208,6 +208,17 @@ std::string moonDrawingSvg(const MoonView& v) {
   s += fmt::format("<polygon class=\"seta\" points=\"{} {} {}\" fill=\"#000\"/>", xy(tip),
                    xy({base.x + 3.5 * n.x, base.y + 3.5 * n.y}),
                    xy({base.x - 3.5 * n.x, base.y - 3.5 * n.y}));
+  if (v.discRadius) {
+    // The disc at C1 and C4, touching the limb from outside.
+    double r = std::max(kR * *v.discRadius, 0.25);
+    for (double pa : {v.immersion.positionAngle, v.emersion.positionAngle}) {
+      Point c = at(pa, kR + r, v.field);
+      s += fmt::format(
+          "<circle class=\"corpo\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"{:.3f}\" fill=\"#e8c060\" "
+          "stroke=\"#000\" stroke-width=\"0.4\"/>",
+          c.x, c.y, r);
+    }
+  }
   s += fmt::format(
       "<circle class=\"imersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
       "stroke=\"#fff\" stroke-width=\"1\"/>",

@@ -49,6 +49,7 @@ struct MoonView {
   std::optional<double> moonAzimuth;   // degrees from north through east
   std::optional<GrazeNote> graze;      // only for an event near a limit line
   FieldView field = FieldView::Sky;    // the eyepiece's view of the Moon and its compass
+  std::optional<double> discRadius = {};  // a planet's or asteroid's disc, in Moon radii
 };
 
 /// The Moon as the observer sees it, as inline SVG (no XML prolog): north up
@@ -65,6 +66,10 @@ struct MoonView {
 /// (cx - R sin p, cy - R cos p) in the SVG's coordinates for the sky's view,
 /// (cx + R sin p, cy - R cos p) mirrored, (cx + R sin p, cy + R cos p)
 /// inverted.
+/// A planet's disc (`discRadius`) is drawn to scale (class "corpo") where
+/// it stands at C1 and C4, touching the limb from outside at the
+/// immersion's and the emersion's position angles, at least half a pixel
+/// across.
 std::string moonDrawingSvg(const MoonView& view);
 
 /// The Moon's place above the horizon as a small SVG strip: azimuth 0..360

@@ -36,6 +36,7 @@ struct DiscEvent {
   double bodyIlluminatedFraction;     // of the body's disc, 0..1
   double phaseAngleDeg;               // Sun - body - Earth, degrees
   double distanceAu;                  // geocentric distance, au
+  double moonSemidiameterArcsec;      // the Moon's, geocentric, at the conjunction
   std::optional<ContactView> second;  // C2: the disc wholly covered; none for a partial one
   std::optional<ContactView> third;   // C3: the disc begins to reappear
   std::optional<ContactPrediction> secondPrediction;  // filled with the event's prediction

@@ -261,6 +261,37 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   }
 }
 
+// A planet's disc to scale: Jupiter's 43.2" against a Moon of 900", where
+// it stands at C1 and C4, touching the limb from outside.
+TEST(EventosHtmlPage, TheDrawingShowsAPlanetsDiscToScaleAtTheOuterContacts) {
+  MoonView v{0.9,
+             Phase::Waxing,
+             250,
+             {113, Limb::Dark, "08:32:31"},
+             {303, Limb::Bright, "09:49:27"},
+             24.0,
+             47.0,
+             std::nullopt};
+  v.discRadius = 43.2 / 2 / 900;
+  std::string svg = moonDrawingSvg(v);
+  double cx = number(svg, "<circle class=\"disco\"", "cx");
+  double cy = number(svg, "<circle class=\"disco\"", "cy");
+  double moon = number(svg, "<circle class=\"disco\"", "r");
+  std::size_t first = svg.find("<circle class=\"corpo\"");
+  ASSERT_NE(first, std::string::npos);
+  for (auto [from, pa] : {std::pair{first, 113.0},
+                          std::pair{svg.find("<circle class=\"corpo\"", first + 1), 303.0}}) {
+    ASSERT_NE(from, std::string::npos);
+    std::string circle = svg.substr(from);
+    double r = number(circle, "<circle class=\"corpo\"", "r");
+    double x = number(circle, "<circle class=\"corpo\"", "cx");
+    double y = number(circle, "<circle class=\"corpo\"", "cy");
+    EXPECT_NEAR(r / moon, 0.024, 1e-4);
+    EXPECT_NEAR(std::hypot(x - cx, y - cy), moon + r, 0.01);
+    EXPECT_LT(angleGap(drawingPositionAngle(x, y, cx, cy), pa), 0.1);
+  }
+}
+
 TEST(EventosHtmlPage, TheDrawingLightsTheSideTowardChiAndPlacesTheContacts) {
   struct Case {
     const char* what;
