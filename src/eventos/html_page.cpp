@@ -172,14 +172,14 @@ dl.cabecalho { display: grid; grid-template-columns: max-content 1fr; gap: 0.5mm
 dl.cabecalho dt { font-weight: bold; }
 dl.cabecalho dd { margin: 0; }
 p.resumo, p.legenda { font-size: 8pt; margin: 1mm 0; }
-table.temporada { border-collapse: collapse; width: 100%; font-size: 7pt; }
-table.temporada th, table.temporada td { padding: 0.4mm 0.8mm; text-align: right; white-space: nowrap;
+table.temporada { border-collapse: collapse; width: 100%; font-size: 6.5pt; }
+table.temporada th, table.temporada td { padding: 0.4mm 0.6mm; text-align: right; white-space: nowrap;
                                          border-bottom: 0.3pt solid #888; vertical-align: top; }
 table.temporada thead th { border-bottom: 1pt solid #000; text-align: center; vertical-align: bottom; }
 table.temporada td.texto { text-align: left; white-space: normal; }
 table.temporada td.ap { font-weight: bold; }
-table.temporada td.estrela { min-width: 26mm; }
-table.temporada td.local { text-align: left; }
+table.temporada td.estrela { min-width: 20mm; }
+table.temporada td.local { text-align: left; white-space: normal; max-width: 24mm; }
 table.temporada tr.noite th { text-align: left; font-weight: bold; border-top: 1pt solid #000;
                               border-bottom: 0.6pt solid #000; padding-top: 1.2mm; }
 table.temporada tr.contato.r td, table.temporada tr.nota td { border-bottom: 0.6pt solid #000; }
@@ -478,24 +478,48 @@ void HtmlWriter::end() {
       return;
     }
   }
-  // A page per month, the index in the output.
+  // A page per month, the index in the output; a month over the limit in
+  // parts of whole nights ("2027-03-1", "2027-03-2", ...).
   std::vector<std::pair<std::string, std::size_t>> months;
-  std::size_t first = 0;
-  for (std::size_t i = 0; i <= page.events.size(); ++i) {
-    std::string month = i < page.events.size() ? page.events[i].night.substr(0, 7) : "";
-    if (i > first && (i == page.events.size() || month != page.events[first].night.substr(0, 7))) {
-      PageView part = page;
-      part.events.assign(page.events.begin() + static_cast<long>(first),
-                         page.events.begin() + static_cast<long>(i));
-      std::string name = page.events[first].night.substr(0, 7);
-      part.period = "noites de " + name + " (de " + page.period + ")";
-      std::ostringstream text;
-      writeHtmlPage(text, part);
-      companion::writeFileAtomically(monthPagePath(style_.outputPath, name), text.str(),
-                                     style_.overwrite);
-      months.emplace_back(name, i - first);
-      first = i;
+  auto monthOf = [&](std::size_t i) { return page.events[i].night.substr(0, 7); };
+  auto pageOf = [&](std::size_t from, std::size_t to, const std::string& name) {
+    PageView part = page;
+    part.events.assign(page.events.begin() + static_cast<long>(from),
+                       page.events.begin() + static_cast<long>(to));
+    part.period = "noites de " + name + " (de " + page.period + ")";
+    std::ostringstream text;
+    writeHtmlPage(text, part);
+    return text.str();
+  };
+  for (std::size_t first = 0; first < page.events.size();) {
+    std::size_t last = first;
+    while (last < page.events.size() && monthOf(last) == monthOf(first)) {
+      ++last;
     }
+    std::string month = monthOf(first);
+    std::string text = pageOf(first, last, month);
+    // A tenth to spare: the parts end with whole nights.
+    std::size_t parts = (text.size() * 10 + kPageLimitBytes * 9 - 1) / (kPageLimitBytes * 9);
+    if (parts <= 1) {
+      companion::writeFileAtomically(monthPagePath(style_.outputPath, month), text,
+                                     style_.overwrite);
+      months.emplace_back(month, last - first);
+    } else {
+      // About equal shares of the month's events, each ending with a night.
+      std::size_t from = first;
+      for (std::size_t k = 1; k <= parts && from < last; ++k) {
+        std::size_t to = k == parts ? last : first + (last - first) * k / parts;
+        while (to < last && to > from && page.events[to].night == page.events[to - 1].night) {
+          ++to;
+        }
+        std::string name = month + "-" + std::to_string(k);
+        companion::writeFileAtomically(monthPagePath(style_.outputPath, name),
+                                       pageOf(from, to, name), style_.overwrite);
+        months.emplace_back(name, to - from);
+        from = to;
+      }
+    }
+    first = last;
   }
   writeMonthIndex(out_, page, months);
 }

@@ -107,7 +107,9 @@ void writeHtml(std::ostream& out, const std::vector<OccultationEvent>& events,
 /// them after the table, so it holds them all until end(). With
 /// `style.byMonth`, or when the page would pass kPageLimitBytes and has a
 /// file, each month (by the night's evening) goes to its own page
-/// (monthPagePath) and `out` gets an index of them.
+/// (monthPagePath) and `out` gets an index of them; a month whose page
+/// would pass the limit goes in parts of whole nights, about equal, that
+/// keep under it ("2027-03-1", "2027-03-2", ...).
 std::unique_ptr<EventWriter> htmlWriter(std::ostream& out, const PageStyle& style = {});
 
 }  // namespace ocultacoes::eventos

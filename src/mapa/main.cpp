@@ -17,8 +17,10 @@
 #include "companion/sites_csv.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/ephemeris_error.hpp"
+#include "ephemeris/limb_data.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "mapa/ephemeris_sky.hpp"
+#include "mapa/graze_profile.hpp"
 #include "mapa/graze_sheet.hpp"
 #include "mapa/map_area.hpp"
 #include "mapa/path_document.hpp"
@@ -26,6 +28,10 @@
 #include "mapa/path_writers.hpp"
 #include "mapa/sheet_writers.hpp"
 #include "mapa/svg_map.hpp"
+#include "sky/angles.hpp"
+#include "sky/calendar.hpp"
+#include "sky/moon_orientation.hpp"
+#include "sky/sky_geometry.hpp"
 
 using namespace ocultacoes;
 
@@ -72,6 +78,42 @@ std::string noLineInRegion(const std::vector<mapa::PathSegment>& segments, const
     }
   }
   return text;
+}
+
+/// The graze profile of the limit nearest `latitude` at `longitude`, as
+/// SVG: the Moon's face asked of the ephemeris at the graze's middle.
+std::string grazeProfileText(const companion::EventInput& event, double latitude, double longitude,
+                             double heightMetres, const std::vector<mapa::MapSite>& sites) {
+  if (!event.day) {
+    throw companion::Failure(
+        "--formato perfil: a data do evento é necessária (--data ou a data do título)", 2);
+  }
+  ephemeris::Ephemeris eph;
+  const double dayJd = sky::julianDay(*event.day);
+  const ElementSet& e = event.elements;
+  mapa::GrazeSkyAt skyAt = [&](const companion::GeoSite& site, double ut) {
+    double jdUt = dayJd + ut / 24;
+    double jdTt = jdUt + e.deltaT / 86400;
+    ObserverSite obs = companion::toObserverSite(site);
+    sky::Vec3 siteKm =
+        ephemeris::kEarthRadiusKm * sky::siteVector(obs.rhoCosPhi, obs.rhoSinPhi,
+                                                    eph.siderealTimeDeg(jdUt) + site.longitudeEast);
+    sky::Vec3 moon = eph.moonKm(jdTt);
+    sky::Vec3 topo = moon - siteKm;
+    sky::MoonOrientation face =
+        sky::moonOrientation(topo, jdTt, eph.obliquityDeg(jdTt), eph.nutationLongitudeDeg(jdTt));
+    return mapa::GrazeSky{face.librationLongitudeDeg, face.librationLatitudeDeg,
+                          face.axisPositionAngleDeg, norm(topo),
+                          sky::brightLimbPositionAngle(moon, eph.sunKm(jdTt), siteKm)};
+  };
+  std::vector<companion::GeoSite> stations;
+  for (const mapa::MapSite& s : sites) stations.push_back(s.site);
+  std::optional<mapa::GrazeProfile> profile = mapa::grazeProfile(
+      e, ephemeris::builtInLimbGrid(), skyAt, latitude, longitude, heightMetres, stations);
+  if (!profile) {
+    throw companion::Failure("--formato perfil: nenhum limite da faixa nessa longitude", 1);
+  }
+  return mapa::grazeProfileSvg(*profile, event.title);
 }
 
 bool isSheet(const std::string& format) {
@@ -174,9 +216,12 @@ int main(int argc, char** argv) {
   app.add_option("--formato", format,
                  "geojson, kml, svg, csv, gpx, ou a folha de expedição: folha (texto), folha-csv,\n"
                  "folha-json, folha-html (padrão: pela extensão de --saida, .geojson ou .json,\n"
-                 ".kml, .svg, .csv, .gpx; senão geojson; outra extensão é recusada)")
+                 ".kml, .svg, .csv, .gpx; senão geojson; outra extensão é recusada); perfil: o\n"
+                 "perfil do limbo real ao longo do limite mais próximo de --centro (ou do centro\n"
+                 "de --regiao, ou da média dos --locais), em SVG, com a sequência de D e R de\n"
+                 "cada local e o histograma de eventos por faixa de 0,1 km")
       ->check(CLI::IsMember({"geojson", "kml", "svg", "csv", "gpx", "folha", "folha-csv",
-                             "folha-json", "folha-html"}));
+                             "folha-json", "folha-html", "perfil"}));
   app.add_option("--altitude", heights,
                  "Altitude do observador acima do nível do mar, metros (padrão: 0); várias\n"
                  "(--altitude 0,800 ou repetida) dão um conjunto de linhas por altitude\n"
@@ -237,7 +282,8 @@ int main(int argc, char** argv) {
                                       {"folha", {}},
                                       {"folha-csv", {}},
                                       {"folha-json", {}},
-                                      {"folha-html", {}}});
+                                      {"folha-html", {}},
+                                      {"perfil", {}}});
     std::optional<mapa::GeoBox> area;
     if (!regionText.empty()) {
       std::string error;
@@ -303,7 +349,27 @@ int main(int argc, char** argv) {
                    "no GeoJSON e no KML (ou use ocultacoes-locais)\n";
     }
     companion::OutputTarget out = companion::OutputTarget::open(outputPath, overwrite);
-    if (isSheet(format)) {
+    if (format == "perfil") {
+      double latitude = 0, longitude = 0;
+      if (area) {
+        latitude = (area->south + area->north) / 2;
+        longitude = (area->west + area->east) / 2;
+        if (!centreText.empty()) {
+          companion::SiteParse c = companion::parseSiteText(centreText);
+          latitude = c.site->latitude;
+          longitude = c.site->longitudeEast;
+        }
+      } else if (!document.sites.empty()) {
+        for (const mapa::MapSite& s : document.sites) {
+          latitude += s.site.latitude / static_cast<double>(document.sites.size());
+          longitude += s.site.longitudeEast / static_cast<double>(document.sites.size());
+        }
+      } else {
+        throw companion::Failure("--formato perfil: dê --centro, --regiao ou --locais", 2);
+      }
+      out.stream() << grazeProfileText(event, latitude, longitude, options.heightMetres,
+                                       document.sites);
+    } else if (isSheet(format)) {
       mapa::SheetOptions sheetOptions{
           sheetLimit(limitText, document), heights.front(),
           step->count() > 0 ? options.stepDeg : 0.01,

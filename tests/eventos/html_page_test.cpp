@@ -522,3 +522,53 @@ TEST(EventosHtmlPage, ASeasonSplitByMonthAndTheNightPage) {
 
 }  // namespace
 }  // namespace ocultacoes::eventos::testing
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+// Every column of the season's table on the A4 sheet: two named sites with
+// their local time (the widest table), printed by Chromium to PDF; every
+// word of the table's pages lies inside the page, and the last column (the
+// star's altitude) is there for every contact.
+TEST(EventosHtmlPage, EveryColumnFitsTheA4Width) {
+  std::string chromium = ocultacoes::testing::findChromium();
+  if (chromium.empty() || !have("pdftotext")) {
+    GTEST_SKIP() << "chromium or poppler-utils is not installed (scripts/setup browser)";
+  }
+  ScratchFolder scratch("eventos-a4");
+  fs::path work = scratch.path();
+  std::ofstream(work / "locais.csv")
+      << "nome,latitude,longitude,altitude,fuso\n"
+         "Observatório de São Paulo (cúpula leste),-23.55,-46.63,760,America/Sao_Paulo\n"
+         "Recife — Boa Viagem,-8.12,-34.90,5,America/Recife\n";
+  std::string page = (work / "temporada.html").string();
+  RunResult run = runEventos({"--locais", (work / "locais.csv").string(), "--de", "2027-03-01",
+                              "--ate", "2027-04-01", "--mag-max", "7", "--silencioso", "-o", page});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string pdf = (work / "temporada.pdf").string();
+  RunResult print = ocultacoes::testing::runChromium(
+      chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, work.string());
+  ASSERT_EQ(print.status, 0) << print.err;
+  RunResult words = ocultacoes::testing::runCommand({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
+  ASSERT_EQ(words.status, 0) << words.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(words.out, m, std::regex(R"re(<page width="([0-9.]+)")re")));
+  double pageWidth = std::stod(m[1]);
+  EXPECT_NEAR(pageWidth, 595.3, 1);
+  std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+  int count = 0;
+  double rightmost = 0;
+  for (auto it = std::sregex_iterator(words.out.begin(), words.out.end(), word);
+       it != std::sregex_iterator(); ++it, ++count) {
+    EXPECT_GE(std::stod((*it)[1]), 0) << (*it)[3];
+    rightmost = std::max(rightmost, std::stod((*it)[2]));
+  }
+  EXPECT_GT(count, 200);
+  // Within the right margin of 12 mm (34 pt), with a point to spare.
+  EXPECT_LE(rightmost, pageWidth - 33) << rightmost;
+  EXPECT_NE(words.out.find(">★</word>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing

@@ -275,10 +275,9 @@ TEST(MapaErrors, BadInputAndUsage) {
     RunResult r = mapa({event("ELN26JAN"), "-o", wrong});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("nenhum formato tem a extensão"), std::string::npos) << r.err;
-    EXPECT_NE(
-        r.err.find(
-            "--formato geojson, kml, svg, csv, gpx, folha, folha-csv, folha-json ou folha-html"),
-        std::string::npos)
+    EXPECT_NE(r.err.find("--formato geojson, kml, svg, csv, gpx, folha, folha-csv, folha-json, "
+                         "folha-html ou perfil"),
+              std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(wrong));
     // Said outright, the format wins over the name.
