@@ -286,7 +286,7 @@ GrazeSheet makeGrazeSheet(const PathDocument& document, const SheetOptions& opti
                                   mid.positionAngle,
                                   s->brightLimbPa,
                                   sky::limbAt(mid.positionAngle, s->brightLimbPa),
-                                  std::nullopt};
+                                  star.colourBV};
           sheet.heading.visibility =
               sky::estimateContact(contact, star.magnitude, sky::telescopeOf(options.apertureMm));
         }

@@ -82,11 +82,12 @@ struct SheetStation {
 
 /// The star as the heading gives it.
 struct SheetStar {
-  std::string name;          // as the document names it
-  std::string identifiers;   // catalogue numbers and notes ("HIP ..., SAO ..."), may be empty
-  double magnitude;          // visual, NaN when unknown
-  std::string spectralType;  // may be empty
-  std::string doubleStar;    // double star data, empty when none known
+  std::string name;                // as the document names it
+  std::string identifiers;         // catalogue numbers and notes ("HIP ..., SAO ..."), may be empty
+  double magnitude;                // visual, NaN when unknown
+  std::string spectralType;        // may be empty
+  std::string doubleStar;          // double star data, empty when none known
+  std::optional<double> colourBV;  // B - V, magnitudes, for the visibility estimate
 };
 
 /// The heading of the sheet: the event and the graze as a whole.

@@ -122,11 +122,35 @@ bool isSheet(const std::string& format) {
 
 // The star of the heading, from the built-in catalogue when it knows the name.
 mapa::SheetStar sheetStar(const std::string& name) {
-  mapa::SheetStar star{name, {}, std::nan(""), {}, {}};
+  mapa::SheetStar star{name, {}, std::nan(""), {}, {}, std::nullopt};
   try {
-    if (const ephemeris::StarRecord* s = ephemeris::StarCatalogue::builtIn().find(name)) {
+    // "Alcyone (eta Tau)": the whole, else the name, else the designation.
+    const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
+    const ephemeris::StarRecord* s = catalogue.find(name);
+    std::size_t open = name.find(" (");
+    if (s == nullptr && open != std::string::npos && name.back() == ')') {
+      s = catalogue.find(name.substr(0, open));
+      if (s == nullptr) {
+        s = catalogue.find(name.substr(open + 2, name.size() - open - 3));
+      }
+    }
+    if (s != nullptr) {
       star.identifiers = ephemeris::identifiersText(*s);
       star.magnitude = s->magnitude;
+      star.spectralType = s->spectralType;
+      star.colourBV = s->bMinusV;
+      if (!s->wds.empty()) {
+        star.doubleStar = "WDS " + s->wds + (s->discoverer.empty() ? "" : " " + s->discoverer);
+        if (s->wdsRhoArcsec && s->wdsThetaDeg) {
+          star.doubleStar +=
+              fmt::format(", {:.1f}″ em AP {:.0f}°", *s->wdsRhoArcsec, *s->wdsThetaDeg);
+        }
+        if (s->wdsYear > 0) {
+          star.doubleStar += fmt::format(" ({})", s->wdsYear);
+        }
+      } else if (s->doubleStar) {
+        star.doubleStar = "sim";
+      }
     }
   } catch (const ephemeris::EphemerisError&) {
     // No catalogue: the heading has the name alone.
