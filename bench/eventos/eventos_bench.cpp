@@ -11,6 +11,7 @@
 
 #include "companion/iso_time.hpp"
 #include "ephemeris/ephemeris.hpp"
+#include "ephemeris/limb_data.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/eventos_run.hpp"
 #include "eventos/occultation_search.hpp"
@@ -86,7 +87,34 @@ void BM_VisibilityEstimate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_VisibilityEstimate);
+
+// A season as the command runs it: the built-in catalogue to magnitude 8,
+// one site, every event predicted; argument 1 adds the real limb at every
+// contact (the heights loaded before the timing, as the command loads them
+// once).
+void BM_SeasonPredicted(benchmark::State& state) {
+  ephemeris::Ephemeris eph;
+  std::vector<ephemeris::StarRecord> stars;
+  for (const ephemeris::StarRecord& s : ephemeris::StarCatalogue::builtIn().stars()) {
+    if (s.magnitude <= 8) stars.push_back(s);
+  }
+  std::vector<companion::GeoSite> sites = yearSites(1);
+  SearchRequest request{stars, sites, companion::julianDay({2027, 1, 1}),
+                        companion::julianDay({2027, 4, 1})};
+  if (state.range(0) == 1) request.limbGrid = &ephemeris::builtInLimbGrid();
+  std::size_t events = 0;
+  for (auto _ : state) {
+    std::size_t count = 0;
+    searchOccultations(
+        eph, request, [&](OccultationEvent&&) { ++count; }, {},
+        [](const OccultationEvent&) { return true; });
+    events = count;
+  }
+  state.counters["ocultacoes"] = static_cast<double>(events);
+}
+
 BENCHMARK(BM_OneSiteOneYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonPredicted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandSitesOneYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -137,6 +137,10 @@ class RecordSplitter {
 
 }  // namespace detail
 
+std::string lineMessage(std::string_view label, std::size_t line, std::string_view reason) {
+  return std::string(label) + ":" + std::to_string(line) + ": " + std::string(reason);
+}
+
 CsvRecordReader::CsvRecordReader(std::istream& in, std::string label, std::size_t maxBytes)
     : in_(&in),
       label_(std::move(label)),
@@ -269,9 +273,10 @@ std::optional<CsvRecordReader::Record> CsvRecordReader::next() {
       std::size_t skipped = 0;
       while (c != EOF && !isLineBreak(c)) {
         if (++skipped > kMaxCsvSkippedBytes) {
-          throw Failure(label_ + ", linha " + std::to_string(record.line) +
-                        ": registro sem fim de linha em mais de " +
-                        std::to_string(kMaxCsvSkippedBytes >> 20) + " MiB; a leitura parou");
+          throw Failure(lineMessage(label_, record.line,
+                                    "registro sem fim de linha em mais de " +
+                                        std::to_string(kMaxCsvSkippedBytes >> 20) +
+                                        " MiB; a leitura parou"));
         }
         c = get();
       }

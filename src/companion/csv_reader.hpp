@@ -24,6 +24,12 @@ inline constexpr std::size_t kMaxCsvRecordBytes = 64 * 1024;
 /// its end; past them the reading stops with a Failure.
 inline constexpr std::size_t kMaxCsvSkippedBytes = 64u << 20;
 
+/// The message of an error at one line of a table: "LABEL:LINE: reason",
+/// the one form of every table reader (as compilers write it, so that an
+/// editor can go to the line). `label` names the table: its path, or
+/// "(entrada)" for standard input.
+std::string lineMessage(std::string_view label, std::size_t line, std::string_view reason);
+
 /// A streaming reader of CSV records, the one the commands' tables share:
 /// RFC 4180 quoting (quoted fields may hold separators, doubled quotes and
 /// line breaks), LF, CR LF or CR-only line ends (old spreadsheet exports), a

@@ -35,9 +35,9 @@ SitesCsvReader::SitesCsvReader(std::istream& in, std::string label)
 
 void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
   const auto refuse = [&](const std::string& why) {
-    throw Failure(records_.label() + ":" + std::to_string(record.line) +
-                  ": cabeçalho não entendido: " + why +
-                  " (colunas: nome, latitude, longitude, altitude, fuso)");
+    throw Failure(lineMessage(records_.label(), record.line,
+                              "cabeçalho não entendido: " + why +
+                                  " (colunas: nome, latitude, longitude, altitude, fuso)"));
   };
   if (!record.error.empty()) refuse(record.error);
   column_.fill(-1);

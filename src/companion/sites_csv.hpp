@@ -57,6 +57,9 @@ class SitesCsvReader {
   /// The next row, or no value at the end of the input.
   std::optional<Row> next();
 
+  /// The table's name in messages: its path, or "(entrada)".
+  const std::string& label() const { return records_.label(); }
+
  private:
   std::optional<Row> nextRow();
   enum Column { kName, kLatitude, kLongitude, kHeight, kZone, kColumns };

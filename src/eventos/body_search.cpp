@@ -193,7 +193,20 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
       return ephemeris::bodyAxisFor(placeFromTrack(track, jd), *body,
                                     (1 / ephemeris::kEarthRadiusKm) * moon.at(jd), jd, siderealDeg);
     };
-    auto geometric = [&](double jd) { return screenAxis(jd, 0); };
+    // The screen's axis without its direction's angles: only the distance
+    // from the Earth's centre and what the outer cone takes.
+    const double bodyRadius = body->radiusKm / ephemeris::kEarthRadiusKm;
+    auto geometric = [&](double jd) {
+      Vec3 m = (1 / ephemeris::kEarthRadiusKm) * moon.at(jd);
+      Vec3 toBody = (1 / ephemeris::kEarthRadiusKm) * track.at(jd) - m;
+      BodyAxisPoint p;
+      p.separation = norm(toBody);
+      p.moonZ = dot(m, toBody) / p.separation;
+      p.bodyRadiusRadii = bodyRadius;
+      double across = dot(m, m) - p.moonZ * p.moonZ;
+      p.axis.x = std::sqrt(std::max(across, 0.0));  // the distance, on x alone
+      return p;
+    };
     for (double jc : conjunctionsWithin(geometric, searchFrom, searchTo, reach)) {
       ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(jc);
       // The sidereal time at the UT numerically equal to a TT instant,

@@ -220,8 +220,7 @@ std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::strin
   companion::CsvRecordReader records(in, std::string(label));
   std::size_t number = 0;
   auto fail = [&](const std::string& reason) {
-    throw companion::Failure(std::string(label) + ", linha " + std::to_string(number) + ": " +
-                             reason);
+    throw companion::Failure(companion::lineMessage(label, number, reason));
   };
   while (std::optional<companion::CsvRecordReader::Record> record = records.next()) {
     number = record->line;

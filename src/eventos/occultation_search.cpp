@@ -19,6 +19,7 @@
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
 #include "eventos/conjunction_search.hpp"
+#include "eventos/delivery_queue.hpp"
 #include "eventos/prediction.hpp"
 #include "eventos/sampled_track.hpp"
 #include "geometry/altitude.hpp"
@@ -187,134 +188,175 @@ struct SiteTerms {
   double rho;
 };
 
-/// The sites of `sites` that may see the conjunction (see searchOccultations).
-std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& moon,
-                                        const std::vector<SiteTerms>& sites, double largestRho) {
-  const Vec3 s = p.star;
-  double a = std::atan2(s.y, s.x);
-  double d = std::asin(std::clamp(s.z, -1.0, 1.0));
-  double sinD = std::sin(d);
-  double cosD = std::cos(d);
-  Vec3 east{-std::sin(a), std::cos(a), 0};
-  Vec3 north{-sinD * std::cos(a), -sinD * std::sin(a), cosD};
-  double tc = p.conjunction.julianDayTt;
-  auto plane = [&](double hours, double& x, double& y) {
-    Vec3 m = (1 / ephemeris::kEarthRadiusKm) * moon.at(tc + hours / 24);
-    x = dot(m, east);
-    y = dot(m, north);
-  };
-  double xm = 0, ym = 0, x0 = 0, y0 = 0, xp = 0, yp = 0;
-  plane(-kTrackNodeHours, xm, ym);
-  plane(0, x0, y0);
-  plane(kTrackNodeHours, xp, yp);
-  const double h = kTrackNodeHours;
-  double x1 = (xp - xm) / (2 * h), y1 = (yp - ym) / (2 * h);
-  double x2 = (xp - 2 * x0 + xm) / (2 * h * h), y2 = (yp - 2 * y0 + ym) / (2 * h * h);
-  auto axisAt = [&](double tau, double& x, double& y) {
-    x = x0 + tau * (x1 + tau * x2);
-    y = y0 + tau * (y1 + tau * y2);
-  };
-
-  const double speed = kMaxAxisSpeed / 24 + kSiteSpeedPerRho * largestRho;
-  const double between = speed * kSiteStepHours / 2;
-  const double threshold = ephemeris::kMoonRadius + kSiteMargin + between;
-  // The samples where the axis is near enough the Earth for any site, and
-  // one more either side.
-  const double bound = largestRho * kLargestScale + threshold + between;
-  constexpr int kMostSteps = 120;
-  auto outermost = [&](int direction) {
-    int k = 0;
-    while (std::abs(k) < kMostSteps) {
-      k += direction;
-      double x = 0, y = 0;
-      axisAt(k * kSiteStepHours, x, y);
-      if (std::hypot(x, y) > bound) {
-        break;
-      }
-    }
-    return k;
-  };
-  int kFirst = outermost(-1);
-  int kLast = outermost(+1);
-  std::size_t count = static_cast<std::size_t>(kLast - kFirst + 1);
-  std::vector<double> px(count), py(count), cosA(count), sinA(count);
-  // The Greenwich hour angle of the star, turning evenly: its cosine and
-  // sine by repeated rotation.
-  double angle0 = (p.siderealDeg + kSiderealDegPerHour * kFirst * kSiteStepHours) * kDegToRad - a;
-  double turn = kSiderealDegPerHour * kSiteStepHours * kDegToRad;
-  double c = std::cos(angle0), sn = std::sin(angle0);
-  const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
-  // Across the track: the axis stays in a band of this normal, and a site
-  // in a band of its own whatever the hour; bands apart by more than the
-  // threshold never meet.
-  double across = std::hypot(x1, y1);
-  double nx = across > 0 ? -y1 / across : 0;
-  double ny = across > 0 ? x1 / across : 1;
-  double axisLow = 1e300, axisHigh = -1e300;
-  for (std::size_t i = 0; i < count; ++i) {
-    double tau = (kFirst + static_cast<int>(i)) * kSiteStepHours;
-    axisAt(tau, px[i], py[i]);
-    double normal = nx * px[i] + ny * py[i];
-    axisLow = std::min(axisLow, normal);
-    axisHigh = std::max(axisHigh, normal);
-    cosA[i] = c;
-    sinA[i] = sn;
-    double nextC = c * cosTurn - sn * sinTurn;
-    sn = sn * cosTurn + c * sinTurn;
-    c = nextC;
+/// The test of the sites against one conjunction's track (see
+/// searchOccultations): the axis as a parabola in time on the plane of the
+/// star's unaberrated direction, sampled every kSiteStepHours while it is
+/// near enough the Earth for any site, with the star's Greenwich hour
+/// angle at each sample.
+class SiteReach {
+ public:
+  SiteReach(const Pending& p, const SampledTrack& moon, double largestRho)
+      : siderealDeg_(p.siderealDeg),
+        a_(std::atan2(p.star.y, p.star.x)),
+        sinD_(std::sin(std::asin(std::clamp(p.star.z, -1.0, 1.0)))),
+        cosD_(std::cos(std::asin(std::clamp(p.star.z, -1.0, 1.0)))),
+        speed_(kMaxAxisSpeed / 24 + kSiteSpeedPerRho * largestRho),
+        threshold_(ephemeris::kMoonRadius + kSiteMargin + speed_ * kSiteStepHours / 2),
+        fineThreshold_(ephemeris::kMoonRadius + kSiteMargin +
+                       speed_ * (kSiteStepHours / kFineSteps) / 2) {
+    fitAxis(p.conjunction.julianDayTt, moon);
+    sampleAxis(largestRho);
   }
-  const double sway = std::sqrt(nx * nx + ny * ny * sinD * sinD);
-  const double fineStep = kSiteStepHours / kFineSteps;
-  const double fineThreshold = ephemeris::kMoonRadius + kSiteMargin + speed * fineStep / 2;
-  // The site's distance from the axis at hours tau from the conjunction,
-  // less the altitude scale's push outward there.
-  auto distanceAt = [&](const SiteTerms& site, double tau) {
-    double x = 0, y = 0;
-    axisAt(tau, x, y);
-    double h = (p.siderealDeg + kSiderealDegPerHour * tau) * kDegToRad - a;
-    double cosH = std::cos(h) * site.cosLongitude + std::sin(h) * site.sinLongitude;
-    double sinH = std::sin(h) * site.cosLongitude - std::cos(h) * site.sinLongitude;
-    double xi = site.rhoCosPhi * sinH;
-    double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
-    double sine = std::clamp(site.sinLatitude * sinD + site.cosLatitude * cosD * cosH, -1.0, 1.0);
-    double push =
-        (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho * std::sqrt(1 - sine * sine);
-    return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
-  };
-  std::vector<std::uint32_t> reached;
-  for (std::size_t k = 0; k < sites.size(); ++k) {
-    const SiteTerms& site = sites[k];
-    double middle = ny * site.rhoSinPhi * cosD;
-    double swing = site.rhoCosPhi * sway;
-    if (middle - swing > axisHigh + threshold + kFarPush * site.rho ||
-        middle + swing < axisLow - threshold - kFarPush * site.rho) {
-      continue;
+
+  /// Whether the site may see the occultation: its band across the track
+  /// meets the axis's, and at a sample interval the site comes within the
+  /// threshold, looked at again kFineSteps times as often.
+  bool mayReach(const SiteTerms& site) const {
+    double middle = ny_ * site.rhoSinPhi * cosD_;
+    double swing = site.rhoCosPhi * sway_;
+    if (middle - swing > axisHigh_ + threshold_ + kFarPush * site.rho ||
+        middle + swing < axisLow_ - threshold_ - kFarPush * site.rho) {
+      return false;
     }
     double previous = 0;
     bool previousLow = false;
-    bool near = false;
-    for (std::size_t i = 0; i < count && !near; ++i) {
-      double cosH = cosA[i] * site.cosLongitude + sinA[i] * site.sinLongitude;
-      double sinH = sinA[i] * site.cosLongitude - cosA[i] * site.sinLongitude;
+    for (std::size_t i = 0; i < px_.size(); ++i) {
+      double cosH = cosA_[i] * site.cosLongitude + sinA_[i] * site.sinLongitude;
+      double sinH = sinA_[i] * site.cosLongitude - cosA_[i] * site.sinLongitude;
       double xi = site.rhoCosPhi * sinH;
-      double eta = site.rhoSinPhi * cosD - site.rhoCosPhi * sinD * cosH;
-      double q = std::sqrt((px[i] - xi) * (px[i] - xi) + (py[i] - eta) * (py[i] - eta));
-      bool low = site.sinLatitude * sinD + site.cosLatitude * cosD * cosH < kLowSine;
+      double eta = site.rhoSinPhi * cosD_ - site.rhoCosPhi * sinD_ * cosH;
+      double q = std::sqrt((px_[i] - xi) * (px_[i] - xi) + (py_[i] - eta) * (py_[i] - eta));
+      bool low = site.sinLatitude * sinD_ + site.cosLatitude * cosD_ * cosH < kLowSine;
       double push = low || previousLow ? kFarPush * site.rho : 0;
-      if (i > 0 && (previous + q) / 2 - push <= threshold) {
+      if (i > 0 && (previous + q) / 2 - push <= threshold_) {
         // A closer look at this interval.
-        double tau0 = (kFirst + static_cast<int>(i) - 1) * kSiteStepHours;
+        const double fineStep = kSiteStepHours / kFineSteps;
+        double tau0 = (kFirst_ + static_cast<int>(i) - 1) * kSiteStepHours;
         double before = distanceAt(site, tau0);
-        for (int f = 1; f <= kFineSteps && !near; ++f) {
+        for (int f = 1; f <= kFineSteps; ++f) {
           double after = distanceAt(site, tau0 + f * fineStep);
-          near = (before + after) / 2 <= fineThreshold;
+          if ((before + after) / 2 <= fineThreshold_) {
+            return true;
+          }
           before = after;
         }
       }
       previous = q;
       previousLow = low;
     }
-    if (near) {
+    return false;
+  }
+
+ private:
+  /// The parabola through the track at the conjunction and kTrackNodeHours
+  /// either side, on the plane (Earth radii, hours from the conjunction).
+  void fitAxis(double tc, const SampledTrack& moon) {
+    Vec3 east{-std::sin(a_), std::cos(a_), 0};
+    Vec3 north{-sinD_ * std::cos(a_), -sinD_ * std::sin(a_), cosD_};
+    auto plane = [&](double hours, double& x, double& y) {
+      Vec3 m = (1 / ephemeris::kEarthRadiusKm) * moon.at(tc + hours / 24);
+      x = dot(m, east);
+      y = dot(m, north);
+    };
+    double xm = 0, ym = 0, xp = 0, yp = 0;
+    plane(-kTrackNodeHours, xm, ym);
+    plane(0, x0_, y0_);
+    plane(kTrackNodeHours, xp, yp);
+    const double h = kTrackNodeHours;
+    x1_ = (xp - xm) / (2 * h), y1_ = (yp - ym) / (2 * h);
+    x2_ = (xp - 2 * x0_ + xm) / (2 * h * h), y2_ = (yp - 2 * y0_ + ym) / (2 * h * h);
+  }
+
+  void axisAt(double tau, double& x, double& y) const {
+    x = x0_ + tau * (x1_ + tau * x2_);
+    y = y0_ + tau * (y1_ + tau * y2_);
+  }
+
+  /// The samples where the axis is near enough the Earth for any site, and
+  /// one more either side; the hour angle's cosine and sine at each (by
+  /// repeated rotation: it turns evenly), and the band the axis keeps
+  /// across the track.
+  void sampleAxis(double largestRho) {
+    const double bound = largestRho * kLargestScale + threshold_ + speed_ * kSiteStepHours / 2;
+    constexpr int kMostSteps = 120;
+    auto outermost = [&](int direction) {
+      int k = 0;
+      while (std::abs(k) < kMostSteps) {
+        k += direction;
+        double x = 0, y = 0;
+        axisAt(k * kSiteStepHours, x, y);
+        if (std::hypot(x, y) > bound) {
+          break;
+        }
+      }
+      return k;
+    };
+    kFirst_ = outermost(-1);
+    int kLast = outermost(+1);
+    std::size_t count = static_cast<std::size_t>(kLast - kFirst_ + 1);
+    px_.resize(count), py_.resize(count), cosA_.resize(count), sinA_.resize(count);
+    double angle0 =
+        (siderealDeg_ + kSiderealDegPerHour * kFirst_ * kSiteStepHours) * kDegToRad - a_;
+    double turn = kSiderealDegPerHour * kSiteStepHours * kDegToRad;
+    double c = std::cos(angle0), sn = std::sin(angle0);
+    const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
+    // Across the track: the axis stays in a band of this normal, and a site
+    // in a band of its own whatever the hour; bands apart by more than the
+    // threshold never meet.
+    double across = std::hypot(x1_, y1_);
+    double nx = across > 0 ? -y1_ / across : 0;
+    ny_ = across > 0 ? x1_ / across : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      double tau = (kFirst_ + static_cast<int>(i)) * kSiteStepHours;
+      axisAt(tau, px_[i], py_[i]);
+      double normal = nx * px_[i] + ny_ * py_[i];
+      axisLow_ = std::min(axisLow_, normal);
+      axisHigh_ = std::max(axisHigh_, normal);
+      cosA_[i] = c;
+      sinA_[i] = sn;
+      double nextC = c * cosTurn - sn * sinTurn;
+      sn = sn * cosTurn + c * sinTurn;
+      c = nextC;
+    }
+    sway_ = std::sqrt(nx * nx + ny_ * ny_ * sinD_ * sinD_);
+  }
+
+  /// The site's distance from the axis at hours tau from the conjunction,
+  /// less the altitude scale's push outward there.
+  double distanceAt(const SiteTerms& site, double tau) const {
+    double x = 0, y = 0;
+    axisAt(tau, x, y);
+    double h = (siderealDeg_ + kSiderealDegPerHour * tau) * kDegToRad - a_;
+    double cosH = std::cos(h) * site.cosLongitude + std::sin(h) * site.sinLongitude;
+    double sinH = std::sin(h) * site.cosLongitude - std::cos(h) * site.sinLongitude;
+    double xi = site.rhoCosPhi * sinH;
+    double eta = site.rhoSinPhi * cosD_ - site.rhoCosPhi * sinD_ * cosH;
+    double sine = std::clamp(site.sinLatitude * sinD_ + site.cosLatitude * cosD_ * cosH, -1.0, 1.0);
+    double push =
+        (altitudeScale(std::asin(sine) * kRadToDeg) - 1) * site.rho * std::sqrt(1 - sine * sine);
+    return std::sqrt((x - xi) * (x - xi) + (y - eta) * (y - eta)) - push;
+  }
+
+  double siderealDeg_;    // Greenwich apparent sidereal time at the conjunction, degrees
+  double a_;              // the star's right ascension, radians
+  double sinD_, cosD_;    // of its declination
+  double speed_;          // largest speed of a site from the axis, Earth radii per hour
+  double threshold_;      // distance at a sample interval's middle that asks for a closer look
+  double fineThreshold_;  // the same for the closer look's intervals
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;  // the axis's parabola
+  int kFirst_ = 0;                                              // the first sample's step
+  std::vector<double> px_, py_, cosA_, sinA_;                   // at the samples
+  double ny_ = 1, sway_ = 0;
+  double axisLow_ = 1e300, axisHigh_ = -1e300;  // the axis's band across the track
+};
+
+/// The sites of `sites` that may see the conjunction (see searchOccultations).
+std::vector<std::uint32_t> sitesInReach(const Pending& p, const SampledTrack& moon,
+                                        const std::vector<SiteTerms>& sites, double largestRho) {
+  SiteReach test(p, moon, largestRho);
+  std::vector<std::uint32_t> reached;
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    if (test.mayReach(sites[k])) {
       reached.push_back(static_cast<std::uint32_t>(k));
     }
   }
@@ -358,33 +400,6 @@ void forEach(std::size_t count, int tasks, const Work& work) {
   }
 }
 
-/// An event waiting for its turn.
-struct Ordered {
-  double immersion;
-  std::size_t site;
-  std::size_t sequence;
-  OccultationEvent event;
-};
-
-/// Its place in the order, and where it is kept meanwhile.
-struct Turn {
-  double immersion;
-  std::size_t site;
-  std::size_t sequence;
-  std::size_t slot;
-};
-
-template <typename A, typename B>
-bool later(const A& a, const B& b) {
-  if (a.immersion != b.immersion) {
-    return a.immersion > b.immersion;
-  }
-  if (a.site != b.site) {
-    return a.site > b.site;
-  }
-  return a.sequence > b.sequence;
-}
-
 /// Values of the library at instants of a grid (whole hours, the Moon's
 /// samples), each got once while the search is near it. Nearby conjunctions
 /// share them: the fits of one hour ask for the same instants.
@@ -417,6 +432,349 @@ long long hourKey(double jd) {
   return std::llround(jd * 24);
 }
 
+/// Every value of the library the search keeps while it is near its
+/// instants: the frames and sidereal times of whole hours, the obliquity
+/// and nutation of the hours of T0, the sidereal time at the Moon's samples.
+struct LibraryCaches {
+  InstantCache<ephemeris::PlaceFrame> frames;
+  InstantCache<std::pair<double, double>> sidereal;  // (the hour's instant, its value)
+  InstantCache<double> obliquity;
+  InstantCache<double> nutation;
+  InstantCache<double> siderealAtSample;
+
+  /// Forgets every value made for an instant before `jd`.
+  void dropBefore(double jd) {
+    frames.dropBefore(jd);
+    sidereal.dropBefore(jd);
+    obliquity.dropBefore(jd);
+    nutation.dropBefore(jd);
+    siderealAtSample.dropBefore(jd);
+  }
+};
+
+/// The sites as the search takes them: for the core, for the test of the
+/// sites, and the largest distance of one from the Earth's centre (Earth
+/// radii, at least 1).
+struct SearchSites {
+  std::vector<ObserverSite> sites;
+  std::vector<SiteTerms> terms;
+  double largestRho = 1;
+};
+
+SearchSites searchSites(std::span<const companion::GeoSite> given) {
+  SearchSites out;
+  for (const companion::GeoSite& g : given) {
+    out.sites.push_back(companion::toObserverSite(g));
+    const ObserverSite& o = out.sites.back();
+    out.largestRho = std::max(out.largestRho, std::hypot(o.rhoCosPhi, o.rhoSinPhi));
+    double west = o.longitude * kDegToRad;
+    out.terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west),
+                         std::sin(o.latRad), std::cos(o.latRad),
+                         std::hypot(o.rhoCosPhi, o.rhoSinPhi)});
+  }
+  return out;
+}
+
+/// A star's names as the events give them.
+struct StarNames {
+  std::string plain, designation, label;
+};
+
+StarNames namesOf(const ephemeris::StarRecord& star) {
+  std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
+  std::string plain = star.name.empty() ? bayer : star.name;
+  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+}
+
+/// What the fit of one conjunction takes from the library, got on the
+/// search's thread (the library is not shared between threads).
+struct LibraryInputs {
+  const ephemeris::PlaceFrame* first = nullptr;
+  const ephemeris::PlaceFrame* last = nullptr;
+  double firstJd = 0, lastJd = 0;              // the instants the places are for, JD (TT)
+  double firstSidereal = 0, lastSidereal = 0;  // degrees, at those instants taken as UT
+  double deltaT = 0;                           // the elements' TT - UT, seconds
+  double obliquity = 0, nutation = 0;          // degrees, at the hour of T0 (nutation: 0 unasked)
+};
+
+/// A conjunction's events, each with its turn of delivery.
+struct TurnedEvent {
+  DeliveryTurn turn;
+  OccultationEvent event;
+};
+
+/// The search over the span, in the steps a reader follows: the sites and
+/// tracks prepared, the conjunctions of each piece of the screen taken in
+/// order of time, and each batch of them fitted and solved for the sites it
+/// may reach on the threads, its events handed on in order of immersion.
+class Search {
+ public:
+  Search(const ephemeris::Ephemeris& eph, const SearchRequest& request, const EventSink& sink,
+         const SearchProgress& progress, const EventPredicate& predict)
+      : eph_(eph),
+        request_(request),
+        sink_(sink),
+        progress_(progress),
+        predict_(predict),
+        sites_(searchSites(request.sites)),
+        fromTt_(request.fromJdUt + eph.deltaTSeconds(request.fromJdUt) / 86400),
+        toTt_(request.toJdUt + eph.deltaTSeconds(request.toJdUt) / 86400),
+        searchFrom_(fromTt_ - kConjunctionPadDays),
+        searchTo_(toTt_ + kConjunctionPadDays),
+        stars_(request.stars.begin(), request.stars.end()),
+        names_(stars_.size()),
+        named_(stars_.size(), false) {}
+
+  SearchSummary run() {
+    report(0, 0, "efemérides da Lua e do Sol");
+    // The caller's tracks when given (shared with another search), else
+    // sampled here.
+    if (request_.tracks == nullptr) {
+      ownTracks_.emplace(sampleTracks(eph_, request_.fromJdUt, request_.toJdUt));
+    }
+    const SearchTracks& tracks = request_.tracks != nullptr ? *request_.tracks : *ownTracks_;
+    moon_ = &tracks.moon;
+    sun_ = &tracks.sun;
+    double reach = kLargestScale * sites_.largestRho + ephemeris::kMoonRadius + kReachMargin;
+    ConjunctionScreen screen(*moon_, eph_, stars_, searchFrom_, searchTo_, reach);
+    const std::size_t batchSize =
+        kBatchPerTask * static_cast<std::size_t>(std::max(request_.tasks, 1));
+    for (std::size_t piece = 0; piece < screen.pieces(); ++piece) {
+      takeFound(screen, screen.search(piece));
+      // The conjunctions before the next piece's first are all known.
+      double laterFrom = screen.laterFrom(piece);
+      std::size_t ready = 0;
+      while (ready < pending_.size() && pending_[ready].conjunction.julianDayTt < laterFrom) {
+        ++ready;
+      }
+      for (std::size_t begin = 0; begin < ready; begin += batchSize) {
+        searchBatch(begin, std::min(ready, begin + batchSize), laterFrom);
+      }
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
+    }
+    deliverBefore(std::numeric_limits<double>::infinity());
+    return summary_;
+  }
+
+ private:
+  void report(std::size_t done, std::size_t total, const std::string& unit) const {
+    if (progress_) {
+      progress_(std::min(done, total), total, unit);
+    }
+  }
+
+  /// The Greenwich sidereal time at the UT of a TT instant, from its values
+  /// at the Moon's samples (it turns evenly between them but for the
+  /// equation of the equinoxes, which changes by microseconds in 6 hours).
+  double siderealAt(double jdTt) {
+    const SampledTrack& moon = *moon_;
+    double u = (jdTt - moon.origin()) / moon.stepDays();
+    double cell = std::floor(u);
+    auto value = [&](double k) {
+      return caches_.siderealAtSample.get(
+          std::llround(k), moon.origin() + moon.stepDays() * k,
+          [&](double jd) { return eph_.siderealTimeDeg(jd - eph_.deltaTSeconds(jd) / 86400); });
+    };
+    double a = value(cell);
+    double turned = value(cell + 1) - a;
+    double expected = kSiderealDegPerHour * 24 * moon.stepDays();
+    turned += 360 * std::round((expected - turned) / 360);
+    return a + (u - cell) * turned;
+  }
+
+  /// The conjunctions of a piece of the screen into those waiting, in
+  /// order of instant, then of finding.
+  void takeFound(const ConjunctionScreen& screen, const std::vector<Conjunction>& found) {
+    summary_.conjunctions += found.size();
+    std::vector<Pending> fresh;
+    for (const Conjunction& c : found) {
+      fresh.push_back(
+          {c, sequence_++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
+    }
+    std::vector<Pending> merged;
+    auto earlier = [](const Pending& a, const Pending& b) {
+      return a.conjunction.julianDayTt < b.conjunction.julianDayTt ||
+             (a.conjunction.julianDayTt == b.conjunction.julianDayTt && a.sequence < b.sequence);
+    };
+    std::merge(pending_.begin(), pending_.end(), fresh.begin(), fresh.end(),
+               std::back_inserter(merged), earlier);
+    pending_ = std::move(merged);
+  }
+
+  /// The conjunctions [begin, end) of those waiting: the sites each may
+  /// reach, its fit's inputs, then on the threads its elements and events;
+  /// the events held, and those that nothing later can precede delivered.
+  void searchBatch(std::size_t begin, std::size_t end, double laterFrom) {
+    std::size_t count = end - begin;
+    std::vector<std::vector<std::uint32_t>> reached(count);
+    forEach(count, request_.tasks, [&](std::size_t i) {
+      reached[i] = sitesInReach(pending_[begin + i], *moon_, sites_.terms, sites_.largestRho);
+    });
+    std::vector<LibraryInputs> inputs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!reached[i].empty()) {
+        inputs[i] = libraryInputs(pending_[begin + i].conjunction);
+        ++summary_.fitted;
+      }
+    }
+    std::vector<std::vector<TurnedEvent>> events(count);
+    std::vector<int> unsolved(count, 0);
+    forEach(count, request_.tasks, [&](std::size_t i) {
+      if (!reached[i].empty()) {
+        events[i] = conjunctionEvents(pending_[begin + i], reached[i], inputs[i], unsolved[i]);
+      }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      summary_.unsolved += unsolved[i];
+      for (TurnedEvent& e : events[i]) {
+        queue_.hold(e.turn, std::move(e.event));
+      }
+    }
+    // Every later conjunction comes at or after this instant.
+    double next = end < pending_.size() ? std::min(pending_[end].conjunction.julianDayTt, laterFrom)
+                                        : laterFrom;
+    deliverBefore(next - kOrderMarginDays);
+    double done = pending_[end - 1].conjunction.julianDayTt;
+    caches_.dropBefore(done - 1);
+    // The days of the span whose conjunctions are done.
+    auto days = [&](double jd) {
+      return static_cast<std::size_t>(std::max(0.0, jd - searchFrom_));
+    };
+    report(days(done), days(searchTo_), "dia");
+  }
+
+  void deliverBefore(double jdUt) {
+    summary_.events +=
+        queue_.deliverBefore(jdUt, [&](OccultationEvent&& e) { sink_(std::move(e)); });
+  }
+
+  /// What the fit of `c` takes from the library (and the star's names, made
+  /// the first time a site may see it), on the search's thread.
+  LibraryInputs libraryInputs(const Conjunction& c) {
+    if (!named_[c.star]) {
+      names_[c.star] = namesOf(stars_[c.star]);
+      named_[c.star] = true;
+    }
+    FitSpan span = fitSpanOf(c);
+    auto frame = [&](double jd) { return eph_.placeFrame(jd); };
+    // The sidereal time of an hour, carried to the instant asked for (they
+    // differ in the last bits at most).
+    auto turn = [&](double jd) {
+      const auto& [at, value] = caches_.sidereal.get(hourKey(jd), jd, [&](double j) {
+        return std::pair{j, eph_.siderealTimeDeg(j)};
+      });
+      return value + kSiderealDegPerHour * 24 * (jd - at);
+    };
+    ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
+    double t0Jd = epoch.jdDay + epoch.T0 / 24;
+    return {&caches_.frames.get(hourKey(span.firstJd), span.firstJd, frame),
+            &caches_.frames.get(hourKey(span.lastJd), span.lastJd, frame),
+            span.firstJd,
+            span.lastJd,
+            turn(span.firstJd),
+            turn(span.lastJd),
+            elementsDeltaT(eph_, c.julianDayTt),
+            caches_.obliquity.get(hourKey(t0Jd), t0Jd,
+                                  [&](double jd) { return eph_.obliquityDeg(jd); }),
+            predict_
+                ? caches_.nutation.get(hourKey(t0Jd), t0Jd,
+                                       [&](double jd) { return eph_.nutationLongitudeDeg(jd); })
+                : 0.0};
+  }
+
+  /// The elements of a conjunction and the events of the sites in reach
+  /// that see it within the span; `unsolved` counts the sites the core
+  /// could not solve. On a worker thread: reads only.
+  std::vector<TurnedEvent> conjunctionEvents(const Pending& p,
+                                             const std::vector<std::uint32_t>& reached,
+                                             const LibraryInputs& in, int& unsolved) const {
+    const Conjunction& c = p.conjunction;
+    const ephemeris::StarRecord& star = stars_[c.star];
+    FitInputs fitInputs{ephemeris::starPlace(star, *in.first), ephemeris::starPlace(star, *in.last),
+                        in.firstSidereal, in.lastSidereal, in.deltaT};
+    fitInputs.firstPlace.jdTt = in.firstJd;
+    fitInputs.lastPlace.jdTt = in.lastJd;
+    auto elements = std::make_shared<const ConjunctionElements>(
+        ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs), {}});
+    const TrackElements& fit = elements->fitted;
+    TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
+    std::vector<TurnedEvent> events;
+    for (std::uint32_t s : reached) {
+      LocalCircumstances lc = computeLocalCircumstances(fit.elements, sites_.sites[s]);
+      if (lc.outcome == LocalOutcome::NotOcculted) {
+        continue;
+      }
+      if (lc.outcome != LocalOutcome::Occulted) {
+        ++unsolved;
+        continue;
+      }
+      double immersionJd = fit.dateJd + lc.immersion.ut / 24;
+      if (immersionJd < request_.fromJdUt || immersionJd >= request_.toJdUt) {
+        continue;
+      }
+      OccultationEvent ev = assembleEvent(elements, s, lc, {in.obliquity, fit.star.raDeg}, sky);
+      double key = ev.immersion.julianDayUt;
+      events.push_back({{key, s, p.sequence}, std::move(ev)});
+    }
+    return events;
+  }
+
+  /// The event of site `s` of a conjunction whose elements are `elements`,
+  /// from the site's local circumstances `lc`: its contacts, the Moon's
+  /// phase at the maximum, and the prediction when asked for.
+  OccultationEvent assembleEvent(const std::shared_ptr<const ConjunctionElements>& elements,
+                                 std::uint32_t s, const LocalCircumstances& lc,
+                                 const SharedGeometry& shared, const TrackSky& sky) const {
+    const TrackElements& fit = elements->fitted;
+    const ElementSet& e = fit.elements;
+    const ObserverSite& site = sites_.sites[s];
+    const ephemeris::StarRecord& star = stars_[elements->star];
+    const StarNames& name = names_[elements->star];
+    OccultationEvent ev{};
+    ev.star = name.plain;
+    ev.designation = name.designation;
+    ev.starLabel = name.label;
+    ev.magnitude = star.magnitude;
+    ev.site = &request_.sites[s];
+    ev.conjunction = elements;
+    StarSeen seen{star.magnitude, star.bMinusV, request_.telescope};
+    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_, seen);
+    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_, seen);
+    double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
+    double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
+    Vec3 moonKm = moon_->at(maxJdTt);
+    Vec3 sunKm = sun_->at(maxJdTt);
+    Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
+    ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
+    ev.phase = phaseOf(moonKm, sunKm, shared.obliquityDeg);
+    ev.m = lc.m;
+    ev.durationSeconds = lc.durationHours * 3600;
+    if (predict_ && predict_(ev)) {
+      ev.prediction = predictEvent(sky, fit, star, *ev.site, lc, request_.limbGrid);
+    }
+    return ev;
+  }
+
+  const ephemeris::Ephemeris& eph_;
+  const SearchRequest& request_;
+  const EventSink& sink_;
+  const SearchProgress& progress_;
+  const EventPredicate& predict_;
+  SearchSites sites_;
+  double fromTt_, toTt_, searchFrom_, searchTo_;  // JD (TT): the span, and with the pad
+  std::vector<ephemeris::StarRecord> stars_;
+  std::vector<StarNames> names_;  // made on the search's thread, read on the workers
+  std::vector<bool> named_;
+  std::optional<SearchTracks> ownTracks_;
+  const SampledTrack* moon_ = nullptr;
+  const SampledTrack* sun_ = nullptr;
+  LibraryCaches caches_;
+  DeliveryQueue<OccultationEvent> queue_;
+  std::vector<Pending> pending_;  // sorted by instant, then order of finding
+  std::size_t sequence_ = 0;
+  SearchSummary summary_;
+};
+
 }  // namespace
 
 SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, double toJdUt) {
@@ -430,281 +788,7 @@ SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, doub
 SearchSummary searchOccultations(const ephemeris::Ephemeris& eph, const SearchRequest& request,
                                  const EventSink& sink, const SearchProgress& progress,
                                  const EventPredicate& predict) {
-  SearchSummary summary;
-  auto report = [&](std::size_t done, std::size_t total, const std::string& unit) {
-    if (progress) {
-      progress(std::min(done, total), total, unit);
-    }
-  };
-
-  std::vector<ObserverSite> sites;
-  std::vector<SiteTerms> terms;
-  double largestRho = 1;
-  for (const companion::GeoSite& g : request.sites) {
-    sites.push_back(companion::toObserverSite(g));
-    const ObserverSite& o = sites.back();
-    largestRho = std::max(largestRho, std::hypot(o.rhoCosPhi, o.rhoSinPhi));
-    double west = o.longitude * kDegToRad;
-    terms.push_back({o.rhoCosPhi, o.rhoSinPhi, std::cos(west), std::sin(west), std::sin(o.latRad),
-                     std::cos(o.latRad), std::hypot(o.rhoCosPhi, o.rhoSinPhi)});
-  }
-  double reach = kLargestScale * largestRho + ephemeris::kMoonRadius + kReachMargin;
-
-  double fromTt = request.fromJdUt + eph.deltaTSeconds(request.fromJdUt) / 86400;
-  double toTt = request.toJdUt + eph.deltaTSeconds(request.toJdUt) / 86400;
-  double searchFrom = fromTt - kConjunctionPadDays;
-  double searchTo = toTt + kConjunctionPadDays;
-
-  report(0, 0, "efemérides da Lua e do Sol");
-  std::optional<SearchTracks> ownTracks;
-  if (request.tracks == nullptr) {
-    ownTracks.emplace(sampleTracks(eph, request.fromJdUt, request.toJdUt));
-  }
-  const SearchTracks& tracks = request.tracks != nullptr ? *request.tracks : *ownTracks;
-  const SampledTrack& moon = tracks.moon;
-  const SampledTrack& sun = tracks.sun;
-
-  std::vector<ephemeris::StarRecord> stars(request.stars.begin(), request.stars.end());
-  ConjunctionScreen screen(moon, eph, stars, searchFrom, searchTo, reach);
-
-  struct Names {
-    std::string plain, designation, label;
-  };
-  // A star's names, made on this thread the first time a site may see it.
-  std::vector<Names> names(stars.size());
-  std::vector<bool> named(stars.size(), false);
-  auto nameStar = [&](std::size_t s) {
-    if (named[s]) {
-      return;
-    }
-    const ephemeris::StarRecord& star = stars[s];
-    std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
-    std::string plain = star.name.empty() ? bayer : star.name;
-    names[s] = {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
-    named[s] = true;
-  };
-
-  // The Greenwich sidereal time at the UT of a TT instant, from its values
-  // at the Moon's samples (it turns evenly between them but for the
-  // equation of the equinoxes, which changes by microseconds in 6 hours).
-  InstantCache<double> siderealAtSample;
-  auto siderealAt = [&](double jdTt) {
-    double u = (jdTt - moon.origin()) / moon.stepDays();
-    double cell = std::floor(u);
-    auto value = [&](double k) {
-      return siderealAtSample.get(
-          std::llround(k), moon.origin() + moon.stepDays() * k,
-          [&](double jd) { return eph.siderealTimeDeg(jd - eph.deltaTSeconds(jd) / 86400); });
-    };
-    double a = value(cell);
-    double turned = value(cell + 1) - a;
-    double expected = kSiderealDegPerHour * 24 * moon.stepDays();
-    turned += 360 * std::round((expected - turned) / 360);
-    return a + (u - cell) * turned;
-  };
-
-  InstantCache<ephemeris::PlaceFrame> frames;
-  InstantCache<std::pair<double, double>> sidereal;
-  InstantCache<double> obliquity;
-  InstantCache<double> nutation;
-  // The events not yet delivered: kept in slots, their turns in a heap
-  // (earliest on top), so that the heap moves only the small turns.
-  std::vector<OccultationEvent> kept;
-  std::vector<std::size_t> freeSlots;
-  std::vector<Turn> turns;
-  auto later = [](const Turn& a, const Turn& b) { return ocultacoes::eventos::later(a, b); };
-  bool emitted = false;
-  Turn last{0, 0, 0, 0};
-  auto emitBefore = [&](double jdUt) {
-    while (!turns.empty() && turns.front().immersion < jdUt) {
-      std::pop_heap(turns.begin(), turns.end(), later);
-      Turn next = turns.back();
-      turns.pop_back();
-      if (emitted && later(last, next)) {
-        throw std::logic_error("occultation found after a later one was delivered");
-      }
-      last = next;
-      emitted = true;
-      ++summary.events;
-      sink(std::move(kept[next.slot]));
-      kept[next.slot] = {};
-      freeSlots.push_back(next.slot);
-    }
-  };
-  auto hold = [&](Ordered&& o) {
-    std::size_t slot = kept.size();
-    if (freeSlots.empty()) {
-      kept.push_back(std::move(o.event));
-    } else {
-      slot = freeSlots.back();
-      freeSlots.pop_back();
-      kept[slot] = std::move(o.event);
-    }
-    turns.push_back({o.immersion, o.site, o.sequence, slot});
-    std::push_heap(turns.begin(), turns.end(), later);
-  };
-
-  std::vector<Pending> pending;  // sorted by instant, then star
-  std::size_t sequence = 0;
-  std::size_t batchSize = kBatchPerTask * static_cast<std::size_t>(std::max(request.tasks, 1));
-  for (std::size_t piece = 0; piece < screen.pieces(); ++piece) {
-    std::vector<Conjunction> found = screen.search(piece);
-    summary.conjunctions += found.size();
-    std::vector<Pending> fresh;
-    for (const Conjunction& c : found) {
-      fresh.push_back(
-          {c, sequence++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
-    }
-    std::vector<Pending> merged;
-    auto earlier = [](const Pending& a, const Pending& b) {
-      return a.conjunction.julianDayTt < b.conjunction.julianDayTt ||
-             (a.conjunction.julianDayTt == b.conjunction.julianDayTt && a.sequence < b.sequence);
-    };
-    std::merge(pending.begin(), pending.end(), fresh.begin(), fresh.end(),
-               std::back_inserter(merged), earlier);
-    pending = std::move(merged);
-
-    double laterFrom = screen.laterFrom(piece);
-    std::size_t ready = 0;
-    while (ready < pending.size() && pending[ready].conjunction.julianDayTt < laterFrom) {
-      ++ready;
-    }
-    for (std::size_t begin = 0; begin < ready; begin += batchSize) {
-      std::size_t end = std::min(ready, begin + batchSize);
-      std::size_t count = end - begin;
-      // The sites each conjunction may reach.
-      std::vector<std::vector<std::uint32_t>> reached(count);
-      forEach(count, request.tasks, [&](std::size_t i) {
-        reached[i] = sitesInReach(pending[begin + i], moon, terms, largestRho);
-      });
-      // What the fits take from the library, on this thread.
-      struct Inputs {
-        const ephemeris::PlaceFrame* first = nullptr;
-        const ephemeris::PlaceFrame* last = nullptr;
-        double firstJd = 0, lastJd = 0;  // the instants the places are for
-        double firstSidereal = 0, lastSidereal = 0, deltaT = 0, obliquity = 0, nutation = 0;
-      };
-      std::vector<Inputs> inputs(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (reached[i].empty()) {
-          continue;
-        }
-        const Conjunction& c = pending[begin + i].conjunction;
-        nameStar(c.star);
-        FitSpan span = fitSpanOf(c);
-        auto frame = [&](double jd) { return eph.placeFrame(jd); };
-        // The sidereal time of an hour, carried to the instant asked for
-        // (they differ in the last bits at most).
-        auto turn = [&](double jd) {
-          const auto& [at, value] = sidereal.get(hourKey(jd), jd, [&](double j) {
-            return std::pair{j, eph.siderealTimeDeg(j)};
-          });
-          return value + kSiderealDegPerHour * 24 * (jd - at);
-        };
-        ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(c.julianDayTt);
-        double t0Jd = epoch.jdDay + epoch.T0 / 24;
-        inputs[i] = {
-            &frames.get(hourKey(span.firstJd), span.firstJd, frame),
-            &frames.get(hourKey(span.lastJd), span.lastJd, frame),
-            span.firstJd,
-            span.lastJd,
-            turn(span.firstJd),
-            turn(span.lastJd),
-            elementsDeltaT(eph, c.julianDayTt),
-            obliquity.get(hourKey(t0Jd), t0Jd, [&](double jd) { return eph.obliquityDeg(jd); }),
-            predict ? nutation.get(hourKey(t0Jd), t0Jd,
-                                   [&](double jd) { return eph.nutationLongitudeDeg(jd); })
-                    : 0.0};
-        ++summary.fitted;
-      }
-      // The elements and the sites' local circumstances.
-      std::vector<std::vector<Ordered>> events(count);
-      std::vector<int> unsolved(count, 0);
-      forEach(count, request.tasks, [&](std::size_t i) {
-        if (reached[i].empty()) {
-          return;
-        }
-        const Pending& p = pending[begin + i];
-        const Conjunction& c = p.conjunction;
-        const ephemeris::StarRecord& star = stars[c.star];
-        FitInputs fitInputs{ephemeris::starPlace(star, *inputs[i].first),
-                            ephemeris::starPlace(star, *inputs[i].last), inputs[i].firstSidereal,
-                            inputs[i].lastSidereal, inputs[i].deltaT};
-        fitInputs.firstPlace.jdTt = inputs[i].firstJd;
-        fitInputs.lastPlace.jdTt = inputs[i].lastJd;
-        auto elements = std::make_shared<const ConjunctionElements>(
-            ConjunctionElements{c.star, elementsFromTrack(moon, eph, star, c, fitInputs), {}});
-        const TrackElements& fit = elements->fitted;
-        const ElementSet& e = fit.elements;
-        SharedGeometry shared{inputs[i].obliquity, fit.star.raDeg};
-        const Names& name = names[c.star];
-        TrackSky sky(moon, sun, e, fit.star.raDeg, inputs[i].obliquity, inputs[i].nutation);
-        for (std::uint32_t s : reached[i]) {
-          const ObserverSite& site = sites[s];
-          LocalCircumstances lc = computeLocalCircumstances(e, site);
-          if (lc.outcome == LocalOutcome::NotOcculted) {
-            continue;
-          }
-          if (lc.outcome != LocalOutcome::Occulted) {
-            ++unsolved[i];
-            continue;
-          }
-          double immersionJd = fit.dateJd + lc.immersion.ut / 24;
-          if (immersionJd < request.fromJdUt || immersionJd >= request.toJdUt) {
-            continue;
-          }
-          OccultationEvent ev{};
-          ev.star = name.plain;
-          ev.designation = name.designation;
-          ev.starLabel = name.label;
-          ev.magnitude = star.magnitude;
-          ev.site = &request.sites[s];
-          ev.conjunction = elements;
-          StarSeen seen{star.magnitude, star.bMinusV, request.telescope};
-          ev.immersion = viewContact(lc.immersion, fit, site, shared, moon, sun, seen);
-          ev.emersion = viewContact(lc.emersion, fit, site, shared, moon, sun, seen);
-          double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
-          double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
-          Vec3 moonKm = moon.at(maxJdTt);
-          Vec3 sunKm = sun.at(maxJdTt);
-          Vec3 siteKm = ephemeris::kEarthRadiusKm * siteVector(site.rhoCosPhi, site.rhoSinPhi, lst);
-          ev.illuminatedFraction = illuminatedFraction(phaseAngle(moonKm, sunKm, siteKm));
-          ev.phase = phaseOf(moonKm, sunKm, shared.obliquityDeg);
-          ev.m = lc.m;
-          ev.durationSeconds = lc.durationHours * 3600;
-          if (predict && predict(ev)) {
-            ev.prediction = predictEvent(sky, fit, star, *ev.site, lc, request.limbGrid);
-          }
-          double key = ev.immersion.julianDayUt;
-          events[i].push_back({key, s, p.sequence, std::move(ev)});
-        }
-      });
-      for (std::size_t i = 0; i < count; ++i) {
-        summary.unsolved += unsolved[i];
-        for (Ordered& o : events[i]) {
-          hold(std::move(o));
-        }
-      }
-      // Every later conjunction comes at or after this instant.
-      double next = end < pending.size() ? std::min(pending[end].conjunction.julianDayTt, laterFrom)
-                                         : laterFrom;
-      emitBefore(next - kOrderMarginDays);
-      double reached_ = pending[end - 1].conjunction.julianDayTt;
-      frames.dropBefore(reached_ - 1);
-      sidereal.dropBefore(reached_ - 1);
-      obliquity.dropBefore(reached_ - 1);
-      nutation.dropBefore(reached_ - 1);
-      siderealAtSample.dropBefore(reached_ - 1);
-      // The days of the span whose conjunctions are done.
-      auto days = [&](double jd) {
-        return static_cast<std::size_t>(std::max(0.0, jd - searchFrom));
-      };
-      report(days(reached_), days(searchTo), "dia");
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(ready));
-  }
-  emitBefore(std::numeric_limits<double>::infinity());
-  return summary;
+  return Search(eph, request, sink, progress, predict).run();
 }
 
 }  // namespace ocultacoes::eventos

@@ -397,7 +397,7 @@ void writeSheetText(std::ostream& out, const json& records) {
   }
 }
 
-void writeSheetHtml(std::ostream& out, const json& records) {
+void writeSheetHtml(std::ostream& out, const json& records, const std::string& profileSvg) {
   const json& f = records["folha"];
   using companion::xmlEscape;
   fmt::print(
@@ -447,6 +447,15 @@ void writeSheetHtml(std::ostream& out, const json& records) {
            "dela, a máxima aproximação da estrela ao limbo em segundos de arco e a distância ao "
            "limite em metros.</p>\n";
     table(stationColumns(), records["estacoes"], "estacoes");
+  }
+  if (!profileSvg.empty()) {
+    out << "<h2>Perfil do limbo</h2>\n<div class=\"perfil\" style=\"page-break-inside: "
+           "avoid;\">\n";
+    // The picture inline, scaled to the page's width.
+    std::string svg = profileSvg;
+    std::size_t open = svg.find("<svg ");
+    if (open != std::string::npos) svg.insert(open + 5, "style=\"width: 100%; height: auto;\" ");
+    out << svg << "</div>\n";
   }
   out << "</body></html>\n";
 }

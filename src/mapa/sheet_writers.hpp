@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "mapa/graze_sheet.hpp"
 
@@ -30,6 +31,8 @@ void writeSheetCsv(std::ostream& out, const nlohmann::json& records);
 void writeSheetText(std::ostream& out, const nlohmann::json& records);
 
 /// `--formato folha-html`: a page that prints on A4.
-void writeSheetHtml(std::ostream& out, const nlohmann::json& records);
+/// With `profileSvg` (an SVG picture, the graze profile) the page ends with it.
+void writeSheetHtml(std::ostream& out, const nlohmann::json& records,
+                    const std::string& profileSvg = {});
 
 }  // namespace ocultacoes::mapa

@@ -83,36 +83,33 @@ TEST(CatalogueCsv, BadLinesStopTheReadingWithTheirLineNumber) {
   } cases[] = {
       {"", "cat.csv: catálogo vazio (falta o cabeçalho)"},
       {header, "cat.csv: catálogo sem estrelas"},
-      {"nome,ar,magnitude\n" + good, "cat.csv, linha 1: falta a coluna \"dec\" no cabeçalho"},
-      {"nome,ar,ar,dec,magnitude\n", "cat.csv, linha 1: coluna repetida no cabeçalho: ar"},
+      {"nome,ar,magnitude\n" + good, "cat.csv:1: falta a coluna \"dec\" no cabeçalho"},
+      {"nome,ar,ar,dec,magnitude\n", "cat.csv:1: coluna repetida no cabeçalho: ar"},
       {header + good + "Spica,13:25:11.6,-11:09:40.8,-42.35\n",
-       "cat.csv, linha 3: esperados 8 campos, encontrados 4"},
-      {header + "Spica,25:00:00,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
-      {header + "Spica,360,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
-      {header + "Spica,13:25:11 E,-11,0,0,0,0,1\n", "cat.csv, linha 2: ascensão reta inválida"},
-      {header + "Spica,201.3,-91,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
-      {header + "Spica,201.3,11 S,0,0,0,0,1\n", "cat.csv, linha 2: declinação inválida"},
+       "cat.csv:3: esperados 8 campos, encontrados 4"},
+      {header + "Spica,25:00:00,-11,0,0,0,0,1\n", "cat.csv:2: ascensão reta inválida"},
+      {header + "Spica,360,-11,0,0,0,0,1\n", "cat.csv:2: ascensão reta inválida"},
+      {header + "Spica,13:25:11 E,-11,0,0,0,0,1\n", "cat.csv:2: ascensão reta inválida"},
+      {header + "Spica,201.3,-91,0,0,0,0,1\n", "cat.csv:2: declinação inválida"},
+      {header + "Spica,201.3,11 S,0,0,0,0,1\n", "cat.csv:2: declinação inválida"},
       {header + "Spica,201.3,-11,abc,0,0,0,1\n",
-       "cat.csv, linha 2: valor inválido de movimento próprio em AR"},
-      {header + "Spica,201.3,-11,0,0,nan,0,1\n",
-       "cat.csv, linha 2: valor inválido de paralaxe (mas)"},
-      {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv, linha 2: paralaxe negativa"},
-      {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv, linha 2: valor inválido de magnitude"},
-      {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: nome vazio"},
+       "cat.csv:2: valor inválido de movimento próprio em AR"},
+      {header + "Spica,201.3,-11,0,0,nan,0,1\n", "cat.csv:2: valor inválido de paralaxe (mas)"},
+      {header + "Spica,201.3,-11,0,0,-2,0,1\n", "cat.csv:2: paralaxe negativa"},
+      {header + "Spica,201.3,-11,0,0,0,0,\n", "cat.csv:2: valor inválido de magnitude"},
+      {header + ",201.3,-11,0,0,0,0,1\n", "cat.csv:2: nome vazio"},
       {header + good + "\"Bad\xff\xfe\",201.3,-11,0,0,0,0,1\n",
-       "cat.csv, linha 3: nome não é UTF-8 válido"},
+       "cat.csv:3: nome não é UTF-8 válido"},
       {header + "\"A\xc3" + std::string(200, '\x80') + "\",201.3,-11,0,0,0,0,1\n",
-       "cat.csv, linha 2: nome não é UTF-8 válido"},
-      {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv, linha 2: aspas não fechadas"},
-      {header + "Spica,201.3,-11,0,0,5000,0,1\n", "cat.csv, linha 2: paralaxe de 5000 mas"},
-      {header + "Spica,201.3,-11,0,0,0,-9000,1\n",
-       "cat.csv, linha 2: velocidade radial de -9000 km/s"},
-      {header + "Spica,201.3,-11,30000,0,0,0,1\n",
-       "cat.csv, linha 2: movimento próprio de 30000 mas/ano"},
+       "cat.csv:2: nome não é UTF-8 válido"},
+      {header + "\"Spica,201.3,-11,0,0,0,0,1\n", "cat.csv:2: aspas não fechadas"},
+      {header + "Spica,201.3,-11,0,0,5000,0,1\n", "cat.csv:2: paralaxe de 5000 mas"},
+      {header + "Spica,201.3,-11,0,0,0,-9000,1\n", "cat.csv:2: velocidade radial de -9000 km/s"},
+      {header + "Spica,201.3,-11,30000,0,0,0,1\n", "cat.csv:2: movimento próprio de 30000 mas/ano"},
       {header + std::string(70000, 'x') + ",201.3,-11,0,0,0,0,1\n",
-       "cat.csv, linha 2: registro longo demais"},
+       "cat.csv:2: registro longo demais"},
       {header + "# a comment\n\n" + "Spica,201.3,-11,0,0,0,0,1e2\n",
-       "cat.csv, linha 4: valor inválido de magnitude"},
+       "cat.csv:4: valor inválido de magnitude"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -146,7 +143,7 @@ TEST(CatalogueCsv, AnEndlessInputIsRefusedWithoutReadingItAll) {
     readCatalogueCsv(in, "/dev/zero");
     FAIL() << "read an endless catalogue";
   } catch (const companion::Failure& f) {
-    EXPECT_EQ(std::string(f.what()), "/dev/zero, linha 1: registro longo demais (mais de 64 KiB)");
+    EXPECT_EQ(std::string(f.what()), "/dev/zero:1: registro longo demais (mais de 64 KiB)");
   }
   EXPECT_LT(zeros.served, 1u << 20);
 
@@ -166,7 +163,7 @@ TEST(CatalogueCsv, AnEndlessInputIsRefusedWithoutReadingItAll) {
     FAIL() << "read an endless catalogue";
   } catch (const companion::Failure& f) {
     EXPECT_EQ(std::string(f.what()),
-              "cat.csv, linha 2: registro sem fim de linha em mais de 64 MiB; a leitura parou");
+              "cat.csv:2: registro sem fim de linha em mais de 64 MiB; a leitura parou");
   }
   EXPECT_LT(tail.served, 80u << 20);
 }

@@ -137,6 +137,14 @@ TEST(GrazeProfile, TheCommandDrawsTheProfileWithEachStationsEvents) {
   // A, 1 km inside the limit, sees the star go and come back.
   EXPECT_NE(r.out.find("<title>D 05:1"), std::string::npos);
   EXPECT_NE(r.out.find("<title>R 05:1"), std::string::npos);
+  // The expedition sheet to print ends with the same picture.
+  testing::RunResult sheet = testing::runCommand(
+      {OCULTACOES_MAPA, event, "--formato", "folha-html", "--locais", "-"}, sites);
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  std::size_t heading = sheet.out.find("<h2>Perfil do limbo</h2>");
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_NE(sheet.out.find("class=\"limbo-real\"", heading), std::string::npos);
+  EXPECT_LT(heading, sheet.out.rfind("</body></html>"));
   testing::RunResult nowhere = testing::runCommand({OCULTACOES_MAPA, event, "--formato", "perfil"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_NE(nowhere.err.find("--centro, --regiao ou --locais"), std::string::npos) << nowhere.err;
