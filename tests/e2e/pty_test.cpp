@@ -442,15 +442,17 @@ TEST(ClosedOutput, AFullDiskIsSaidOnStandardError) {
   int in[2];
   int err[2];
   ASSERT_TRUE(full >= 0 && ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0);
+  // The answers go into the pipe before the program starts (they are small
+  // enough for its buffer): the program stops at its first prompt, and a
+  // write after that would meet a closed pipe.
+  const std::string input = "eln26jan\n0\nX\n7 0 0\n0 0 0\n0\nN\n";
+  [[maybe_unused]] ssize_t wrote = ::write(in[1], input.data(), input.size());
+  ::close(in[1]);
   const pid_t pid =
       startProcess({OCULTACOES_BINARY}, {.directory = examplesDir()}, in[0], full, err[1]);
   ::close(in[0]);
   ::close(full);
   ::close(err[1]);
-  const std::string input = "eln26jan\n0\nX\n7 0 0\n0 0 0\n0\nN\n";
-  // Small enough for the pipe's buffer.
-  [[maybe_unused]] ssize_t wrote = ::write(in[1], input.data(), input.size());
-  ::close(in[1]);
   std::string errors = readToEnd(err[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
