@@ -45,7 +45,7 @@ void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
     const std::string key = headerKey(record.fields[i]);
     if (key.empty()) continue;
     int found = -1;
-    for (int c = 0; c < kColumns && found < 0; ++c) {
+    for (int c = 0; c < ColumnCount && found < 0; ++c) {
       const auto& names = namesOf(c);
       if (std::find(names.begin(), names.end(), key) != names.end()) found = c;
     }
@@ -53,12 +53,12 @@ void SitesCsvReader::readHeader(const CsvRecordReader::Record& record) {
     if (column_[found] >= 0) refuse("coluna repetida \"" + record.fields[i] + "\"");
     column_[found] = static_cast<int>(i);
   }
-  for (int c : {kName, kLatitude, kLongitude}) {
+  for (int c : {NameColumn, LatitudeColumn, LongitudeColumn}) {
     if (column_[c] < 0) refuse("falta a coluna \"" + std::string(namesOf(c).front()) + "\"");
   }
   fieldCount_ = record.fields.size();
-  requiredFields_ = static_cast<std::size_t>(
-                        std::max({column_[kName], column_[kLatitude], column_[kLongitude]})) +
+  requiredFields_ = static_cast<std::size_t>(std::max(
+                        {column_[NameColumn], column_[LatitudeColumn], column_[LongitudeColumn]})) +
                     1;
 }
 
@@ -105,10 +105,11 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
   const auto field = [&](int column) -> std::string {
     const int i = column_[column];
     if (i < 0 || static_cast<std::size_t>(i) >= f.size()) return {};
-    return column != kName && column != kZone && records_.decimalCommas() ? decimalPoint(f[i])
-                                                                          : f[i];
+    return column != NameColumn && column != ZoneColumn && records_.decimalCommas()
+               ? decimalPoint(f[i])
+               : f[i];
   };
-  std::string name = field(kName);
+  std::string name = field(NameColumn);
   if (name.empty()) {
     row.error = "nome vazio";
     return row;
@@ -117,24 +118,24 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
     row.error = "nome não é UTF-8 válido";
     return row;
   }
-  const AngleParse latitude = parseAngle(field(kLatitude), AngleKind::Latitude);
+  const AngleParse latitude = parseAngle(field(LatitudeColumn), AngleKind::Latitude);
   if (!latitude.degrees) {
     row.error = latitude.error;
     return row;
   }
-  const AngleParse longitude = parseAngle(field(kLongitude), AngleKind::Longitude);
+  const AngleParse longitude = parseAngle(field(LongitudeColumn), AngleKind::Longitude);
   if (!longitude.degrees) {
     row.error = longitude.error;
     return row;
   }
   std::string heightError;
-  const std::string heightText = field(kHeight);
+  const std::string heightText = field(HeightColumn);
   const std::optional<double> height = parseHeightMetres(heightText, &heightError);
   if (!height) {
     row.error = heightError;
     return row;
   }
-  std::string zone = trimmed(field(kZone));
+  std::string zone = trimmed(field(ZoneColumn));
   if (!isUtf8(zone)) {
     row.error = "fuso não é UTF-8 válido";
     return row;

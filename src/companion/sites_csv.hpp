@@ -62,16 +62,23 @@ class SitesCsvReader {
 
  private:
   std::optional<Row> nextRow();
-  enum Column { kName, kLatitude, kLongitude, kHeight, kZone, kColumns };
+  enum Column {
+    NameColumn,
+    LatitudeColumn,
+    LongitudeColumn,
+    HeightColumn,
+    ZoneColumn,
+    ColumnCount
+  };
   Row site(const CsvRecordReader::Record& record) const;
   void readHeader(const CsvRecordReader::Record& record);
 
   std::unique_ptr<std::ifstream> file_;  // the file read when not standard input
   CsvRecordReader records_;
   bool first_ = true;
-  std::array<int, kColumns> column_{0, 1, 2, 3, 4};  // field index of each column, -1 none
-  std::size_t fieldCount_ = 5;                       // fields a record may have
-  std::size_t requiredFields_ = 3;                   // fields a record must have
+  std::array<int, ColumnCount> column_{0, 1, 2, 3, 4};  // field index of each column, -1 none
+  std::size_t fieldCount_ = 5;                          // fields a record may have
+  std::size_t requiredFields_ = 3;                      // fields a record must have
 };
 
 }  // namespace ocultacoes::companion

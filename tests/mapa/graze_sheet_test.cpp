@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/star_catalogue.hpp"
 #include "sky/vector3.hpp"
+#include "support/browser.hpp"
 #include "support/files.hpp"
 #include "support/map_checks.hpp"
 #include "support/process.hpp"
@@ -322,6 +325,52 @@ TEST(GrazeSheet, ASwappedCentreSaysWhereThePathIs) {
       << r.err;
   EXPECT_NE(r.err.find("quis dizer --centro -8.05,-34.9?"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(scratch.file("rasante.svg")));
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing
+
+namespace ocultacoes::testing {
+namespace {
+
+// The sheet's HTML printed by Chromium to an A4 PDF: every word within the
+// page's right margin, the last column of each table there.
+TEST(GrazeSheet, TheHtmlSheetPrintsOnA4) {
+  std::string chromium = findChromium();
+  if (chromium.empty() || access("/usr/bin/pdftotext", X_OK) != 0) {
+    GTEST_SKIP() << "chromium or poppler-utils is not installed (scripts/setup browser)";
+  }
+  ScratchFolder scratch("folha-a4");
+  writeText(scratch.file("equipe.csv"),
+            "nome,latitude,longitude,altitude\nAlto do Morro da Conceição,-8.0300,-34.9300,60\n"
+            "Boa Viagem,-8.0500,-34.9300,5\n");
+  RunResult html = sheet({"--passo", "0.002", "--locais", scratch.file("equipe.csv"), "--formato",
+                          "folha-html", "-o", scratch.file("folha.html")});
+  ASSERT_EQ(html.status, 0) << html.err;
+  std::string pdf = scratch.file("folha.pdf");
+  RunResult print =
+      runChromium(chromium, scratch.file("folha.html"),
+                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, scratch.path());
+  ASSERT_EQ(print.status, 0) << print.err;
+  RunResult words = runCommand({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
+  ASSERT_EQ(words.status, 0) << words.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(words.out, m, std::regex(R"re(<page width="([0-9.]+)")re")));
+  double pageWidth = std::stod(m[1]);
+  EXPECT_NEAR(pageWidth, 595.3, 1);
+  std::regex word(
+      R"re(<word xMin="[-0-9.]+" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+  double rightmost = 0;
+  int count = 0;
+  for (auto it = std::sregex_iterator(words.out.begin(), words.out.end(), word);
+       it != std::sregex_iterator(); ++it, ++count) {
+    rightmost = std::max(rightmost, std::stod((*it)[1]));
+  }
+  EXPECT_GT(count, 300);
+  EXPECT_LE(rightmost, pageWidth - 33);  // the 12 mm margin, a point to spare
+  EXPECT_NE(words.out.find(">100m</word>"), std::string::npos);
+  EXPECT_NE(words.out.find(">Aprox.</word>"), std::string::npos);
+  EXPECT_NE(words.out.find(">Conceição</word>"), std::string::npos);
 }
 
 }  // namespace
