@@ -99,7 +99,9 @@ std::string filterText(const ReportContext& c) {
 
 std::string marginText(double margin) {
   std::string text = fmt::format("{:+.1f}", margin);
-  if (text == "-0.0") text = "+0.0";
+  if (text == "-0.0") {
+    text = "+0.0";
+  }
   std::replace(text.begin(), text.end(), '.', ',');
   return text;
 }
@@ -558,8 +560,8 @@ const char* const kTableLegend[] = {
     "Limbo real: altura do limbo sobre a Lua lisa no AA de cada contato (km e segundos de arco, "
     "do relevo lunar) e a correção do instante em segundos (TU corrigido = TU + correção); mal "
     "condicionada num contato rasante.",
-    "Visibilidade de cada contato: 0 (não se vê) a 9 (fácil); mag. limite: a estrela mais fraca "
-    "que o telescópio mostra ali (céu, luz da Lua, limbo); folga: mag. limite menos V.",
+    ("Visibilidade de cada contato: 0 (não se vê) a 9 (fácil); mag. limite: a estrela mais fraca "
+     "que o telescópio mostra ali (céu, luz da Lua, limbo); folga: mag. limite menos V."),
 };
 }  // namespace
 

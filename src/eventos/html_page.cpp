@@ -319,10 +319,18 @@ void writeTableSection(std::ostream& out, const PageView& page) {
 
 /// The visibility code in words.
 const char* visibilityWords(int code) {
-  if (code <= 0) return "não se vê";
-  if (code <= 2) return "no limite do telescópio";
-  if (code <= 4) return "difícil";
-  if (code <= 6) return "boa";
+  if (code <= 0) {
+    return "não se vê";
+  }
+  if (code <= 2) {
+    return "no limite do telescópio";
+  }
+  if (code <= 4) {
+    return "difícil";
+  }
+  if (code <= 6) {
+    return "boa";
+  }
   return "fácil";
 }
 

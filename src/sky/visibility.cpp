@@ -120,7 +120,9 @@ double skyBrightness(double sunAltitudeDeg, double starAltitudeDeg) {
 }
 
 double moonlitSky(double illuminatedFraction, double moonAltitudeDeg, double starAltitudeDeg) {
-  if (moonAltitudeDeg < 0) return 0;
+  if (moonAltitudeDeg < 0) {
+    return 0;
+  }
   double a = phaseAngleOf(illuminatedFraction);
   double moon = std::pow(10.0, -0.4 * (3.84 + 0.026 * a + 4e-9 * std::pow(a, 4)));
   // The star is at the Moon: rho about a quarter of a degree, where the
@@ -153,7 +155,9 @@ double terminatorDistance(double positionAngleDeg, double brightLimbAngleDeg,
   double alpha = (positionAngleDeg - brightLimbAngleDeg) * kDegToRad;
   double px = std::cos(alpha);
   double py = std::sin(alpha);
-  if (px >= 0) return 0;
+  if (px >= 0) {
+    return 0;
+  }
   // The terminator in units of the radius, x toward the bright limb:
   // (b cos beta, sin beta), beta in [-90, 90] degrees, b = 1 - 2 f.
   double b = 1 - 2 * std::clamp(illuminatedFraction, 0.0, 1.0);
@@ -166,7 +170,9 @@ double terminatorDistance(double positionAngleDeg, double brightLimbAngleDeg,
   double step = kPi / kSamples;
   int best = 0;
   for (int i = 1; i <= kSamples; ++i) {
-    if (distance2(-kPi / 2 + i * step) < distance2(-kPi / 2 + best * step)) best = i;
+    if (distance2(-kPi / 2 + i * step) < distance2(-kPi / 2 + best * step)) {
+      best = i;
+    }
   }
   double lo = std::max(-kPi / 2, -kPi / 2 + (best - 1) * step);
   double hi = std::min(kPi / 2, -kPi / 2 + (best + 1) * step);
@@ -220,7 +226,9 @@ double skyLimit(double sunAltitudeDeg, double starAltitudeDeg, const Telescope& 
 }
 
 int visibilityCode(double margin) {
-  if (!(margin >= 0)) return 0;
+  if (!(margin >= 0)) {
+    return 0;
+  }
   return static_cast<int>(std::min(9.0, 1 + std::floor(2 * margin)));
 }
 
