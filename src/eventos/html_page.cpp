@@ -82,11 +82,13 @@ ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& 
   row.coefA = p.coefficientA;
   row.coefB = p.coefficientB;
   row.visibility = v.visibility;
+  row.observable = v.visibility.code > 0;
   return row;
 }
 
 DrawnContact drawnContact(const ContactRow& row) {
-  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU"};
+  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU",
+          row.observable};
 }
 
 }  // namespace
@@ -341,11 +343,12 @@ std::string contactSentence(const ContactRow& c) {
                           ? fmt::format(", a {:.0f}″ do terminador", v.terminatorDistanceArcsec)
                           : std::string(", no limbo iluminado");
   return fmt::format(
-      "<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°<br>visibilidade "
+      "<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°{}<br>visibilidade "
       "{}, {}: até a mag. {} (folga {}){}",
       c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
-      wholeDegrees(c.sunAltitude), v.code, visibilityWords(v.code),
-      commaText(v.limitingMagnitude, 1), marginText(v.margin), where);
+      wholeDegrees(c.sunAltitude),
+      c.observable ? (*c.observable ? " · <b>visível</b>" : " · não visível") : "", v.code,
+      visibilityWords(v.code), commaText(v.limitingMagnitude, 1), marginText(v.margin), where);
 }
 
 void writeDrawing(std::ostream& out, const EventView& e, std::size_t number, bool severalSites) {
