@@ -7,6 +7,7 @@
 #include "companion/coordinates.hpp"
 #include "eventos/prediction_record.hpp"
 #include "sky/sky_geometry.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -21,6 +22,7 @@ struct ContactView {
   double sunAltitude;       // true altitude of the Sun's centre, degrees
   Limb limb;                // dark or bright limb of the Moon
   double trueStarAltitude;  // true (geometric) altitude of the star, degrees
+  sky::ContactVisibility visibility = {};  // how faint a star the search's telescope shows there
 };
 
 struct ConjunctionElements;
@@ -50,7 +52,9 @@ struct OccultationEvent {
   std::string
       designation;        // Bayer designation ("alpha Leo"), empty when none or the same as `star`
   std::string starLabel;  // both together for reading ("Regulus (alpha Leo)")
-  double magnitude;       // visual magnitude
+  std::string greekStar;  // `star` with the Greek letter itself ("ψ Sgr"), for HTML
+  std::string greekDesignation;    // `designation` so written ("α Leo")
+  double magnitude;                // visual magnitude
   const companion::GeoSite* site;  // the site, in the search's list of sites
   std::shared_ptr<const ConjunctionElements> conjunction;  // its star's conjunction and elements
   ContactView immersion;                                   //

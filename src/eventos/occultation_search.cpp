@@ -18,6 +18,7 @@
 
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
+#include "eventos/companion_contacts.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "eventos/delivery_queue.hpp"
 #include "eventos/prediction.hpp"
@@ -108,9 +109,16 @@ double localSidereal(const ElementSet& e, double t, const ObserverSite& site, do
   return hourAngleDeg(e, site.longitude, t) + starRaDeg;
 }
 
+/// What a contact's visibility estimate takes of the star and the telescope.
+struct StarSeen {
+  double magnitude;                // V
+  std::optional<double> colourBV;  // B - V, none when unknown
+  const sky::Telescope& telescope;
+};
+
 ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const ObserverSite& site,
                         const SharedGeometry& shared, const SampledTrack& moon,
-                        const SampledTrack& sun) {
+                        const SampledTrack& sun, const StarSeen& star) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = localSidereal(e, at.t, site, shared.starRaDeg);
@@ -126,7 +134,11 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
+  sky::ContactSky contact =
+      sky::contactSkyOf(moonKm, sunKm, siteKm, site.latitude, lst, view.sunAltitude,
+                        view.starAltitude, at.positionAngle, star.colourBV);
+  view.limb = contact.limb;
+  view.visibility = sky::estimateContact(contact, star.magnitude, star.telescope);
   return view;
 }
 
@@ -464,15 +476,30 @@ SearchSites searchSites(std::span<const companion::GeoSite> given) {
   return out;
 }
 
-/// A star's names as the events give them.
+/// A star's names as the events give them: spelled, and with the Greek
+/// letters themselves.
 struct StarNames {
-  std::string plain, designation, label;
+  std::string plain, designation, label, greekPlain, greekDesignation;
 };
 
 StarNames namesOf(const ephemeris::StarRecord& star) {
   std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
+  std::string greek = star.designation.empty() ? "" : ephemeris::greekText(star.designation);
   std::string plain = star.name.empty() ? bayer : star.name;
-  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star),
+          star.name.empty() ? greek : star.name, bayer == plain ? "" : greek};
+}
+
+/// The components each Hipparcos number has among `stars` ("AB"): a pair
+/// the catalogue lists as two stars gets two events and no companion solved.
+std::unordered_map<int, std::string> componentsOf(const std::vector<ephemeris::StarRecord>& stars) {
+  std::unordered_map<int, std::string> out;
+  for (const ephemeris::StarRecord& s : stars) {
+    if (s.hip != 0 && !s.component.empty()) {
+      out[s.hip] += s.component;
+    }
+  }
+  return out;
 }
 
 /// What the fit of one conjunction takes from the library, got on the
@@ -512,7 +539,8 @@ class Search {
         searchTo_(toTt_ + kConjunctionPadDays),
         stars_(request.stars.begin(), request.stars.end()),
         names_(stars_.size()),
-        named_(stars_.size(), false) {}
+        named_(stars_.size(), false),
+        components_(componentsOf(stars_)) {}
 
   SearchSummary run() {
     report(0, 0, "efemérides da Lua e do Sol");
@@ -687,6 +715,7 @@ class Search {
         ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs), {}});
     const TrackElements& fit = elements->fitted;
     TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
+    std::optional<TrackElements> companionFit;  // made when an event first needs it
     std::vector<TurnedEvent> events;
     for (std::uint32_t s : reached) {
       LocalCircumstances lc = computeLocalCircumstances(fit.elements, sites_.sites[s]);
@@ -702,6 +731,11 @@ class Search {
         continue;
       }
       OccultationEvent ev = assembleEvent(elements, s, lc, {in.obliquity, fit.star.raDeg}, sky);
+      // A predicted event of a star with a number or a pair (the prediction
+      // carries them; an event without one has neither).
+      if (ev.prediction.hip != 0 || !ev.prediction.wds.empty()) {
+        companionStep(ev, c, fitInputs, in, companionFit, sites_.sites[s]);
+      }
       double key = ev.immersion.julianDayUt;
       events.push_back({{key, s, p.sequence}, std::move(ev)});
     }
@@ -723,11 +757,14 @@ class Search {
     ev.star = name.plain;
     ev.designation = name.designation;
     ev.starLabel = name.label;
+    ev.greekStar = name.greekPlain;
+    ev.greekDesignation = name.greekDesignation;
     ev.magnitude = star.magnitude;
     ev.site = &request_.sites[s];
     ev.conjunction = elements;
-    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_);
-    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_);
+    StarSeen seen{star.magnitude, star.bMinusV, request_.telescope};
+    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_, seen);
+    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_, seen);
     double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
     double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
     Vec3 moonKm = moon_->at(maxJdTt);
@@ -743,6 +780,33 @@ class Search {
     return ev;
   }
 
+  /// The other component of a pair the stars list twice, or the companion
+  /// of a double star within kCompanionMaxArcsec: its elements made once per
+  /// conjunction (in `companionFit`, from the primary's library inputs), its
+  /// contacts at the site against the primary's. For an event with its
+  /// prediction.
+  void companionStep(OccultationEvent& ev, const Conjunction& c, const FitInputs& fitInputs,
+                     const LibraryInputs& in, std::optional<TrackElements>& companionFit,
+                     const ObserverSite& site) const {
+    const ephemeris::StarRecord& star = stars_[c.star];
+    if (star.hip != 0 && !star.component.empty()) {
+      std::string others = components_.at(star.hip);
+      others.erase(std::remove(others.begin(), others.end(), star.component[0]), others.end());
+      ev.prediction.otherComponent = others;
+      if (!others.empty()) {
+        return;
+      }
+    }
+    if (!hasNearCompanion(star)) {
+      return;
+    }
+    if (!companionFit) {
+      companionFit = companionElements(*moon_, eph_, star, c, fitInputs, *in.first, *in.last);
+    }
+    ev.prediction.companion =
+        companionContacts(*companionFit, site, ev.immersion.julianDayUt, ev.emersion.julianDayUt);
+  }
+
   const ephemeris::Ephemeris& eph_;
   const SearchRequest& request_;
   const EventSink& sink_;
@@ -753,6 +817,7 @@ class Search {
   std::vector<ephemeris::StarRecord> stars_;
   std::vector<StarNames> names_;  // made on the search's thread, read on the workers
   std::vector<bool> named_;
+  std::unordered_map<int, std::string> components_;  // by Hipparcos number (componentsOf)
   std::optional<SearchTracks> ownTracks_;
   const SampledTrack* moon_ = nullptr;
   const SampledTrack* sun_ = nullptr;
