@@ -85,7 +85,8 @@ ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& 
 }
 
 DrawnContact drawnContact(const ContactRow& row) {
-  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU"};
+  return {row.positionAngle, row.limb, row.localTime ? *row.localTime : row.utSeconds + " TU",
+          row.observable};
 }
 
 }  // namespace
@@ -316,9 +317,10 @@ void writeTableSection(std::ostream& out, const PageView& page) {
 
 std::string contactSentence(const ContactRow& c) {
   std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
-  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°",
+  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°{}",
                      c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
-                     wholeDegrees(c.sunAltitude));
+                     wholeDegrees(c.sunAltitude),
+                     c.observable ? (*c.observable ? " · <b>visível</b>" : " · não visível") : "");
 }
 
 void writeDrawing(std::ostream& out, const EventView& e, std::size_t number, bool severalSites) {

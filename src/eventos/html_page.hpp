@@ -31,6 +31,7 @@ struct ContactRow {
   std::string cuspPole;                  // "N" or "S": the cusp nearer celestial north or south
   std::optional<double> coefA;           // minutes of time per degree of longitude (east)
   std::optional<double> coefB;           // minutes of time per degree of latitude (north)
+  std::optional<bool> observable = {};   // the telescope shows it, by the visibility estimate
 };
 
 /// One event of the page: its two table lines and its drawing.

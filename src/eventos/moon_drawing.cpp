@@ -110,6 +110,14 @@ std::string litPath(double k, double chi, FieldView field) {
   return d + "Z";
 }
 
+/// The dot's attribute of what the estimate says of the contact.
+std::string observableMark(const DrawnContact& c) {
+  if (!c.observable) {
+    return "";
+  }
+  return *c.observable ? " data-visivel=\"sim\"" : " data-visivel=\"nao\"";
+}
+
 /// The two lines of a contact's label, placed outside the limb at position
 /// angle `labelPa`, anchored away from the disc.
 std::string contactLabel(const char* letter, const DrawnContact& c, double labelPa,
@@ -124,7 +132,9 @@ std::string contactLabel(const char* letter, const DrawnContact& c, double label
       "<tspan font-weight=\"bold\">{}</tspan> {}</text>"
       "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" class=\"limbo\" "
       "font-size=\"8\">{}</text>",
-      p.x, first, anchor, letter, c.time, p.x, first + 10, anchor, limbWord(c.limb));
+      p.x, first, anchor, letter, c.time, p.x, first + 10, anchor,
+      std::string(limbWord(c.limb)) +
+          (c.observable ? (*c.observable ? " · visível" : " · não visível") : ""));
 }
 
 }  // namespace
@@ -220,13 +230,22 @@ std::string moonDrawingSvg(const MoonView& v) {
     }
   }
   s += fmt::format(
-      "<circle class=\"imersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
+      "<circle class=\"imersao\"{} cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#000\" "
       "stroke=\"#fff\" stroke-width=\"1\"/>",
-      d.x, d.y);
+      observableMark(v.immersion), d.x, d.y);
   s += fmt::format(
-      "<circle class=\"emersao\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#fff\" "
+      "<circle class=\"emersao\"{} cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" fill=\"#fff\" "
       "stroke=\"#000\" stroke-width=\"1.5\"/>",
-      r.x, r.y);
+      observableMark(v.emersion), r.x, r.y);
+  // A contact the telescope does not show: a dashed ring about its dot.
+  for (auto [contact, at] : {std::pair{&v.immersion, d}, std::pair{&v.emersion, r}}) {
+    if (contact->observable && !*contact->observable) {
+      s += fmt::format(
+          "<circle class=\"nao-visivel\" cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"7\" fill=\"none\" "
+          "stroke=\"#000\" stroke-width=\"1\" stroke-dasharray=\"2 2\"/>",
+          at.x, at.y);
+    }
+  }
 
   // Labels beside their points, turned away from the dashed path that
   // leaves the limb there; spread apart when the contacts are close

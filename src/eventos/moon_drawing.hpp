@@ -15,6 +15,7 @@ struct DrawnContact {
   double positionAngle;  // on the limb, degrees from north through east
   Limb limb;             // dark or bright limb
   std::string time;      // label beside the point, e.g. "21:14:05" (local) or "00:14:05 TU"
+  std::optional<bool> observable = {};  // by the visibility estimate; none: not estimated
 };
 
 /// The graze notice of an event near a limit line.
@@ -62,7 +63,9 @@ struct MoonView {
 /// +- 90 degrees. The star's path is the straight chord from the immersion
 /// point (class "imersao") to the emersion point (class "emersao"), drawn on
 /// past the limb and arrowed in the direction of motion, each point labelled
-/// D or R with its time and limb. A point at position angle p lies at
+/// D or R with its time and limb (and "visível" or "não visível" when the
+/// contact has an estimate: the dot of one the telescope does not show is
+/// ringed with dashes). A point at position angle p lies at
 /// (cx - R sin p, cy - R cos p) in the SVG's coordinates for the sky's view,
 /// (cx + R sin p, cy - R cos p) mirrored, (cx + R sin p, cy + R cos p)
 /// inverted.

@@ -572,3 +572,38 @@ TEST(EventosHtmlPage, EveryColumnFitsTheA4Width) {
 
 }  // namespace
 }  // namespace ocultacoes::eventos::testing
+
+namespace ocultacoes::eventos::testing {
+namespace {
+
+// The card tells the contact the telescope shows from the one it does not:
+// the words by each, a dashed ring about the hidden one's dot; nothing
+// when the contact has no estimate.
+TEST(EventosHtmlPage, TheDrawingMarksWhichContactIsObservable) {
+  MoonView v{0.60,
+             Phase::Waxing,
+             255,
+             {80, Limb::Dark, "21:14:05", true},
+             {250, Limb::Bright, "22:01:33", false},
+             30.0,
+             100.0,
+             std::nullopt};
+  std::string svg = moonDrawingSvg(v);
+  EXPECT_NE(svg.find("limbo escuro · visível"), std::string::npos);
+  EXPECT_NE(svg.find("limbo brilhante · não visível"), std::string::npos);
+  EXPECT_NE(svg.find("<circle class=\"imersao\" data-visivel=\"sim\""), std::string::npos);
+  EXPECT_NE(svg.find("<circle class=\"emersao\" data-visivel=\"nao\""), std::string::npos);
+  EXPECT_NEAR(number(svg, "<circle class=\"nao-visivel\"", "cx"),
+              number(svg, "<circle class=\"emersao\"", "cx"), 0.01);
+  EXPECT_NEAR(number(svg, "<circle class=\"nao-visivel\"", "cy"),
+              number(svg, "<circle class=\"emersao\"", "cy"), 0.01);
+  EXPECT_EQ(svg.find("nao-visivel", svg.find("nao-visivel") + 1), std::string::npos);
+  v.immersion.observable.reset();
+  v.emersion.observable.reset();
+  svg = moonDrawingSvg(v);
+  EXPECT_EQ(svg.find("visível"), std::string::npos);
+  EXPECT_EQ(svg.find("nao-visivel"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ocultacoes::eventos::testing
