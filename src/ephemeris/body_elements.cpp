@@ -78,15 +78,23 @@ BodyConjunction findBodyConjunction(const Ephemeris& eph, const BodyRecord& body
   }
   std::optional<double> best;
   for (std::size_t i = 1; i + 1 < distance.size(); ++i) {
-    if (!(distance[i] <= distance[i - 1] && distance[i] < distance[i + 1])) continue;
-    if (distance[i] >= 1e12) continue;
+    if (!(distance[i] <= distance[i - 1] && distance[i] < distance[i + 1])) {
+      continue;
+    }
+    if (distance[i] >= 1e12) {
+      continue;
+    }
     double centre = jdTtNear + (static_cast<double>(i) - count) * kStep;
     sky::GoldenBracket bracket =
         sky::goldenSection([&](double t) { return axisDistanceSquared(eph, body, t); },
                            centre - kStep, centre + kStep, 1e-8);  // about 1 ms
     double jd = (bracket.lo + bracket.hi) / 2;
-    if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) continue;
-    if (best && std::fabs(jd - jdTtNear) >= std::fabs(*best - jdTtNear)) continue;
+    if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) {
+      continue;
+    }
+    if (best && std::fabs(jd - jdTtNear) >= std::fabs(*best - jdTtNear)) {
+      continue;
+    }
     best = jd;
   }
   if (!best) {

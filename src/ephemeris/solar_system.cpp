@@ -47,7 +47,9 @@ std::string folded(std::string_view text) {
         continue;
       }
     }
-    if (c == ' ' || c == '\t') continue;
+    if (c == ' ' || c == '\t') {
+      continue;
+    }
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
   }
   return out;
@@ -59,7 +61,9 @@ const std::span<const BodyRecord> kBodies{kBodyTable};
 
 const BodyRecord* findBody(std::string_view typed) {
   std::string key = folded(typed);
-  if (key.empty()) return nullptr;
+  if (key.empty()) {
+    return nullptr;
+  }
   for (const BodyRecord& body : kBodies) {
     if (key == folded(body.name) || key == folded(body.english) || key == folded(body.fileName)) {
       return &body;
@@ -70,7 +74,9 @@ const BodyRecord* findBody(std::string_view typed) {
 
 const BodyRecord* bodyByNumber(int number) {
   for (const BodyRecord& body : kBodies) {
-    if (body.number == number) return &body;
+    if (body.number == number) {
+      return &body;
+    }
   }
   return nullptr;
 }

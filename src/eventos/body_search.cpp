@@ -34,10 +34,14 @@ constexpr double kPadDays = 0.25;
 /// Venus near the Earth), rounded up.
 constexpr double kAxisSpeedPerHour = 0.80;
 /// Largest push of a site outward by the core's altitude scale (as for the
-/// stars' search), and room for the interpolations and the minimum, Earth
-/// radii (64 km).
+/// stars' search), and room for the sampled places (within 70 arcseconds,
+/// 0.02 Earth radii at the Moon) and the minimum, Earth radii (255 km).
 constexpr double kLargestScale = 1.00027;
-constexpr double kReachMargin = 0.01;
+constexpr double kReachMargin = 0.04;
+/// A site whose m on the screen's elements is within this may see the
+/// occultation: 0.02 Earth radii of the sampled places is 0.075 of the
+/// shadow's radius, doubled.
+constexpr double kNearM = 1.15;
 /// The fit's samples lie within this of T0 (ElementFitOptions), hours.
 constexpr double kFitHalfSpanHours = 3;
 
@@ -109,7 +113,9 @@ std::vector<double> conjunctionsWithin(const Axis& axisAt, double from, double t
         sky::goldenSection(distanceSquared, runStart - kHourDays, runEnd + kHourDays, 1e-8);
     double at = (b.lo + b.hi) / 2;
     Sample there = sample(at);
-    if (there.distance <= there.bound) found.push_back(at);
+    if (there.distance <= there.bound) {
+      found.push_back(at);
+    }
     inRun = false;
   };
   int days = static_cast<int>(std::ceil(to - from));
@@ -121,7 +127,9 @@ std::vector<double> conjunctionsWithin(const Axis& axisAt, double from, double t
                    std::max(previousDay.bound, day.bound);
     previousDay = day;
     if (!dayNear) {
-      if (inRun) close(dayEnd - 1);
+      if (inRun) {
+        close(dayEnd - 1);
+      }
       continue;
     }
     double dayStart = dayEnd - 1;
@@ -135,11 +143,15 @@ std::vector<double> conjunctionsWithin(const Axis& axisAt, double from, double t
         runStart = jd - kHourDays;
         inRun = true;
       }
-      if (inRun && !near) close(jd - kHourDays);
+      if (inRun && !near) {
+        close(jd - kHourDays);
+      }
       previous = next;
     }
   }
-  if (inRun) close(from + days);
+  if (inRun) {
+    close(from + days);
+  }
   return found;
 }
 
@@ -150,10 +162,9 @@ double bodyStepDays(const BodyRecord& body) {
     case 2:  // Mercury
       return 4;
     case 3:  // Venus
-    case 4:  // Mars
-      return 8;
-    default:
       return 16;
+    default:
+      return 32;
   }
 }
 
@@ -164,7 +175,9 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
                                                      const EventPredicate& predict) {
   std::vector<OccultationEvent> events;
   std::vector<std::size_t> siteOf;  // the site's index of each event, for the order
-  if (request.bodies.empty() || request.sites.empty()) return events;
+  if (request.bodies.empty() || request.sites.empty()) {
+    return events;
+  }
 
   std::vector<ObserverSite> sites;
   double largestRho = 1;
@@ -239,15 +252,18 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         axis.raDeg = sky::normalisePositive(-t0.axis.muDeg);
         return TrackElements{fit.elements, fit.jdDay, fit.fitStart, fit.fitEnd, axis};
       };
-      // Which sites may see it, from the screen's places (within a few
-      // arcseconds: 0.05 of the shadow's radius is 90 km on the plane).
+      // Which sites may see it, from the screen's places.
       TrackElements rough = fitOf(screenAxis, ShadowKind::Outer);
       std::vector<std::size_t> near;
       for (std::size_t s = 0; s < sites.size(); ++s) {
         LocalCircumstances lc = computeLocalCircumstances(rough.elements, sites[s]);
-        if (std::isfinite(lc.m) && std::fabs(lc.m) <= 1.05) near.push_back(s);
+        if (std::isfinite(lc.m) && std::fabs(lc.m) <= kNearM) {
+          near.push_back(s);
+        }
       }
-      if (near.empty()) continue;
+      if (near.empty()) {
+        continue;
+      }
       // The exact places every hour of the fit, straight between them.
       std::vector<BodyPlace> hourly;
       for (double h = -kFitHalfSpanHours - 1; h <= kFitHalfSpanHours + 1; h += 1) {
@@ -268,9 +284,13 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
       for (std::size_t s : near) {
         const ObserverSite& site = sites[s];
         LocalCircumstances lc = computeLocalCircumstances(outer.elements, site);
-        if (lc.outcome != LocalOutcome::Occulted) continue;
+        if (lc.outcome != LocalOutcome::Occulted) {
+          continue;
+        }
         double c1 = outer.dateJd + lc.immersion.ut / 24;
-        if (c1 < request.fromJdUt || c1 >= request.toJdUt) continue;
+        if (c1 < request.fromJdUt || c1 >= request.toJdUt) {
+          continue;
+        }
         if (!inner) {
           inner = fitOf(exactAxis, ShadowKind::Inner);
           centre = fitOf(exactAxis, ShadowKind::Centre);
@@ -334,7 +354,9 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
   }
   // By C1, then by site.
   std::vector<std::size_t> order(events.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (events[a].immersion.julianDayUt != events[b].immersion.julianDayUt) {
       return events[a].immersion.julianDayUt < events[b].immersion.julianDayUt;
@@ -343,7 +365,9 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
   });
   std::vector<OccultationEvent> sorted;
   sorted.reserve(events.size());
-  for (std::size_t i : order) sorted.push_back(std::move(events[i]));
+  for (std::size_t i : order) {
+    sorted.push_back(std::move(events[i]));
+  }
   return sorted;
 }
 

@@ -24,27 +24,30 @@ struct BodySearchRequest {
   double toJdUt;    // end of the span (excluded)
 };
 
-/// The step at which a body's apparent place is sampled for the search,
-/// days: six-point interpolation then stays within 0.01 arcsecond of the
-/// ephemeris for every body (a test checks it against the library).
+/// The step at which a body's apparent place is sampled for the screen,
+/// days: over 2027-2036 six-point interpolation stays within 12 arcseconds
+/// of the library's place for Mercury (4 days), 54 for Venus (16), and 70
+/// for the others (32 days; Mars the worst, the asteroids within 45, the
+/// giant planets within 12). The elements are fitted on exact places.
 double bodyStepDays(const ephemeris::BodyRecord& body);
 
 /// Every occultation of the bodies seen from the sites whose first contact
 /// (C1) falls in the span, ordered by C1, then by the site's place in the
 /// list.
 ///
-/// For each body its apparent place is sampled (bodyStepDays) and the
-/// Earth's velocity every two days (for the aberration); with the Moon of
-/// `moon` (geocentric, light time, unaberrated, km, TT) the distance of the
-/// shadow axis from the Earth's centre is formed every hour, and every hour
-/// in which it may come within reach of the sites (it changes by less than
-/// 0.70 Earth radii an hour) is searched for its minimum. Each such
-/// conjunction gets three elements sets, one fit of the axis through the
-/// centres with the three cones of `ephemeris::shadowCone`: the centre's,
-/// the outer (C1, C4) and the inner (C2, C3). A site sees the occultation
-/// when the core finds contacts on the outer set; C2 and C3 come from the
-/// inner set when the disc is wholly covered there, the centre's contacts
-/// from the centre's set.
+/// For each body its apparent place is sampled (bodyStepDays); with the
+/// Moon of `moon` (geocentric, light time, unaberrated, km, TT) the
+/// distance of the shadow axis from the Earth's centre is formed every day,
+/// and every hour of the days where it may come within reach of the sites
+/// (it changes by less than 0.80 Earth radii an hour), and each run of such
+/// hours is searched for its minimum. A conjunction gets rough elements
+/// from those places, which tell the sites that may see it; only then are
+/// the exact places asked for, every hour of the fit, and the axis through
+/// the centres fitted with the three cones of `ephemeris::shadowCone`: the
+/// centre's, the outer (C1, C4) and the inner (C2, C3). A site sees the
+/// occultation when the core finds contacts on the outer set; C2 and C3
+/// come from the inner set when the disc is wholly covered there, the
+/// centre's contacts from the centre's set.
 ///
 /// Each event that `predict` (when given) accepts gets its prediction:
 /// C1 and C4 as the immersion's and the emersion's, C2 and C3 in the disc.

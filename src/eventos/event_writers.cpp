@@ -567,7 +567,9 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
     }
     if (!d.second) disc += "; ocultação parcial: o disco nunca fica todo coberto";
     notes.push_back(disc);
-    if (d.rings) notes.push_back(kRingsNote);
+    if (d.rings) {
+      notes.push_back(kRingsNote);
+    }
   }
   return notes;
 }

@@ -1,7 +1,9 @@
 #include "sky/limb_grid.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -81,6 +83,9 @@ LimbGrid::LimbGrid(std::uint32_t rowsPerDegree, double sphereRadiusKm, std::vect
       height += runs_[run].cells;
     }
   }
+  if (!heightBytes_.empty()) {
+    makeHighest();
+  }
 }
 
 LimbGrid LimbGrid::decode(std::string bytes) {
@@ -138,7 +143,68 @@ LimbGrid LimbGrid::decode(std::string bytes) {
   bytes.erase(0, heightsAt);
   bytes.resize(std::size_t{heightCount} * 2);
   grid.heightBytes_ = std::move(bytes);
+  grid.makeHighest();
   return grid;
+}
+
+namespace {
+constexpr int kCoarseRows = 360, kCoarseColumns = 720;  // half a degree
+std::size_t coarseIndex(double latitudeDeg, double longitudeDeg) {
+  int i = std::clamp(static_cast<int>(std::floor((90 - latitudeDeg) * 2)), 0, kCoarseRows - 1);
+  double turns = longitudeDeg / 360 - std::floor(longitudeDeg / 360);
+  int j = std::min(static_cast<int>(turns * kCoarseColumns), kCoarseColumns - 1);
+  return static_cast<std::size_t>(i) * kCoarseColumns + static_cast<std::size_t>(j);
+}
+}  // namespace
+
+void LimbGrid::makeHighest() {
+  std::vector<std::int16_t> cells(std::size_t{kCoarseRows} * kCoarseColumns, INT16_MIN);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    for (std::uint32_t k = 0; k < rows_[i].runCount; ++k) {
+      const GridRun& run = runs_[rows_[i].firstRun + k];
+      for (std::uint32_t c = 0; c < run.cells; ++c) {
+        std::int16_t& m =
+            cells[coarseIndex(rowLatitudeDeg(i), columnLongitudeDeg(i, run.firstColumn + c))];
+        m = std::max(m, height(run.firstHeight + c));
+      }
+    }
+  }
+  // Each coarse cell takes its neighbours' maxima too: a point's own grid
+  // cell may have its centre across the coarse cell's edge, by up to the
+  // widest grid cell of those latitudes along the row (wide near the poles).
+  std::vector<double> widest(kCoarseRows, 0);  // degrees of longitude
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    auto i = static_cast<int>(coarseIndex(rowLatitudeDeg(r), 0) / kCoarseColumns);
+    for (int di = -1; di <= 1; ++di) {
+      int ii = std::clamp(i + di, 0, kCoarseRows - 1);
+      widest[ii] = std::max(widest[ii], 360.0 / rows_[r].columns);
+    }
+  }
+  highest_.assign(cells.size(), INT16_MIN);
+  for (int i = 0; i < kCoarseRows; ++i) {
+    int reach = static_cast<int>(std::ceil(widest[i] * 2)) + 1;  // coarse columns either side
+    for (int j = 0; j < kCoarseColumns; ++j) {
+      std::int16_t m = INT16_MIN;
+      for (int di = -1; di <= 1; ++di) {
+        int ii = std::clamp(i + di, 0, kCoarseRows - 1);
+        if (2 * reach + 1 >= kCoarseColumns) {
+          for (int jj = 0; jj < kCoarseColumns; ++jj) {
+            m = std::max(m, cells[ii * kCoarseColumns + jj]);
+          }
+          continue;
+        }
+        for (int dj = -reach; dj <= reach; ++dj) {
+          int jj = (j + dj + kCoarseColumns) % kCoarseColumns;
+          m = std::max(m, cells[ii * kCoarseColumns + jj]);
+        }
+      }
+      highest_[static_cast<std::size_t>(i) * kCoarseColumns + j] = m;
+    }
+  }
+}
+
+std::int16_t LimbGrid::highestNear(double latitudeDeg, double longitudeDeg) const {
+  return highest_.empty() ? INT16_MAX : highest_[coarseIndex(latitudeDeg, longitudeDeg)];
 }
 
 bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const {

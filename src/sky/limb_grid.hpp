@@ -47,6 +47,11 @@ class LimbGrid {
   /// value, east positive); false when that cell holds no data.
   bool heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const;
 
+  /// At least the height of every cell that holds a point within half a
+  /// degree of the given one, metres (a coarse map of maxima, to skip the
+  /// points that cannot make the limb); -32768 where no cell holds data.
+  std::int16_t highestNear(double latitudeDeg, double longitudeDeg) const;
+
   double sphereRadiusKm() const { return sphereRadiusKm_; }
   std::uint32_t rowsPerDegree() const { return rowsPerDegree_; }
   const std::vector<GridRow>& rows() const { return rows_; }
@@ -66,7 +71,10 @@ class LimbGrid {
   double sphereRadiusKm_ = 0;
   std::vector<GridRow> rows_;
   std::vector<GridRun> runs_;
-  std::string heightBytes_;  // the heights, 16-bit little-endian, in run order
+  std::string heightBytes_;            // the heights, 16-bit little-endian, in run order
+  std::vector<std::int16_t> highest_;  // per half degree of latitude and longitude, see
+                                       // highestNear
+  void makeHighest();
 };
 
 }  // namespace ocultacoes::sky

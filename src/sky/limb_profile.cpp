@@ -32,25 +32,41 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
                     double smoothRadiusKm) {
   double aa = axisAngleDeg * kDeg;
   Vec3 u = std::cos(aa) * f.n + std::sin(aa) * f.east;
-  const double step = 0.5 / grid.rowsPerDegree() * kDeg;
+  const double step = kLimbStepRows / grid.rowsPerDegree() * kDeg;
   const int half = static_cast<int>(std::lround(kLimbWindowDeg * kDeg / step));
   const double r0 = grid.sphereRadiusKm();
+  // cos and sin of theta, turned by one step at a time; the largest tan
+  // alpha = r cos theta / (D - r sin theta) (D > r, so alpha follows it).
+  // The steps count from the sphere's own tangent point, asin(r0/D) in
+  // front of the centre's plane, so that a smooth Moon is met exactly.
+  const double cosStep = std::cos(step), sinStep = std::sin(step);
+  const double first = std::asin(r0 / distanceKm) - half * step;
+  double c = std::cos(first), s = std::sin(first);
   double best = -1;
   LimbHeight out{};
   for (int k = -half; k <= half; ++k) {
-    double theta = k * step;
-    Vec3 p = std::cos(theta) * u + std::sin(theta) * f.e;
+    Vec3 p = c * u + s * f.e;
     double latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
     double longitude = std::atan2(p.y, p.x) / kDeg;
     double h = 0;
-    if (!grid.heightAt(latitude, longitude, h)) continue;
-    double r = r0 + h / 1000;
-    double alpha = std::atan2(r * std::cos(theta), distanceKm - r * std::sin(theta));
-    if (alpha > best) {
-      best = alpha;
-      out.latitudeDeg = latitude;
-      out.longitudeDeg = longitude < 0 ? longitude + 360 : longitude;
+    // Skipped unless the highest terrain near the point could make the limb.
+    double rHighest = r0 + grid.highestNear(latitude, longitude) / 1000.0;
+    if (rHighest * c / (distanceKm - rHighest * s) > best &&
+        grid.heightAt(latitude, longitude, h)) {
+      double r = r0 + h / 1000;
+      double tangent = r * c / (distanceKm - r * s);
+      if (tangent > best) {
+        best = tangent;
+        out.latitudeDeg = latitude;
+        out.longitudeDeg = longitude < 0 ? longitude + 360 : longitude;
+      }
     }
+    double next = c * cosStep - s * sinStep;
+    s = s * cosStep + c * sinStep;
+    c = next;
+  }
+  if (best >= 0) {
+    best = std::atan(best);
   }
   double smooth = std::asin(smoothRadiusKm / distanceKm);
   out.covered = best >= 0;

@@ -29,6 +29,9 @@ inline constexpr double kPolarLatitudeDeg = 79;
 /// The terrain searched in front of and behind the limb plane (degrees of
 /// selenocentric arc).
 inline constexpr double kLimbWindowDeg = 4;
+/// The section's step, in grid rows: shorter than the 0.9 row a section
+/// runs through any cell whose centre lies within a quarter row of it.
+inline constexpr double kLimbStepRows = 0.7;
 
 /// The height of the Moon's limb at one axis angle, as an observer sees it.
 ///
@@ -44,8 +47,9 @@ inline constexpr double kLimbWindowDeg = 4;
 /// projected perpendicular to e, and e x n points to the sky's east, so
 /// the limb at AA lies in the half-plane of u = cos AA n + sin AA (e x n).
 /// Along the great circle p(theta) = cos theta u + sin theta e, theta from
-/// -kLimbWindowDeg (behind the limb plane) to +kLimbWindowDeg (toward the
-/// observer) in steps of half a grid row, a point of height h stands at
+/// kLimbWindowDeg behind the limb plane (theta0 = asin(R0/D), where a
+/// sphere of the grid's radius R0 has its limb) to kLimbWindowDeg in front
+/// of it, in steps of kLimbStepRows grid rows, a point of height h stands at
 /// r = R0 + h from the centre (R0 the grid's sphere) and appears at
 /// alpha = atan(r cos theta / (D - r sin theta)) from the Moon's centre; the
 /// limb is the largest alpha. Its height against the smooth Moon is

@@ -152,7 +152,14 @@ TEST(LimbProfile, MatchesABruteForceSearchOfTheGrid) {
                          std::sin(lat)};
           double pe = p[0] * e[0] + p[1] * e[1] + p[2] * e[2];
           double theta = std::asin(pe);
-          if (std::fabs(theta) > kLimbWindowDeg * kDeg) continue;
+          // The window the profile searches: about the plane where a sphere
+          // of the grid's radius has its limb.
+          double plane = std::asin(grid.sphereRadiusKm() / view.distanceKm);
+          // A cell at the window's edge may be met or not: it counts for
+          // the upper bound only.
+          double fromPlane = std::fabs(theta - plane);
+          if (fromPlane > kLimbWindowDeg * kDeg + cell) continue;
+          bool inside = fromPlane <= kLimbWindowDeg * kDeg - cell;
           double pn = p[0] * n[0] + p[1] * n[1] + p[2] * n[2];
           double pw = p[0] * east[0] + p[1] * east[1] + p[2] * east[2];
           double aa = std::atan2(pw, pn);
@@ -173,7 +180,7 @@ TEST(LimbProfile, MatchesABruteForceSearchOfTheGrid) {
           double highest = std::max(alphaAt(t0), alphaAt(t1));
           if (tangent > t0 && tangent < t1) highest = alphaAt(tangent);
           may[slot] = std::max(may[slot], highest);
-          if (off <= 0.25 * cell) {
+          if (off <= 0.25 * cell && inside) {
             sure[slot] = std::max(sure[slot], std::min(alphaAt(t0), alphaAt(t1)));
           }
         }

@@ -232,7 +232,7 @@ TEST(LocaisFormats, JsonHasTheCsvColumnsAndTheTableOneLinePerSite) {
 
 // The real limb at each contact, with the date: the same heights and
 // shifts as the search's prediction of that contact gives (the table kept
-// for Brasília's quarter: D -2.60 km -1.51" +21.2 s, R -2.46 km -1.43"
+// for Brasília's quarter: D -2.60 km -1.51" +21.2 s, R -2.46 km -1.42"
 // -20.1 s; the search takes the Moon from its own tracks), the corrected
 // instants that far from the smooth ones; nothing without contacts.
 TEST(LocaisFormats, EachContactCarriesTheRealLimbWithTheDate) {
@@ -246,10 +246,10 @@ TEST(LocaisFormats, EachContactCarriesTheRealLimbWithTheDate) {
   EXPECT_NEAR(b["imersao_limbo_arcsec"].get<double>(), -1.51, 0.006);
   EXPECT_NEAR(b["imersao_correcao_s"].get<double>(), 21.2, 0.06);
   EXPECT_NEAR(b["emersao_limbo_m"].get<double>(), -2460, 10);
-  EXPECT_NEAR(b["emersao_limbo_arcsec"].get<double>(), -1.43, 0.006);
+  EXPECT_NEAR(b["emersao_limbo_arcsec"].get<double>(), -1.42, 0.006);
   EXPECT_NEAR(b["emersao_correcao_s"].get<double>(), -20.1, 0.06);
   EXPECT_EQ(b["imersao_ut_corrigido"], "2026-01-02T01:39:09.6Z");  // 01:38:48.4 + 21.19 s
-  EXPECT_EQ(b["emersao_ut_corrigido"], "2026-01-02T01:56:39.4Z");  // 01:56:59.5 - 20.13 s
+  EXPECT_EQ(b["emersao_ut_corrigido"], "2026-01-02T01:56:39.5Z");  // 01:56:59.5 - 20.06 s
   EXPECT_EQ(b["imersao_correcao_mal_condicionada"], false);
   EXPECT_TRUE(rows[1]["imersao_limbo_m"].is_null());
 }
