@@ -130,8 +130,11 @@ TEST(LimbProfile, MatchesABruteForceSearchOfTheGrid) {
     LimbView view;
     double medianBracketKm;
   };
-  for (auto [view, bracketKm] : {Case{{0, 0, 384400}, 1}, Case{{5.3, -6.1, 370000}, 0.15},
-                                 Case{{-7.2, 4.4, 402000}, 0.15}}) {
+  for (const Case& testCase : {Case{{0, 0, 384400}, 1}, Case{{5.3, -6.1, 370000}, 0.15},
+                               Case{{-7.2, 4.4, 402000}, 0.15}}) {
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    const LimbView view = testCase.view;
+    const double bracketKm = testCase.medianBracketKm;
     double l = view.librationLongitudeDeg * kDeg, b = view.librationLatitudeDeg * kDeg;
     double e[3] = {std::cos(b) * std::cos(l), std::cos(b) * std::sin(l), std::sin(b)};
     double n[3] = {-e[2] * e[0], -e[2] * e[1], 1 - e[2] * e[2]};
