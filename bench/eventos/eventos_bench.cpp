@@ -15,6 +15,7 @@
 #include "ephemeris/star_catalogue.hpp"
 #include "eventos/eventos_run.hpp"
 #include "eventos/occultation_search.hpp"
+#include "sky/visibility.hpp"
 
 namespace {
 
@@ -64,6 +65,28 @@ void BM_OneSiteOneYear(benchmark::State& state) {
 void BM_ThousandSitesOneYear(benchmark::State& state) {
   searchYear(state, 1000);
 }
+
+// One contact's visibility estimate, over contacts of every Sun altitude,
+// phase and limb (the search makes two for each occultation it finds).
+void BM_VisibilityEstimate(benchmark::State& state) {
+  std::vector<sky::ContactSky> contacts;
+  for (int i = 0; i < 360; ++i) {
+    double f = (i % 19) / 18.0;
+    bool dark = i % 2 == 0;
+    // A dark-limb contact lies more than 90 degrees from the bright limb's middle.
+    double pa = dark ? 90.5 + (i * 7) % 179 : (i * 7) % 180 - 90.0;
+    contacts.push_back({-60.0 + (i % 37) * 2.5, 5.0 + (i % 17) * 5, 5.0 + (i % 13) * 6, f, 930, pa,
+                        0, dark ? sky::Limb::Dark : sky::Limb::Bright, 0.6});
+  }
+  sky::Telescope scope = sky::telescopeOf(200);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sky::estimateContact(contacts[i], 7.5, scope));
+    i = (i + 1) % contacts.size();
+  }
+}
+
+BENCHMARK(BM_VisibilityEstimate);
 
 // A season as the command runs it: the built-in catalogue to magnitude 8,
 // one site, every event predicted; argument 1 adds the real limb at every

@@ -64,7 +64,8 @@ BodyPlace placeFromTrack(const SampledTrack& body, double jdTt) {
 /// One contact as the observer sees it, with the Sun and the Moon of the
 /// tracks and the local sidereal time from the elements' hour angle.
 ContactView seenAt(const LocalInstant& at, const TrackElements& fit, double axisRaDeg,
-                   const ObserverSite& site, const SampledTrack& moon, const SampledTrack& sun) {
+                   const ObserverSite& site, const SampledTrack& moon, const SampledTrack& sun,
+                   double magnitude, const sky::Telescope& telescope) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = hourAngleDeg(e, site.longitude, at.t) + axisRaDeg;
@@ -78,8 +79,12 @@ ContactView seenAt(const LocalInstant& at, const TrackElements& fit, double axis
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = sky::trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.limb =
-      sky::limbAt(at.positionAngle, sky::brightLimbPositionAngle(moon.at(jdTt), sunKm, observer));
+  // The visibility estimate, as for a star of the body's magnitude.
+  sky::ContactSky contact =
+      sky::contactSkyOf(moon.at(jdTt), sunKm, observer, site.latitude, lst, view.sunAltitude,
+                        view.starAltitude, at.positionAngle, std::nullopt);
+  view.limb = contact.limb;
+  view.visibility = sky::estimateContact(contact, magnitude, telescope);
   return view;
 }
 
@@ -305,8 +310,10 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         ev.magnitude = look->magnitude;
         ev.site = &request.sites[s];
         ev.conjunction = elements;
-        ev.immersion = seenAt(lc.immersion, outer, axisRa, site, moon, sun);
-        ev.emersion = seenAt(lc.emersion, outer, axisRa, site, moon, sun);
+        ev.immersion = seenAt(lc.immersion, outer, axisRa, site, moon, sun, look->magnitude,
+                              request.telescope);
+        ev.emersion =
+            seenAt(lc.emersion, outer, axisRa, site, moon, sun, look->magnitude, request.telescope);
         double maxJdTt = outer.dateJd + (outer.elements.T0 + lc.maximum.t) / 24;
         double lst = hourAngleDeg(outer.elements, site.longitude, lc.maximum.t) + axisRa;
         Vec3 moonKm = moon.at(maxJdTt);
@@ -330,8 +337,10 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         disc.rings = body->number == 6;  // Saturn
         LocalCircumstances whole = computeLocalCircumstances(inner->elements, site);
         if (whole.outcome == LocalOutcome::Occulted) {
-          disc.second = seenAt(whole.immersion, *inner, axisRa, site, moon, sun);
-          disc.third = seenAt(whole.emersion, *inner, axisRa, site, moon, sun);
+          disc.second = seenAt(whole.immersion, *inner, axisRa, site, moon, sun, look->magnitude,
+                               request.telescope);
+          disc.third = seenAt(whole.emersion, *inner, axisRa, site, moon, sun, look->magnitude,
+                              request.telescope);
         }
         LocalCircumstances middle = computeLocalCircumstances(centre->elements, site);
         if (middle.outcome == LocalOutcome::Occulted) {

@@ -13,6 +13,7 @@
 #include "eventos/occultation_event.hpp"
 #include "eventos/occultation_search.hpp"
 #include "eventos/sampled_track.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -20,8 +21,9 @@ namespace ocultacoes::eventos {
 struct BodySearchRequest {
   std::span<const ephemeris::BodyRecord* const> bodies;
   std::span<const companion::GeoSite> sites;
-  double fromJdUt;  // first instant of C1, Julian day (UT)
-  double toJdUt;    // end of the span (excluded)
+  double fromJdUt;                                   // first instant of C1, Julian day (UT)
+  double toJdUt;                                     // end of the span (excluded)
+  sky::Telescope telescope = sky::telescopeOf(200);  // of each contact's visibility estimate
 };
 
 /// The step at which a body's apparent place is sampled for the screen,

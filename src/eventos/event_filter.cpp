@@ -12,10 +12,18 @@ bool sunLowEnough(const ContactView& contact, const EventFilter& filter) {
   return !filter.maxSunAltitude || contact.sunAltitude <= *filter.maxSunAltitude;
 }
 
+bool brightEnough(const ContactView& contact, const EventFilter& filter) {
+  return !filter.minMargin || contact.visibility.margin >= *filter.minMargin;
+}
+
+bool watchable(const ContactView& contact, const EventFilter& filter) {
+  return starHighEnough(contact, filter) && sunLowEnough(contact, filter);
+}
+
 }  // namespace
 
 bool contactObservable(const ContactView& contact, const EventFilter& filter) {
-  return starHighEnough(contact, filter) && sunLowEnough(contact, filter);
+  return watchable(contact, filter) && brightEnough(contact, filter);
 }
 
 bool countEvent(const OccultationEvent& e, const EventFilter& filter, FilterSummary& summary) {
@@ -25,8 +33,10 @@ bool countEvent(const OccultationEvent& e, const EventFilter& filter, FilterSumm
   }
   if (!starHighEnough(e.immersion, filter) && !starHighEnough(e.emersion, filter)) {
     ++summary.starTooLow;
-  } else {
+  } else if (!watchable(e.immersion, filter) && !watchable(e.emersion, filter)) {
     ++summary.sunTooHigh;
+  } else {
+    ++summary.tooFaint;
   }
   return false;
 }

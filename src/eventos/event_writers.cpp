@@ -77,13 +77,45 @@ std::string spanText(const ReportContext& c) {
 
 }  // namespace
 
+std::string commaText(double value, int decimals) {
+  std::string text = fmt::format("{:.{}f}", value, decimals);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
 std::string filterText(const ReportContext& c) {
   std::string text =
       "estrela a " + degreesText(c.filter.minStarAltitude) + "° ou mais (altura aparente)";
   if (c.filter.maxSunAltitude) {
     text += ", Sol a " + degreesText(*c.filter.maxSunAltitude) + "° ou menos";
   }
-  return text + ", num dos contatos";
+  std::string telescope = "telescópio de " + degreesText(c.apertureMm) + " mm";
+  if (c.filter.minMargin) {
+    return text + ", folga de " + marginText(*c.filter.minMargin) +
+           " mag ou mais (mag. limite - V, " + telescope + "), num dos contatos";
+  }
+  return text + ", num dos contatos; todas as ocultações, a folga para o " + telescope;
+}
+
+std::string marginText(double margin) {
+  std::string text = fmt::format("{:+.1f}", margin);
+  if (text == "-0.0") {
+    text = "+0.0";
+  }
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+std::string visibilityText(const ContactView& v) {
+  const sky::ContactVisibility& s = v.visibility;
+  std::string text = fmt::format("visibilidade {}, mag. limite {}, folga {}", s.code,
+                                 commaText(s.limitingMagnitude, 1), marginText(s.margin));
+  if (v.limb == Limb::Dark) {
+    text += fmt::format(", a {:.0f}″ do terminador", s.terminatorDistanceArcsec);
+  } else {
+    text += ", no limbo iluminado";
+  }
+  return text;
 }
 
 const std::string& siteName(const OccultationEvent& e) {
@@ -118,6 +150,12 @@ std::string summaryLine(const ReportContext& c) {
   if (s.sunTooHigh > 0) {
     out.push_back(fmt::format("{} com o Sol acima de {} graus", s.sunTooHigh,
                               degreesText(c.filter.maxSunAltitude.value_or(90))));
+  }
+  if (s.tooFaint > 0) {
+    out.push_back(fmt::format(
+        "{} com a estrela fraca demais para o telescópio de {} mm (folga "
+        "abaixo de {} mag)",
+        s.tooFaint, degreesText(c.apertureMm), marginText(c.filter.minMargin.value_or(0))));
   }
   if (out.empty()) {
     line += "; nenhuma deixada de fora pelos filtros";
@@ -161,11 +199,8 @@ std::string deltaTText(const std::vector<OccultationEvent>& events) {
   return deltaTRangeText(lo, hi);
 }
 
-/// A decimal with a comma, as Portuguese prose writes it ("3,2").
 std::string commaDecimal(double value, int decimals) {
-  std::string text = fmt::format("{:.{}f}", value, decimals);
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
+  return commaText(value, decimals);
 }
 
 /// "limite norte a 3,2 km em az 203°", led by "rasante: " for a graze.
@@ -206,7 +241,9 @@ std::vector<std::string> noteLines(const std::vector<std::string>& notes, std::s
   for (const std::string& note : notes) {
     // One column kept for the ";" that ends a line when the next note goes below.
     if (!line.empty() && columnsOf(line) + 2 + columnsOf(note) + 1 > width) {
-      lines.push_back(line + ";");
+      // The ";" that ends the line, unless a note of a whole line leaves
+      // no room for it (the next line starts a new note all the same).
+      lines.push_back(columnsOf(line) < width ? line + ";" : line);
       line.clear();
     }
     line += line.empty() ? "  " + note : "; " + note;
@@ -324,6 +361,10 @@ json contactJson(const OccultationEvent& e, const ContactView& v, const ContactP
       j[name] = nullptr;
     }
   }
+  j["dist_terminador"] = roundTo(v.visibility.terminatorDistanceArcsec, 1);
+  j["mag_limite"] = roundTo(v.visibility.limitingMagnitude, 2);
+  j["folga"] = roundTo(v.visibility.margin, 2);
+  j["visibilidade"] = v.visibility.code;
   return j;
 }
 
@@ -426,7 +467,11 @@ const char* const kContactFields[] = {"ut",
                                       "ut_corrigido",
                                       "correcao_s",
                                       "correcao_mal_condicionada",
-                                      "limbo_polar"};
+                                      "limbo_polar",
+                                      "dist_terminador",
+                                      "mag_limite",
+                                      "folga",
+                                      "visibilidade"};
 const char* const kStarFields[] = {"local",     "estrela",  "designacao", "hip",   "sao",
                                    "hd",        "hr",       "componente", "duplo", "variavel",
                                    "magnitude", "ar_j2000", "dec_j2000"};
@@ -515,6 +560,8 @@ const char* const kTableLegend[] = {
     "Limbo real: altura do limbo sobre a Lua lisa no AA de cada contato (km e segundos de arco, "
     "do relevo lunar) e a correção do instante em segundos (TU corrigido = TU + correção); mal "
     "condicionada num contato rasante.",
+    ("Visibilidade de cada contato: 0 (não se vê) a 9 (fácil); mag. limite: a estrela mais fraca "
+     "que o telescópio mostra ali (céu, luz da Lua, limbo); folga: mag. limite menos V."),
 };
 }  // namespace
 
@@ -626,6 +673,8 @@ void tableEventLines(const OccultationEvent& e, const ReportContext& c, std::str
     text += '\n';
   }
   std::vector<std::string> notes = eventNotes(e, cut);
+  notes.push_back("D: " + visibilityText(e.immersion));
+  notes.push_back("R: " + visibilityText(e.emersion));
   if (severalSites(c)) {
     notes.insert(notes.begin(),
                  "local: " + (siteName(e).empty() ? std::string("sem nome")
@@ -871,6 +920,7 @@ class JsonWriter final : public EventWriter {
     summary["mostradas"] = c_->summary.shown;
     summary["estrela_abaixo"] = c_->summary.starTooLow;
     summary["sol_acima"] = c_->summary.sunTooHigh;
+    summary["fraca_demais"] = c_->summary.tooFaint;
     summary["sem_solucao"] = c_->unsolved;
     summary["texto"] = summaryLine(*c_);
     out_ << ",\n  \"resumo\": " << nestedDump(summary, 1) << "\n}\n";
@@ -934,10 +984,10 @@ class IcsWriter final : public EventWriter {
       }
       description += fmt::format(
           ", limbo {}, AP {:.1f}, AC {}, AA {:.1f} graus; estrela a {:.1f} graus, Lua a {:.1f} "
-          "graus em az {:.0f}, Sol a {:.1f} graus; A {} B {} min/grau\n",
+          "graus em az {:.0f}, Sol a {:.1f} graus; A {} B {} min/grau; {}\n",
           limbName(v->limb), v->positionAngle, cuspText(*cp), cp->axisAngle, v->starAltitude,
           cp->moonAltitude, std::fmod(rounded(cp->moonAzimuth), 360.0), v->sunAltitude,
-          coefficientText(cp->coefficientA), coefficientText(cp->coefficientB));
+          coefficientText(cp->coefficientA), coefficientText(cp->coefficientB), visibilityText(*v));
     }
     description +=
         fmt::format("Lua {:.0f}% iluminada, {}, elongação {:.0f} graus; m = {:.4f}; duração {}",

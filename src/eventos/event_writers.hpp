@@ -10,6 +10,7 @@
 #include "companion/time_zone.hpp"
 #include "eventos/event_filter.hpp"
 #include "eventos/occultation_event.hpp"
+#include "eventos/occultation_search.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -30,6 +31,7 @@ struct ReportContext {
   std::optional<int> alarmMinutes =
       {};                   // --alarme: a calendar alarm this long before the immersion
   bool withBodies = false;  // planets or asteroids searched: the CSV has their columns
+  double apertureMm = kDefaultApertureMm;  // --abertura: the telescope of the visibility estimate
 };
 
 /// A writer that takes the events one at a time as the search finds them,
@@ -97,8 +99,20 @@ void writeIcs(std::ostream& out, const std::vector<OccultationEvent>& events,
 /// left out.
 std::string summaryLine(const ReportContext& context);
 
-/// The filters in words: "estrela a 0° ou mais, Sol a -6° ou menos, num dos contatos".
+/// The filters in words: "estrela a 0° ou mais, Sol a -6° ou menos, folga de +0,0 mag ou mais
+/// (mag. limite - V, telescópio de 200 mm), num dos contatos"; with no visibility rule, the
+/// telescope the margins are for.
 std::string filterText(const ReportContext& context);
+
+/// A decimal with a comma, as Portuguese prose writes it ("3,2").
+std::string commaText(double value, int decimals);
+
+/// A margin in magnitudes with its sign and a comma ("+1,3", "-0,4"; never "-0,0").
+std::string marginText(double margin);
+
+/// A contact's visibility in words: "visibilidade 7, mag. limite 10,2, folga +3,1, a 85″ do
+/// terminador" (or "no limbo iluminado").
+std::string visibilityText(const ContactView& contact);
 
 /// The star's identifiers and remarks for the line under its contacts:
 /// its full name (when a column cut it) and designation, the catalogue

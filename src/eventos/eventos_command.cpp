@@ -161,6 +161,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   bool planets = false;
   bool planetsOnly = false;
   std::string bodiesText;
+  bool every = false;
+  double marginMin = 0;
 
   auto* local = app.add_option("--local", localText,
                                "O local: \"latitude,longitude[,altitude m]\", graus decimais ou "
@@ -196,6 +198,20 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   app.add_option("--sol-max", search.filter.maxSunAltitude,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));
+  app.add_option("--abertura", search.apertureMm,
+                 "Abertura do telescópio, mm, para a estimativa de visibilidade de cada contato "
+                 "(padrão 200)")
+      ->type_name("MM")
+      ->check(companion::finiteRange(1.0, 10000.0));
+  auto* all = app.add_flag("--todas", every,
+                           "Todas as ocultações, também as que o telescópio não mostra (a folga "
+                           "de cada contato é dada)");
+  app.add_option("--folga-min", marginMin,
+                 "Folga mínima (mag. limite - V) num contato para mostrar a ocultação, "
+                 "magnitudes (padrão 0)")
+      ->type_name("MAG")
+      ->check(companion::finiteRange(-30.0, 30.0))
+      ->excludes(all);
   app.add_option("--fuso", zone,
                  "Fuso da hora local (além do TU): um nome com horário de verão, como\n"
                  "America/Sao_Paulo ou Europe/Lisbon, ou ±HH:MM; a coluna fuso de --locais\n"
@@ -275,6 +291,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
     parsed.site->name = localName;
     search.sites.push_back(*parsed.site);
   }
+  search.filter.minMargin = every ? std::nullopt : std::optional<double>(marginMin);
   search.bodies = bodiesOf(bodiesText, planets || planetsOnly);
   search.bodiesOnly = planetsOnly;
   options.page.field = field == "espelhado"   ? FieldView::Mirrored

@@ -165,8 +165,11 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.deltaTRange = spanDeltaTText(eph, options.fromJdUt, options.toJdUt);
     context.withBodies = !options.bodies.empty();
 
-    SearchRequest request{outcome.stars,  context.sites, options.fromJdUt,
-                          options.toJdUt, options.tasks, &ephemeris::builtInLimbGrid()};
+    context.apertureMm = options.apertureMm;
+    SearchRequest request{outcome.stars,    context.sites,
+                          options.fromJdUt, options.toJdUt,
+                          options.tasks,    &ephemeris::builtInLimbGrid(),
+                          nullptr,          sky::telescopeOf(options.apertureMm)};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {
@@ -188,7 +191,8 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     request.tracks = &tracks;
     std::vector<OccultationEvent> bodyEvents;
     if (!options.bodies.empty()) {
-      BodySearchRequest bodies{options.bodies, context.sites, options.fromJdUt, options.toJdUt};
+      BodySearchRequest bodies{options.bodies, context.sites, options.fromJdUt, options.toJdUt,
+                               sky::telescopeOf(options.apertureMm)};
       bodyEvents = searchBodyOccultations(eph, bodies, tracks.moon, tracks.sun, shownEvent);
     }
     std::size_t nextBody = 0;

@@ -34,6 +34,7 @@ struct RunOptions {
   std::optional<int> alarmMinutes;                   // --alarme
   std::vector<const ephemeris::BodyRecord*> bodies;  // --planetas, --corpos
   bool bodiesOnly = false;                           // --so-planetas: no stars
+  double apertureMm = kDefaultApertureMm;  // --abertura: the visibility estimate's telescope
 };
 
 /// What the run found besides the events, which went to the writer.

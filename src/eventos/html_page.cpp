@@ -81,6 +81,8 @@ ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& 
   row.cuspPole = std::string(1, p.cusp);
   row.coefA = p.coefficientA;
   row.coefB = p.coefficientB;
+  row.visibility = v.visibility;
+  row.observable = v.visibility.code > 0;
   return row;
 }
 
@@ -193,7 +195,7 @@ article.evento { border: 0.6pt solid #000; height: 83mm; padding: 1.5mm 2mm; ove
                  break-inside: avoid; page-break-inside: avoid; }
 article.evento h3 { font-size: 8.5pt; margin: 0; }
 article.evento p { font-size: 7pt; margin: 0.3mm 0; }
-article.evento svg.lua { display: block; width: 100%; height: 50mm; }
+article.evento svg.lua { display: block; width: 100%; height: 44mm; }
 article.evento svg.horizonte { display: block; width: 100%; height: 9mm; }
 @media screen {
   body { padding: 6mm; }
@@ -252,6 +254,7 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
   cell(figure(c.coefB, "{:+.2f}"));
   cell(limbName(c.limb), "texto");
   cell(wholeDegrees(c.starAltitude));
+  cell(std::to_string(c.visibility.code), "vis");
   return cells;
 }
 
@@ -263,8 +266,9 @@ void writeTableSection(std::ostream& out, const PageView& page) {
   }
   // Two-line heads keep the columns as narrow as their figures.
   const char* heads[] = {
-      "Data",       "Hora<br>local", "TU", "D/R", "Estrela", "Mag", "%<br>ilum.", "Elong.",  "Sol",
-      "Lua<br>alt", "Lua<br>az",     "AC", "AP",  "A",       "B",   "Limbo",      "Alt<br>★"};
+      "Data",   "Hora<br>local", "TU",         "D/R",       "Estrela", "Mag", "%<br>ilum.",
+      "Elong.", "Sol",           "Lua<br>alt", "Lua<br>az", "AC",      "AP",  "A",
+      "B",      "Limbo",         "Alt<br>★",   "Vis."};
   bool local = !page.events.empty() && page.events.front().immersion.localTime.has_value();
   int columns = static_cast<int>(std::size(heads)) + (page.severalSites ? 1 : 0) - (local ? 0 : 1);
   out << "<table class=\"temporada\">\n<thead><tr>";
@@ -315,12 +319,36 @@ void writeTableSection(std::ostream& out, const PageView& page) {
   out << "</section>\n";
 }
 
+/// The visibility code in words.
+const char* visibilityWords(int code) {
+  if (code <= 0) {
+    return "não se vê";
+  }
+  if (code <= 2) {
+    return "no limite do telescópio";
+  }
+  if (code <= 4) {
+    return "difícil";
+  }
+  if (code <= 6) {
+    return "boa";
+  }
+  return "fácil";
+}
+
 std::string contactSentence(const ContactRow& c) {
   std::string when = c.localTime ? *c.localTime + " (" + c.utSeconds + " TU)" : c.utSeconds + " TU";
-  return fmt::format("<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°{}",
-                     c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
-                     wholeDegrees(c.sunAltitude),
-                     c.observable ? (*c.observable ? " · <b>visível</b>" : " · não visível") : "");
+  const sky::ContactVisibility& v = c.visibility;
+  std::string where = c.limb == Limb::Dark
+                          ? fmt::format(", a {:.0f}″ do terminador", v.terminatorDistanceArcsec)
+                          : std::string(", no limbo iluminado");
+  return fmt::format(
+      "<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°{}<br>visibilidade "
+      "{}, {}: até a mag. {} (folga {}){}",
+      c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
+      wholeDegrees(c.sunAltitude),
+      c.observable ? (*c.observable ? " · <b>visível</b>" : " · não visível") : "", v.code,
+      visibilityWords(v.code), commaText(v.limitingMagnitude, 1), marginText(v.margin), where);
 }
 
 void writeDrawing(std::ostream& out, const EventView& e, std::size_t number, bool severalSites) {

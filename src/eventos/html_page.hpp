@@ -15,23 +15,24 @@ namespace ocultacoes::eventos {
 /// One line of the season's table: a contact as the page prints it. The
 /// optional figures print as a dash while the search does not give them.
 struct ContactRow {
-  char kind;                             // 'D' immersion, 'R' emersion
-  std::string date;                      // "2027-03-01": local when a time zone is known, else UT
-  std::optional<std::string> localTime;  // "21:14:05"; none without a time zone
-  std::string ut;                        // "00:14:05.3"
-  std::string utSeconds;                 // "00:14:05": to the second, rounded as the local time
-  std::string isoUt;                     // "2027-03-02T00:14:05.3Z", as the JSON writes it
-  double positionAngle;                  // PA, degrees from north through east
-  Limb limb;                             //
-  double starAltitude;                   // true, degrees
-  double sunAltitude;                    // true, degrees
-  std::optional<double> moonAltitude;    // apparent, degrees
-  std::optional<double> moonAzimuth;     // degrees from north through east
-  std::optional<double> cuspAngle;       // CA, degrees: + on the dark half, - on the bright
-  std::string cuspPole;                  // "N" or "S": the cusp nearer celestial north or south
-  std::optional<double> coefA;           // minutes of time per degree of longitude (east)
-  std::optional<double> coefB;           // minutes of time per degree of latitude (north)
-  std::optional<bool> observable = {};   // the telescope shows it, by the visibility estimate
+  char kind;                               // 'D' immersion, 'R' emersion
+  std::string date;                        // "2027-03-01": local when a time zone is known, else UT
+  std::optional<std::string> localTime;    // "21:14:05"; none without a time zone
+  std::string ut;                          // "00:14:05.3"
+  std::string utSeconds;                   // "00:14:05": to the second, rounded as the local time
+  std::string isoUt;                       // "2027-03-02T00:14:05.3Z", as the JSON writes it
+  double positionAngle;                    // PA, degrees from north through east
+  Limb limb;                               //
+  double starAltitude;                     // true, degrees
+  double sunAltitude;                      // true, degrees
+  std::optional<double> moonAltitude;      // apparent, degrees
+  std::optional<double> moonAzimuth;       // degrees from north through east
+  std::optional<double> cuspAngle;         // CA, degrees: + on the dark half, - on the bright
+  std::string cuspPole;                    // "N" or "S": the cusp nearer celestial north or south
+  std::optional<double> coefA;             // minutes of time per degree of longitude (east)
+  std::optional<double> coefB;             // minutes of time per degree of latitude (north)
+  std::optional<bool> observable = {};     // the telescope shows it, by the visibility estimate
+  sky::ContactVisibility visibility = {};  // the telescope's limit there, the margin and the code
 };
 
 /// One event of the page: its two table lines and its drawing.

@@ -7,6 +7,7 @@
 #include "companion/coordinates.hpp"
 #include "eventos/prediction_record.hpp"
 #include "sky/sky_geometry.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
 
@@ -21,6 +22,7 @@ struct ContactView {
   double sunAltitude;       // true altitude of the Sun's centre, degrees
   Limb limb;                // dark or bright limb of the Moon
   double trueStarAltitude;  // true (geometric) altitude of the star, degrees
+  sky::ContactVisibility visibility = {};  // how faint a star the search's telescope shows there
 };
 
 struct ConjunctionElements;

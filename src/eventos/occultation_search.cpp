@@ -108,9 +108,16 @@ double localSidereal(const ElementSet& e, double t, const ObserverSite& site, do
   return hourAngleDeg(e, site.longitude, t) + starRaDeg;
 }
 
+/// What a contact's visibility estimate takes of the star and the telescope.
+struct StarSeen {
+  double magnitude;                // V
+  std::optional<double> colourBV;  // B - V, none when unknown
+  const sky::Telescope& telescope;
+};
+
 ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const ObserverSite& site,
                         const SharedGeometry& shared, const SampledTrack& moon,
-                        const SampledTrack& sun) {
+                        const SampledTrack& sun, const StarSeen& star) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = localSidereal(e, at.t, site, shared.starRaDeg);
@@ -126,7 +133,11 @@ ContactView viewContact(const LocalInstant& at, const TrackElements& fit, const 
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = trueAltitude(sunRa, sunDec, site.latitude, lst);
-  view.limb = limbAt(at.positionAngle, brightLimbPositionAngle(moonKm, sunKm, siteKm));
+  sky::ContactSky contact =
+      sky::contactSkyOf(moonKm, sunKm, siteKm, site.latitude, lst, view.sunAltitude,
+                        view.starAltitude, at.positionAngle, star.colourBV);
+  view.limb = contact.limb;
+  view.visibility = sky::estimateContact(contact, star.magnitude, star.telescope);
   return view;
 }
 
@@ -726,8 +737,9 @@ class Search {
     ev.magnitude = star.magnitude;
     ev.site = &request_.sites[s];
     ev.conjunction = elements;
-    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_);
-    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_);
+    StarSeen seen{star.magnitude, star.bMinusV, request_.telescope};
+    ev.immersion = viewContact(lc.immersion, fit, site, shared, *moon_, *sun_, seen);
+    ev.emersion = viewContact(lc.emersion, fit, site, shared, *moon_, *sun_, seen);
     double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;
     double lst = localSidereal(e, lc.maximum.t, site, shared.starRaDeg);
     Vec3 moonKm = moon_->at(maxJdTt);

@@ -11,9 +11,12 @@
 #include "eventos/occultation_event.hpp"
 #include "eventos/track_elements.hpp"
 #include "sky/limb_grid.hpp"
+#include "sky/visibility.hpp"
 
 namespace ocultacoes::eventos {
 
+/// The aperture the visibility estimate takes unless told, millimetres.
+inline constexpr double kDefaultApertureMm = 200;
 struct SearchTracks;
 
 /// What to search: stars, sites and a span of time. The lists stay the
@@ -28,6 +31,7 @@ struct SearchRequest {
                                             // gets its correction; none: the smooth Moon only
   const SearchTracks* tracks = nullptr;     // the Moon and the Sun sampled by the caller
                                             // (sampleTracks), else sampled by the search
+  sky::Telescope telescope = sky::telescopeOf(kDefaultApertureMm);  // of each contact's estimate
 };
 
 /// The elements made for one conjunction.

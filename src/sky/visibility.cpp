@@ -57,17 +57,13 @@ double nanolamberts(double mu) {
   return 34.08 * std::exp(20.7233 - 0.92104 * mu);
 }
 
-/// The scattering airmass of Krisciunas & Schaefer, at an altitude.
+/// The airmass of Krisciunas & Schaefer at an altitude, which their model
+/// takes both for the light scattered into the sky and for the extinction
+/// of the Moon's light: 1 at the zenith, 5 at the horizon.
 double scatteringAirmass(double altitudeDeg) {
   double z = (90 - std::max(altitudeDeg, 0.0)) * kDegToRad;
   double s = std::sin(z);
   return 1 / std::sqrt(1 - 0.96 * s * s);
-}
-
-/// The star's airmass (Kasten & Young 1989), at an apparent altitude.
-double airmass(double altitudeDeg) {
-  double h = std::max(altitudeDeg, 0.0);
-  return 1 / (std::sin(h * kDegToRad) + 0.50572 * std::pow(h + 6.07995, -1.6364));
 }
 
 /// 1 - 10^(-0.4 k X): the share of the light a path of airmass X scatters.
@@ -89,6 +85,24 @@ double moonSemidiameter(double distanceKm) {
   return std::asin(std::min(1.0, kMoonRadiusKm / distanceKm)) * kArcsecondsPerRadian;
 }
 
+ContactSky contactSkyOf(Vec3 moonKm, Vec3 sunKm, Vec3 observerKm, double latitudeDeg,
+                        double localSiderealDeg, double sunAltitudeDeg, double starAltitudeDeg,
+                        double positionAngleDeg, std::optional<double> colourBV) {
+  Vec3 topocentric = moonKm - observerKm;
+  double raDeg = std::atan2(topocentric.y, topocentric.x) * kRadToDeg;
+  double decDeg = std::asin(std::clamp(topocentric.z / norm(topocentric), -1.0, 1.0)) * kRadToDeg;
+  double brightLimb = brightLimbPositionAngle(moonKm, sunKm, observerKm);
+  return {sunAltitudeDeg,
+          starAltitudeDeg,
+          trueAltitude(raDeg, decDeg, latitudeDeg, localSiderealDeg),
+          illuminatedFraction(phaseAngle(moonKm, sunKm, observerKm)),
+          moonSemidiameter(norm(topocentric)),
+          positionAngleDeg,
+          brightLimb,
+          limbAt(positionAngleDeg, brightLimb),
+          colourBV};
+}
+
 double apertureLimit(double apertureMm) {
   return 2 + 5 * std::log10(apertureMm);
 }
@@ -106,7 +120,9 @@ double skyBrightness(double sunAltitudeDeg, double starAltitudeDeg) {
 }
 
 double moonlitSky(double illuminatedFraction, double moonAltitudeDeg, double starAltitudeDeg) {
-  if (moonAltitudeDeg < 0) return 0;
+  if (moonAltitudeDeg < 0) {
+    return 0;
+  }
   double a = phaseAngleOf(illuminatedFraction);
   double moon = std::pow(10.0, -0.4 * (3.84 + 0.026 * a + 4e-9 * std::pow(a, 4)));
   // The star is at the Moon: rho about a quarter of a degree, where the
@@ -139,7 +155,9 @@ double terminatorDistance(double positionAngleDeg, double brightLimbAngleDeg,
   double alpha = (positionAngleDeg - brightLimbAngleDeg) * kDegToRad;
   double px = std::cos(alpha);
   double py = std::sin(alpha);
-  if (px >= 0) return 0;
+  if (px >= 0) {
+    return 0;
+  }
   // The terminator in units of the radius, x toward the bright limb:
   // (b cos beta, sin beta), beta in [-90, 90] degrees, b = 1 - 2 f.
   double b = 1 - 2 * std::clamp(illuminatedFraction, 0.0, 1.0);
@@ -152,7 +170,9 @@ double terminatorDistance(double positionAngleDeg, double brightLimbAngleDeg,
   double step = kPi / kSamples;
   int best = 0;
   for (int i = 1; i <= kSamples; ++i) {
-    if (distance2(-kPi / 2 + i * step) < distance2(-kPi / 2 + best * step)) best = i;
+    if (distance2(-kPi / 2 + i * step) < distance2(-kPi / 2 + best * step)) {
+      best = i;
+    }
   }
   double lo = std::max(-kPi / 2, -kPi / 2 + (best - 1) * step);
   double hi = std::min(kPi / 2, -kPi / 2 + (best + 1) * step);
@@ -196,7 +216,7 @@ double telescopicLimit(double backgroundNl, double starAltitudeDeg, const Telesc
       std::pow(std::pow(night, -kVisionJoin) + std::pow(day, -kVisionJoin), -1 / kVisionJoin) *
       kMonocularFactor;
   double limit = kMagnitudeOfFootCandle - 2.5 * std::log10(threshold) + 2.5 * std::log10(gain) -
-                 kExtinction * airmass(starAltitudeDeg) - kObserverLoss;
+                 kExtinction * scatteringAirmass(starAltitudeDeg) - kObserverLoss;
   return std::min(limit, apertureLimit(d));
 }
 
@@ -206,7 +226,9 @@ double skyLimit(double sunAltitudeDeg, double starAltitudeDeg, const Telescope& 
 }
 
 int visibilityCode(double margin) {
-  if (!(margin >= 0)) return 0;
+  if (!(margin >= 0)) {
+    return 0;
+  }
   return static_cast<int>(std::min(9.0, 1 + std::floor(2 * margin)));
 }
 
@@ -216,8 +238,8 @@ ContactVisibility estimateContact(const ContactSky& c, double magnitude,
   double s = c.moonSemidiameterArcsec;
   double lit = sunlitSurfaceBrightness(c.illuminatedFraction, s);
   // The sunlit surface as the observer sees it, through the Moon's airmass.
-  double litNl = nanolamberts(lit) *
-                 std::pow(10.0, -0.4 * kExtinction * airmass(std::max(c.moonAltitudeDeg, 0.0)));
+  double litNl =
+      nanolamberts(lit) * std::pow(10.0, -0.4 * kExtinction * scatteringAirmass(c.moonAltitudeDeg));
   double limbLight = 0;
   double colourLoss = 0;
   if (c.limb == Limb::Bright) {

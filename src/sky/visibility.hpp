@@ -38,8 +38,11 @@
 // - The Moon's magnitude at phase angle a, V = -12.73 + 0.026 |a| +
 //   4e-9 a^4 (Allen, Astrophysical Quantities, 3rd ed., section 65), spread
 //   over its sunlit area gives the surface brightness of the sunlit part.
-// - The star's airmass, X = 1/(sin h + 0.50572 (h + 6.07995)^-1.6364)
-//   (Kasten & Young 1989, Applied Optics 28, 4735).
+// - The extinction of the star's light and of the Moon's, 10^(-0.4 k X), with
+//   the same X(Z) (Krisciunas & Schaefer 1991, eq. 3 for the Moon's): it
+//   grows to 5 airmasses at the horizon, where the plane-parallel 1/cos Z
+//   and the tabulated airmass (38) grow faster; a star so low is left to
+//   the altitude filter.
 // - The light scattered from the sunlit part to a point beyond it: the
 //   seeing halo of a lit edge, which falls off as (1 + d/theta)^-4 (the
 //   edge of a Moffat profile of index 2.5, Moffat 1969, A&A 3, 455, over a
@@ -85,6 +88,14 @@ struct ContactSky {
   Limb limb;                       // the half of the limb the contact is on
   std::optional<double> colourBV;  // the star's B - V, magnitudes; none when unknown
 };
+
+/// A contact's ContactSky from the geocentric Moon, Sun and observer (km,
+/// equator of date), the site's geodetic latitude and local sidereal time
+/// (degrees), and what the contact already knows: the Sun's true and the
+/// star's apparent altitude and the position angle (degrees).
+ContactSky contactSkyOf(Vec3 moonKm, Vec3 sunKm, Vec3 observerKm, double latitudeDeg,
+                        double localSiderealDeg, double sunAltitudeDeg, double starAltitudeDeg,
+                        double positionAngleDeg, std::optional<double> colourBV);
 
 /// The estimate for one contact.
 struct ContactVisibility {

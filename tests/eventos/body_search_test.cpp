@@ -65,7 +65,7 @@ std::vector<Occultation> ours(const Site& s, double altMin) {
   std::snprintf(local, sizeof local, "%.4f,%.4f,%.0f", s.latitude, s.longitudeEast, s.height);
   RunResult run = runEventos({"--local", local, "--de", std::to_string(s.fromYear) + "-01-01",
                               "--ate", std::to_string(s.toYear) + "-01-01", "--so-planetas",
-                              "--alt-min", std::to_string(altMin), "--formato", "json"});
+                              "--alt-min", std::to_string(altMin), "--todas", "--formato", "json"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<Occultation> out;
   const nlohmann::json document = nlohmann::json::parse(run.out);

@@ -356,7 +356,11 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
                                                  "ut_corrigido",
                                                  "correcao_s",
                                                  "correcao_mal_condicionada",
-                                                 "limbo_polar"};
+                                                 "limbo_polar",
+                                                 "dist_terminador",
+                                                 "mag_limite",
+                                                 "folga",
+                                                 "visibilidade"};
   std::string expectedHeader =
       "local,estrela,designacao,hip,sao,hd,hr,componente,duplo,variavel,magnitude,ar_j2000,dec_"
       "j2000";
@@ -682,8 +686,8 @@ TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {
 }
 
 TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
-  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de", "2027-01-01",
-                                   "--ate",   "2028-01-01"};
+  std::vector<std::string> base = {"--local", "-23.55,-46.63,760", "--de",   "2027-01-01",
+                                   "--ate",   "2028-01-01",        "--todas"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> a = base;
     a.insert(a.end(), extra.begin(), extra.end());
@@ -727,6 +731,181 @@ TEST(EventosCommand, FiltersLeaveEventsOutAndTheSummaryCountsThem) {
   // The table wraps a long summary at 100 columns, continuing with two blanks.
   std::string joined = std::regex_replace(r.out, std::regex("\n  "), " ");
   EXPECT_NE(joined.find(text), std::string::npos) << r.out;
+
+  // Without --todas the telescope's rule leaves out what it cannot show,
+  // counted apart; --folga-min raises the bar.
+  base.pop_back();
+  for (const char* margin : {"0", "2"}) {
+    json seen = with({"--sol-max", "-6", "--alt-min", "10", "--folga-min", margin});
+    const json& v = seen["resumo"];
+    EXPECT_EQ(v["mostradas"].get<std::size_t>() + v["estrela_abaixo"].get<std::size_t>() +
+                  v["sol_acima"].get<std::size_t>() + v["fraca_demais"].get<std::size_t>(),
+              total);
+    EXPECT_EQ(v["estrela_abaixo"], d["estrela_abaixo"]);
+    EXPECT_GT(v["fraca_demais"].get<int>(), 0) << margin;
+    for (const json& e : seen["eventos"]) {
+      bool one = false;
+      for (const char* c : {"imersao", "emersao"}) {
+        one = one || (e[c]["alt_estrela"] >= 10 && e[c]["alt_sol"] <= -6 &&
+                      e[c]["folga"] >= std::stod(margin));
+      }
+      EXPECT_TRUE(one) << e.dump();
+    }
+    EXPECT_NE(v["texto"].get<std::string>().find(
+                  "com a estrela fraca demais para o telescópio de 200 mm (folga abaixo de +" +
+                  std::string(margin) + ",0 mag)"),
+              std::string::npos)
+        << v["texto"];
+  }
+}
+
+// The visibility estimate on a real year: the default list keeps what a
+// 200 mm telescope shows, and the estimate behaves as observers find it.
+TEST(EventosCommand, TheDefaultListIsWhatTheTelescopeShows) {
+  std::vector<std::string> year = {"--local", "-23.55,-46.63,760", "--de",      "2027-01-01",
+                                   "--ate",   "2028-01-01",        "--mag-max", "10.5"};
+  std::vector<std::string> every = year;
+  every.push_back("--todas");
+  json all = runJson(every);
+  json listed = runJson(year);
+  std::size_t occultations = all["eventos"].size();
+  std::size_t shown = listed["eventos"].size();
+  ASSERT_GT(occultations, 5000u);
+  // Between a tenth and a half of the occultations above the horizon.
+  EXPECT_GT(shown * 10, occultations);
+  EXPECT_LT(shown * 2, occultations);
+  EXPECT_EQ(listed["resumo"]["fraca_demais"].get<std::size_t>() + shown, occultations);
+
+  int sunUpBright = 0;
+  int nightCrescent = 0;
+  int pairs = 0;
+  // The events listed by default, by star and immersion.
+  std::set<std::pair<std::string, std::string>> kept;
+  for (const json& e : listed["eventos"]) {
+    kept.insert({e["estrela"].get<std::string>(), e["imersao"]["ut"].get<std::string>()});
+    bool one = false;
+    for (const char* name : {"imersao", "emersao"}) {
+      one = one || (e[name]["alt_estrela"] >= 0 && e[name]["folga"] >= -0.005);
+    }
+    EXPECT_TRUE(one) << e.dump();
+  }
+  for (const json& e : all["eventos"]) {
+    double v = e["magnitude"];
+    double lit = e["fracao_iluminada"];
+    bool clearlyShown = false;
+    for (const char* name : {"imersao", "emersao"}) {
+      const json& c = e[name];
+      bool dark = c["limbo"] == "escuro";
+      double folga = c["folga"];
+      EXPECT_NEAR(folga, c["mag_limite"].get<double>() - v, 0.011);
+      EXPECT_LE(c["mag_limite"].get<double>(), 2 + 5 * std::log10(200.0));
+      if (std::fabs(folga) > 0.005) {
+        EXPECT_EQ(c["visibilidade"] == 0, folga < 0) << e.dump();
+      }
+      if (c["alt_estrela"] >= 0 && folga > 0.005) clearlyShown = true;
+      // Sun up: nothing fainter than V 3; a first-magnitude star at the dark
+      // limb with the Moon well up is seen.
+      if (c["alt_sol"] > 0 && v > 3) {
+        EXPECT_LT(folga, 0) << e.dump();
+      }
+      if (c["alt_sol"] > 0 && v <= 1.5 && dark && c["alt_lua"] > 20) {
+        EXPECT_GE(folga, 0) << e.dump();
+        ++sunUpBright;
+      }
+      // A night crescent, more than a minute of arc from its terminator.
+      if (c["alt_sol"] < -18 && dark && c["dist_terminador"] > 60 && lit < 0.2) {
+        EXPECT_GE(c["mag_limite"], 10.5) << e.dump();
+        ++nightCrescent;
+      }
+      // The sunlit limb of a Moon more than 70 % lit: only V 5 and brighter.
+      if (!dark && lit > 0.7 && folga >= 0) {
+        EXPECT_LE(v, 5) << e.dump();
+      }
+      if (!dark) {
+        EXPECT_EQ(c["dist_terminador"], 0);
+      }
+    }
+    // One limb each, both in the night: the bright one is the harder.
+    const json& i = e["imersao"];
+    const json& r = e["emersao"];
+    if (i["limbo"] != r["limbo"] && i["alt_sol"] < -12 && r["alt_sol"] < -12) {
+      const json& bright = i["limbo"] == "brilhante" ? i : r;
+      const json& dark = i["limbo"] == "brilhante" ? r : i;
+      EXPECT_LT(bright["folga"], dark["folga"]) << e.dump();
+      ++pairs;
+    }
+    // The default list holds every event with a contact of folga >= 0 (the
+    // star above the horizon there); the folga is printed rounded.
+    if (clearlyShown) {
+      EXPECT_EQ(kept.count({e["estrela"].get<std::string>(), i["ut"].get<std::string>()}), 1u)
+          << e.dump();
+    }
+  }
+  EXPECT_GT(sunUpBright, 0);
+  EXPECT_GT(nightCrescent, 50);
+  EXPECT_GT(pairs, 100);
+}
+
+// The limit grows with the aperture, never past 2 + 5 log10 D, and a larger
+// telescope lists more; the heading states the telescope and the rule.
+TEST(EventosCommand, TheApertureSetsTheLimitAndTheHeadingSaysIt) {
+  std::vector<std::string> base = {"--local",    "38.72,-9.14,50", "--de", "2027-03-01", "--ate",
+                                   "2027-05-01", "--mag-max",      "9",    "--todas"};
+  std::vector<json> runs;
+  for (const char* aperture : {"50", "100", "200", "400"}) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), {"--abertura", aperture});
+    runs.push_back(runJson(a));
+  }
+  ASSERT_GT(runs[0]["eventos"].size(), 20u);
+  const double apertures[] = {50, 100, 200, 400};
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    ASSERT_EQ(runs[k]["eventos"].size(), runs[0]["eventos"].size());
+    for (std::size_t n = 0; n < runs[k]["eventos"].size(); ++n) {
+      for (const char* c : {"imersao", "emersao"}) {
+        double limit = runs[k]["eventos"][n][c]["mag_limite"];
+        EXPECT_LE(limit, 2 + 5 * std::log10(apertures[k]) + 0.005);
+        if (k > 0) {
+          EXPECT_GT(limit, runs[k - 1]["eventos"][n][c]["mag_limite"].get<double>());
+        }
+      }
+    }
+  }
+  std::vector<std::string> table = base;
+  table.pop_back();
+  table.insert(table.end(), {"--abertura", "100", "--silencioso"});
+  RunResult r = runEventos(table);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string joined = std::regex_replace(r.out, std::regex("\n  "), " ");
+  EXPECT_NE(joined.find("Filtros: estrela a 0° ou mais (altura aparente), folga de +0,0 mag ou "
+                        "mais (mag. limite - V, telescópio de 100 mm), num dos contatos"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(joined.find("D: visibilidade "), std::string::npos);
+  RunResult both = runEventos({"--local", "38.72,-9.14,50", "--de", "2027-03-01", "--ate",
+                               "2027-03-02", "--todas", "--folga-min", "1"});
+  EXPECT_NE(both.status, 0);
+
+  // The page and the calendar follow the default list: one drawing, one
+  // calendar event for each event of the JSON.
+  std::vector<std::string> listed = base;
+  listed.pop_back();
+  std::size_t expected = runJson(listed)["eventos"].size();
+  ASSERT_GT(expected, 0u);
+  ASSERT_LT(expected, runs[2]["eventos"].size());
+  for (const auto& [format, mark] :
+       {std::pair{"ics", "BEGIN:VEVENT"}, std::pair{"html", "<article class=\"evento\""}}) {
+    std::vector<std::string> a = listed;
+    a.insert(a.end(), {"--formato", format, "--silencioso"});
+    RunResult out = runEventos(a);
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::size_t count = 0;
+    for (std::size_t at = out.out.find(mark); at != std::string::npos;
+         at = out.out.find(mark, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, expected) << format;
+  }
 }
 
 // --alt-min is the star's apparent altitude, as the dialogue, the map and
@@ -966,7 +1145,7 @@ TEST(EventosCommand, TheBuiltInCatalogueHoldsStarsOnly) {
 TEST(EventosCommand, TheTableOfAQuarter) {
   RunResult r = runEventos({"--local", "-15.7939,-47.8828,1172", "--nome", "Brasília", "--de",
                             "2026-01-01", "--ate", "2026-04-01", "--fuso", "-03:00", "--alt-min",
-                            "10", "--delta-t", "68.899", "--silencioso"});
+                            "10", "--delta-t", "68.899", "--todas", "--silencioso"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected =
       readText(std::string(OCULTACOES_SOURCE_DIR) + "/tests/eventos/data/brasilia-2026-t1.tabela");
@@ -978,10 +1157,10 @@ TEST(EventosCommand, TheTableOfAQuarter) {
 // a year at two sites with local times, every altitude.
 TEST(EventosCommand, TheTableFitsAHundredColumns) {
   ScratchFolder sites("eventos-sites");
-  std::vector<std::string> args = {"--de",        "2027-01-01", "--ate",     "2028-01-01",
-                                   "--fuso",      "-03:00",     "--locais",  twoSitesFile(sites),
-                                   "--alt-min",   "-90",        "--mag-max", "6",
-                                   "--silencioso"};
+  std::vector<std::string> args = {"--de",      "2027-01-01",  "--ate",     "2028-01-01",
+                                   "--fuso",    "-03:00",      "--locais",  twoSitesFile(sites),
+                                   "--alt-min", "-90",         "--mag-max", "6",
+                                   "--todas",   "--silencioso"};
   RunResult r = runEventos(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);

@@ -21,6 +21,8 @@ OccultationEvent handMade() {
   e.magnitude = 3.94;
   e.immersion = {2461500.5, 120.04, 35.2, -20.4, Limb::Dark, 35.18};
   e.emersion = {2461500.5 + 40.0 / 86400, 170.0, 35.1, -20.5, Limb::Dark, 35.08};
+  e.immersion.visibility = {14.2, 9.87, 5.93, 9};
+  e.emersion.visibility = {3.6, 4.46, 0.52, 2};
   e.illuminatedFraction = 0.42;
   e.phase = Phase::Waxing;
   e.m = 0.9991;
@@ -70,7 +72,9 @@ TEST(EventWriters, TheTableGivesALinePerContactAndTheNotesBelow) {
   // Notes past 100 columns go on to another line, never splitting one.
   EXPECT_NE(
       text.find("\n  Asellus Australis (delta Cnc); HIP 42911, SAO 98087; dupla; variável (EA);\n"
-                "  rasante: limite norte a 3,2 km em az 203°\n"),
+                "  rasante: limite norte a 3,2 km em az 203°;\n"
+                "  D: visibilidade 9, mag. limite 9,9, folga +5,9, a 14″ do terminador;\n"
+                "  R: visibilidade 2, mag. limite 4,5, folga +0,5, a 4″ do terminador\n"),
       std::string::npos)
       << text;
 }

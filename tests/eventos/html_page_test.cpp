@@ -99,13 +99,13 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   ScratchFolder scratch("eventos-html");
   fs::path work = scratch.path();
   std::string page = (work / "temporada.html").string();
-  const std::vector<std::string> season = {"--local",     "-23.55,-46.63,760",
-                                           "--nome",      "São Paulo & \"<SP>\"",
-                                           "--de",        "2027-01-01",
-                                           "--ate",       "2028-01-01",
-                                           "--mag-max",   "4.5",
-                                           "--fuso",      "-03:00",
-                                           "--silencioso"};
+  const std::vector<std::string> season = {"--local",   "-23.55,-46.63,760",
+                                           "--nome",    "São Paulo & \"<SP>\"",
+                                           "--de",      "2027-01-01",
+                                           "--ate",     "2028-01-01",
+                                           "--mag-max", "4.5",
+                                           "--fuso",    "-03:00",
+                                           "--todas",   "--silencioso"};
   std::vector<std::string> args = season;
   args.insert(args.end(), {"-o", page});  // the name chooses the format
   RunResult run = runEventos(args);
