@@ -39,12 +39,13 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
   // alpha = r cos theta / (D - r sin theta) (D > r, so alpha follows it).
   // The steps count from the sphere's own tangent point, asin(r0/D) in
   // front of the centre's plane, so that a smooth Moon is met exactly.
+  // The points are taken from the limb plane outward, both ways at once:
+  // the nearest usually make the limb, and the bound then skips most others.
   const double cosStep = std::cos(step), sinStep = std::sin(step);
-  const double first = std::asin(r0 / distanceKm) - half * step;
-  double c = std::cos(first), s = std::sin(first);
+  const double plane = std::asin(r0 / distanceKm);
   double best = -1;
   LimbHeight out{};
-  for (int k = -half; k <= half; ++k) {
+  auto visit = [&](double c, double s) {
     Vec3 p = c * u + s * f.e;
     double latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
     double longitude = std::atan2(p.y, p.x) / kDeg;
@@ -61,9 +62,19 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
         out.longitudeDeg = longitude < 0 ? longitude + 360 : longitude;
       }
     }
-    double next = c * cosStep - s * sinStep;
-    s = s * cosStep + c * sinStep;
-    c = next;
+  };
+  double cFront = std::cos(plane), sFront = std::sin(plane);  // theta0 + k step
+  double cBack = cFront, sBack = sFront;                      // theta0 - k step
+  visit(cFront, sFront);
+  for (int k = 1; k <= half; ++k) {
+    double next = cFront * cosStep - sFront * sinStep;
+    sFront = sFront * cosStep + cFront * sinStep;
+    cFront = next;
+    next = cBack * cosStep + sBack * sinStep;
+    sBack = sBack * cosStep - cBack * sinStep;
+    cBack = next;
+    visit(cFront, sFront);
+    visit(cBack, sBack);
   }
   if (best >= 0) {
     best = std::atan(best);
