@@ -33,7 +33,7 @@ The output (little-endian):
            int32 parallax (microarcsec), int16 V (millimag),
            uint16 index of the star's extra record (0xFFFF: none),
            int16 B-V (millimag, 0x7FFF: unknown)
-  extras   44 bytes each: uint32 HIP, SAO, HD, uint16 HR,
+  extras   42 bytes each: uint32 HIP, SAO, HD, uint16 HR,
            int16 radial velocity (0.1 km/s), uint8 component letter (0: none),
            uint8 flags (1: double star, 2: the variable's minimum is a limit
            it goes fainter than), uint16 variability type, name and

@@ -266,8 +266,8 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   std::uint32_t stringCount = in.u32();
   std::uint32_t aliasCount = in.u32();
   std::uint32_t checksum = in.u32();
-  // Each star takes 34 bytes, each extra 44, each string at least 1, each alias 6.
-  std::size_t least = kHeaderBytes + std::size_t{starCount} * 34 + std::size_t{extraCount} * 44 +
+  // Each star takes 34 bytes, each extra 42, each string at least 1, each alias 6.
+  std::size_t least = kHeaderBytes + std::size_t{starCount} * 34 + std::size_t{extraCount} * 42 +
                       stringCount + std::size_t{aliasCount} * 6;
   if (least > bytes.size()) {
     throw EphemerisError("catálogo embutido truncado");

@@ -313,6 +313,68 @@ json optionalNumber(const std::optional<double>& value, int decimals) {
 json identifier(int number) {
   return number > 0 ? json(number) : json(nullptr);
 }
+/// Whether the companion's step, at either contact, is too short to see.
+bool unresolved(const CompanionContacts& k) {
+  return std::fabs(k.immersionStepSeconds) < kUnresolvedStepSeconds ||
+         std::fabs(k.emersionStepSeconds) < kUnresolvedStepSeconds;
+}
+
+/// A magnitude as the catalogues give it: "5.8", "15.2", "0.88".
+std::string magnitudeText(double v) {
+  return fmt::format("{:g}", std::round(v * 100) / 100);
+}
+
+/// "variável Mira 5.8–15.2", "variável LC 0.88–1.16", "variável EA 9.2–<14";
+/// "variável (EA)" when the range is not known.
+std::string variableText(const EventPrediction& p) {
+  std::string type = p.variableType == "M" ? "Mira" : p.variableType;
+  if (!p.variableMaxMag || !p.variableMinMag) {
+    return "variável (" + p.variableType + ")";
+  }
+  return fmt::format("variável {} {}–{}{}", type, magnitudeText(*p.variableMaxMag),
+                     p.variableMinIsLimit ? "<" : "", magnitudeText(*p.variableMinMag));
+}
+
+/// "dupla WDS 17209-2721 (β 127): ρ 5.4″, θ 91°, 2015"; "dupla" alone when
+/// the pair has no measure.
+std::string doubleText(const EventPrediction& p) {
+  if (p.wds.empty()) {
+    return "dupla";
+  }
+  std::string text = "dupla WDS " + p.wds + (p.discoverer.empty() ? "" : " (" + p.discoverer + ")");
+  std::vector<std::string> measure;
+  if (p.wdsRhoArcsec) {
+    measure.push_back(fmt::format("ρ {:.1f}″", *p.wdsRhoArcsec));
+  }
+  if (p.wdsThetaDeg) {
+    measure.push_back(fmt::format("θ {:.0f}°", *p.wdsThetaDeg));
+  }
+  if (p.wdsYear != 0) {
+    measure.push_back(std::to_string(p.wdsYear));
+  }
+  for (std::size_t i = 0; i < measure.size(); ++i) {
+    text += (i == 0 ? ": " : ", ") + measure[i];
+  }
+  return text;
+}
+
+/// "companheira (V desconhecida): D 03:41:53.5, Δt +1.02 s" and
+/// "R 04:40:01.2, Δt -0.52 s", each with ": degrau não resolvido" for a
+/// step under 0.04 s: two notes, that the line may break between them.
+std::vector<std::string> companionNotes(const CompanionContacts& k) {
+  if (!k.occulted) {
+    return {"companheira não ocultada neste local"};
+  }
+  auto step = [](char letter, double jd, double seconds) {
+    return fmt::format("{} {}, Δt {:+.2f} s{}", letter, readable(isoUt(jd)).substr(11), seconds,
+                       std::fabs(seconds) < kUnresolvedStepSeconds ? ": degrau não resolvido" : "");
+  };
+  return {fmt::format("companheira ({}): {}",
+                      k.magnitude ? "V " + magnitudeText(*k.magnitude) : "V desconhecida",
+                      step('D', k.immersionJdUt, k.immersionStepSeconds)),
+          step('R', k.emersionJdUt, k.emersionStepSeconds)};
+}
+
 json identifier(const std::string& text) {
   return text.empty() ? json(nullptr) : json(text);
 }
@@ -417,6 +479,19 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
   ev["componente"] = identifier(p.component);
   ev["duplo"] = p.doubleStar;
   ev["variavel"] = identifier(p.variableType);
+  auto known = [](const std::optional<double>& v, int decimals) {
+    return v ? json(roundTo(*v, decimals)) : json(nullptr);
+  };
+  ev["tipo_espectral"] = identifier(p.spectralType);
+  ev["b_v"] = known(p.bMinusV, 3);
+  ev["variavel_max"] = known(p.variableMaxMag, 2);
+  ev["variavel_min"] = known(p.variableMinMag, 2);
+  ev["wds"] = identifier(p.wds);
+  ev["wds_descobridor"] = identifier(p.discoverer);
+  ev["wds_ano"] = p.wdsYear != 0 ? json(p.wdsYear) : json(nullptr);
+  ev["wds_theta"] = known(p.wdsThetaDeg, 1);
+  ev["wds_rho"] = known(p.wdsRhoArcsec, 1);
+  ev["outra_componente"] = identifier(p.otherComponent);
   ev["magnitude"] = roundTo(e.magnitude, 2);
   ev["ar_j2000"] = roundTo(p.raJ2000Deg, 6);
   ev["dec_j2000"] = roundTo(p.decJ2000Deg, 6);
@@ -436,6 +511,17 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
     ev["limite"] = nullptr;
   }
   ev["rasante"] = p.grazing;
+  if (p.companion && p.companion->occulted) {
+    const CompanionContacts& k = *p.companion;
+    ev["companheira"] = json{{"imersao_ut", isoUt(k.immersionJdUt)},
+                             {"dt_imersao_s", roundTo(k.immersionStepSeconds, 2)},
+                             {"emersao_ut", isoUt(k.emersionJdUt)},
+                             {"dt_emersao_s", roundTo(k.emersionStepSeconds, 2)},
+                             {"magnitude", known(k.magnitude, 2)},
+                             {"nao_resolvido", unresolved(k)}};
+  } else {
+    ev["companheira"] = nullptr;
+  }
   ev["delta_t_s"] = roundTo(p.deltaTSeconds, 3);
   if (e.disc) {
     discJson(ev, e, c);
@@ -472,13 +558,47 @@ const char* const kContactFields[] = {"ut",
                                       "mag_limite",
                                       "folga",
                                       "visibilidade"};
-const char* const kStarFields[] = {"local",     "estrela",  "designacao", "hip",   "sao",
-                                   "hd",        "hr",       "componente", "duplo", "variavel",
-                                   "magnitude", "ar_j2000", "dec_j2000"};
-const char* const kEventFields[] = {
-    "elongacao",           "fracao_iluminada", "fase",      "m",
-    "maximo_ut",           "maximo_m",         "duracao_s", "limite_lado",
-    "limite_distancia_km", "limite_azimute",   "rasante",   "delta_t_s"};
+const char* const kStarFields[] = {"local",
+                                   "estrela",
+                                   "designacao",
+                                   "hip",
+                                   "sao",
+                                   "hd",
+                                   "hr",
+                                   "componente",
+                                   "duplo",
+                                   "variavel",
+                                   "magnitude",
+                                   "ar_j2000",
+                                   "dec_j2000",
+                                   "tipo_espectral",
+                                   "b_v",
+                                   "variavel_max",
+                                   "variavel_min",
+                                   "wds",
+                                   "wds_descobridor",
+                                   "wds_ano",
+                                   "wds_theta",
+                                   "wds_rho",
+                                   "outra_componente"};
+const char* const kEventFields[] = {"elongacao",
+                                    "fracao_iluminada",
+                                    "fase",
+                                    "m",
+                                    "maximo_ut",
+                                    "maximo_m",
+                                    "duracao_s",
+                                    "limite_lado",
+                                    "limite_distancia_km",
+                                    "limite_azimute",
+                                    "rasante",
+                                    "delta_t_s",
+                                    "companheira_imersao_ut",
+                                    "companheira_dt_imersao_s",
+                                    "companheira_emersao_ut",
+                                    "companheira_dt_emersao_s",
+                                    "companheira_magnitude",
+                                    "companheira_nao_resolvido"};
 
 /// A JSON value as a CSV field: strings quoted when needed, true and false
 /// as sim and nao, null empty, numbers as JSON writes them.
@@ -502,7 +622,7 @@ std::map<std::string, std::string> flatten(const json& ev) {
   for (const auto& [key, value] : ev.items()) {
     std::string prefix = key == "imersao" || key == "emersao" || key == "maximo" ||
                                  key == "limite" || key == "c2" || key == "c3" || key == "corpo" ||
-                                 key == "centro"
+                                 key == "centro" || key == "companheira"
                              ? key + "_"
                              : "";
     if (value.is_object()) {
@@ -587,11 +707,25 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (!p.component.empty()) {
     notes.push_back("componente " + p.component);
   }
-  if (p.doubleStar) {
-    notes.push_back("dupla");
+  if (!p.spectralType.empty() || p.bMinusV) {
+    std::string colour = p.bMinusV ? fmt::format("B−V {:.2f}", *p.bMinusV) : "";
+    notes.push_back(p.spectralType.empty()
+                        ? colour
+                        : "espectro " + p.spectralType + (colour.empty() ? "" : ", " + colour));
+  }
+  if (p.doubleStar || !p.wds.empty()) {
+    notes.push_back(doubleText(p));
+  }
+  if (!p.otherComponent.empty()) {
+    notes.push_back("par com a componente " + p.otherComponent + ", listada à parte");
+  }
+  if (p.companion) {
+    for (std::string& note : companionNotes(*p.companion)) {
+      notes.push_back(std::move(note));
+    }
   }
   if (!p.variableType.empty()) {
-    notes.push_back("variável (" + p.variableType + ")");
+    notes.push_back(variableText(p));
   }
   if (p.limit) {
     notes.push_back(limitText(p));

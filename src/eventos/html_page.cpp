@@ -118,8 +118,9 @@ PageView pageView(const std::vector<OccultationEvent>& events, const ReportConte
   for (const OccultationEvent& e : events) {
     EventView v{};
     v.site = siteName(e);
-    v.star = e.star;
-    v.identifiers = e.designation;
+    // The Greek letters themselves where the page shows names.
+    v.star = e.greekStar.empty() ? e.star : e.greekStar;
+    v.identifiers = e.greekStar.empty() ? e.designation : e.greekDesignation;
     v.elongation = e.prediction.elongationDeg;
     v.magnitude = e.magnitude;
     v.illuminatedFraction = e.illuminatedFraction;

@@ -52,7 +52,9 @@ struct OccultationEvent {
   std::string
       designation;        // Bayer designation ("alpha Leo"), empty when none or the same as `star`
   std::string starLabel;  // both together for reading ("Regulus (alpha Leo)")
-  double magnitude;       // visual magnitude
+  std::string greekStar;  // `star` with the Greek letter itself ("ψ Sgr"), for HTML
+  std::string greekDesignation;    // `designation` so written ("α Leo")
+  double magnitude;                // visual magnitude
   const companion::GeoSite* site;  // the site, in the search's list of sites
   std::shared_ptr<const ConjunctionElements> conjunction;  // its star's conjunction and elements
   ContactView immersion;                                   //

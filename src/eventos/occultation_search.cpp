@@ -18,6 +18,7 @@
 
 #include "companion/iso_time.hpp"
 #include "ephemeris/element_fit.hpp"
+#include "eventos/companion_contacts.hpp"
 #include "eventos/conjunction_search.hpp"
 #include "eventos/delivery_queue.hpp"
 #include "eventos/prediction.hpp"
@@ -475,15 +476,30 @@ SearchSites searchSites(std::span<const companion::GeoSite> given) {
   return out;
 }
 
-/// A star's names as the events give them.
+/// A star's names as the events give them: spelled, and with the Greek
+/// letters themselves.
 struct StarNames {
-  std::string plain, designation, label;
+  std::string plain, designation, label, greekPlain, greekDesignation;
 };
 
 StarNames namesOf(const ephemeris::StarRecord& star) {
   std::string bayer = star.designation.empty() ? "" : ephemeris::bayerText(star.designation);
+  std::string greek = star.designation.empty() ? "" : ephemeris::greekText(star.designation);
   std::string plain = star.name.empty() ? bayer : star.name;
-  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star)};
+  return {plain, bayer == plain ? "" : bayer, ephemeris::displayName(star),
+          star.name.empty() ? greek : star.name, bayer == plain ? "" : greek};
+}
+
+/// The components each Hipparcos number has among `stars` ("AB"): a pair
+/// the catalogue lists as two stars gets two events and no companion solved.
+std::unordered_map<int, std::string> componentsOf(const std::vector<ephemeris::StarRecord>& stars) {
+  std::unordered_map<int, std::string> out;
+  for (const ephemeris::StarRecord& s : stars) {
+    if (s.hip != 0 && !s.component.empty()) {
+      out[s.hip] += s.component;
+    }
+  }
+  return out;
 }
 
 /// What the fit of one conjunction takes from the library, got on the
@@ -523,7 +539,8 @@ class Search {
         searchTo_(toTt_ + kConjunctionPadDays),
         stars_(request.stars.begin(), request.stars.end()),
         names_(stars_.size()),
-        named_(stars_.size(), false) {}
+        named_(stars_.size(), false),
+        components_(componentsOf(stars_)) {}
 
   SearchSummary run() {
     report(0, 0, "efemérides da Lua e do Sol");
@@ -698,6 +715,7 @@ class Search {
         ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs), {}});
     const TrackElements& fit = elements->fitted;
     TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
+    std::optional<TrackElements> companionFit;  // made when an event first needs it
     std::vector<TurnedEvent> events;
     for (std::uint32_t s : reached) {
       LocalCircumstances lc = computeLocalCircumstances(fit.elements, sites_.sites[s]);
@@ -713,6 +731,11 @@ class Search {
         continue;
       }
       OccultationEvent ev = assembleEvent(elements, s, lc, {in.obliquity, fit.star.raDeg}, sky);
+      // A predicted event of a star with a number or a pair (the prediction
+      // carries them; an event without one has neither).
+      if (ev.prediction.hip != 0 || !ev.prediction.wds.empty()) {
+        companionStep(ev, c, fitInputs, in, companionFit, sites_.sites[s]);
+      }
       double key = ev.immersion.julianDayUt;
       events.push_back({{key, s, p.sequence}, std::move(ev)});
     }
@@ -734,6 +757,8 @@ class Search {
     ev.star = name.plain;
     ev.designation = name.designation;
     ev.starLabel = name.label;
+    ev.greekStar = name.greekPlain;
+    ev.greekDesignation = name.greekDesignation;
     ev.magnitude = star.magnitude;
     ev.site = &request_.sites[s];
     ev.conjunction = elements;
@@ -755,6 +780,33 @@ class Search {
     return ev;
   }
 
+  /// The other component of a pair the stars list twice, or the companion
+  /// of a double star within kCompanionMaxArcsec: its elements made once per
+  /// conjunction (in `companionFit`, from the primary's library inputs), its
+  /// contacts at the site against the primary's. For an event with its
+  /// prediction.
+  void companionStep(OccultationEvent& ev, const Conjunction& c, const FitInputs& fitInputs,
+                     const LibraryInputs& in, std::optional<TrackElements>& companionFit,
+                     const ObserverSite& site) const {
+    const ephemeris::StarRecord& star = stars_[c.star];
+    if (star.hip != 0 && !star.component.empty()) {
+      std::string others = components_.at(star.hip);
+      others.erase(std::remove(others.begin(), others.end(), star.component[0]), others.end());
+      ev.prediction.otherComponent = others;
+      if (!others.empty()) {
+        return;
+      }
+    }
+    if (!hasNearCompanion(star)) {
+      return;
+    }
+    if (!companionFit) {
+      companionFit = companionElements(*moon_, eph_, star, c, fitInputs, *in.first, *in.last);
+    }
+    ev.prediction.companion =
+        companionContacts(*companionFit, site, ev.immersion.julianDayUt, ev.emersion.julianDayUt);
+  }
+
   const ephemeris::Ephemeris& eph_;
   const SearchRequest& request_;
   const EventSink& sink_;
@@ -765,6 +817,7 @@ class Search {
   std::vector<ephemeris::StarRecord> stars_;
   std::vector<StarNames> names_;  // made on the search's thread, read on the workers
   std::vector<bool> named_;
+  std::unordered_map<int, std::string> components_;  // by Hipparcos number (componentsOf)
   std::optional<SearchTracks> ownTracks_;
   const SampledTrack* moon_ = nullptr;
   const SampledTrack* sun_ = nullptr;

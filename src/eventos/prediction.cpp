@@ -321,6 +321,16 @@ EventPrediction predictEvent(const PredictionSky& sky, const TrackElements& fit,
   p.component = star.component;
   p.doubleStar = star.doubleStar;
   p.variableType = star.variableType;
+  p.spectralType = star.spectralType;
+  p.bMinusV = star.bMinusV;
+  p.variableMaxMag = star.variableMaxMag;
+  p.variableMinMag = star.variableMinMag;
+  p.variableMinIsLimit = star.variableMinIsLimit;
+  p.wds = star.wds;
+  p.discoverer = star.discoverer;
+  p.wdsYear = star.wdsYear;
+  p.wdsThetaDeg = star.wdsThetaDeg;
+  p.wdsRhoArcsec = star.wdsRhoArcsec;
   p.maximumJdUt = fit.dateJd + lc.maximum.ut / 24;
   p.maximumM = lc.m;
   double maxJdTt = fit.dateJd + (e.T0 + lc.maximum.t) / 24;

@@ -33,6 +33,21 @@ struct ContactPrediction {
   std::optional<LimbCorrection> limb;  // none when no heights of the limb were given
 };
 
+/// The contacts of a double star's companion at the site, solved as those
+/// of a star at the primary's place offset by the pair's (rho, theta).
+struct CompanionContacts {
+  bool occulted;                    // the companion is occulted at the site too
+  double immersionJdUt;             // its disappearance, Julian day (UT)
+  double emersionJdUt;              // its reappearance
+  double immersionStepSeconds;      // its disappearance minus the primary's, seconds
+  double emersionStepSeconds;       // its reappearance minus the primary's, seconds
+  std::optional<double> magnitude;  // its V, when known
+};
+
+/// A step between the contacts of two stars shorter than this the eye
+/// cannot separate (seconds).
+inline constexpr double kUnresolvedStepSeconds = 0.04;
+
 /// The nearest limit line of the path at the site's height.
 struct LimitNotice {
   LimitSide side;     // northern (m = +1) or southern (m = -1) limit
@@ -42,16 +57,29 @@ struct LimitNotice {
 
 /// What an observer plans one occultation from, beyond its contacts.
 struct EventPrediction {
-  double deltaTSeconds;              // TT - UT used by the elements
-  double raJ2000Deg;                 // the star's catalogue place (ICRS, J2000.0), degrees
-  double decJ2000Deg;                //
-  int hip;                           // catalogue numbers, 0 when unknown
-  int sao;                           //
-  int hd;                            //
-  int hr;                            //
-  std::string component;             // of a multiple star, empty when none
-  bool doubleStar;                   //
-  std::string variableType;          // empty when not variable
+  double deltaTSeconds;                  // TT - UT used by the elements
+  double raJ2000Deg;                     // the star's catalogue place (ICRS, J2000.0), degrees
+  double decJ2000Deg;                    //
+  int hip;                               // catalogue numbers, 0 when unknown
+  int sao;                               //
+  int hd;                                //
+  int hr;                                //
+  std::string component;                 // of a multiple star, empty when none
+  bool doubleStar;                       //
+  std::string variableType;              // empty when not variable
+  std::string spectralType;              // MK type as catalogued, empty when unknown
+  std::optional<double> bMinusV;         // B-V colour index, magnitudes
+  std::optional<double> variableMaxMag;  // a variable's brightest V (GCVS)
+  std::optional<double> variableMinMag;  // its faintest V
+  bool variableMinIsLimit;               // it goes fainter than variableMinMag
+  std::string wds;                       // WDS designation of the pair, empty when none
+  std::string discoverer;                // the pair's discoverer code ("β 127"), may be empty
+  int wdsYear;                           // year of the pair's measure, 0 when unknown
+  std::optional<double> wdsThetaDeg;     // companion's position angle, degrees N through E
+  std::optional<double> wdsRhoArcsec;    // separation, arcseconds
+  std::optional<CompanionContacts> companion;  // solved when the companion is near enough
+  std::string otherComponent;        // the pair's other component when the catalogue has it as a
+                                     // star of its own ("B"): its own event, no companion solved
   double elongationDeg;              // geocentric angle Sun - Moon at the closest approach
   double maximumJdUt;                // closest approach, Julian day (UT)
   double maximumM;                   // m there, shadow radii (> 0 north)

@@ -363,7 +363,8 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
                                                  "visibilidade"};
   std::string expectedHeader =
       "local,estrela,designacao,hip,sao,hd,hr,componente,duplo,variavel,magnitude,ar_j2000,dec_"
-      "j2000";
+      "j2000,tipo_espectral,b_v,variavel_max,variavel_min,wds,wds_descobridor,wds_ano,wds_theta,"
+      "wds_rho,outra_componente";
   for (const char* contact : {"imersao_", "emersao_"}) {
     for (const std::string& name : contactNames) {
       expectedHeader += "," + std::string(contact) + name;
@@ -371,7 +372,9 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
   }
   expectedHeader +=
       ",elongacao,fracao_iluminada,fase,m,maximo_ut,maximo_m,duracao_s,limite_lado,"
-      "limite_distancia_km,limite_azimute,rasante,delta_t_s";
+      "limite_distancia_km,limite_azimute,rasante,delta_t_s,companheira_imersao_ut,"
+      "companheira_dt_imersao_s,companheira_emersao_ut,companheira_dt_emersao_s,"
+      "companheira_magnitude,companheira_nao_resolvido";
   EXPECT_EQ(header, expectedHeader);
   std::vector<std::string> rows;
   for (std::string row; std::getline(lines, row);) {
@@ -393,6 +396,17 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
                                            "magnitude",
                                            "ar_j2000",
                                            "dec_j2000",
+                                           "tipo_espectral",
+                                           "b_v",
+                                           "variavel_max",
+                                           "variavel_min",
+                                           "wds",
+                                           "wds_descobridor",
+                                           "wds_ano",
+                                           "wds_theta",
+                                           "wds_rho",
+                                           "outra_componente",
+                                           "companheira",
                                            "imersao",
                                            "emersao",
                                            "elongacao",

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -95,6 +96,29 @@ std::string pdfPageText(const std::string& pdf, int page) {
   return r.out;
 }
 
+// A name as the page writes it: a spelled Greek letter ("delta Cnc",
+// "gamma-2 Sgr") as the letter itself ("δ Cnc", "γ² Sgr").
+std::string greekWritten(const std::string& name) {
+  static const std::map<std::string, std::string> kLetters = {
+      {"alpha", "α"},  {"beta", "β"}, {"gamma", "γ"}, {"delta", "δ"}, {"epsilon", "ε"},
+      {"zeta", "ζ"},   {"eta", "η"},  {"theta", "θ"}, {"iota", "ι"},  {"kappa", "κ"},
+      {"lambda", "λ"}, {"mu", "μ"},   {"nu", "ν"},    {"xi", "ξ"},    {"omicron", "ο"},
+      {"pi", "π"},     {"rho", "ρ"},  {"sigma", "σ"}, {"tau", "τ"},   {"upsilon", "υ"},
+      {"phi", "φ"},    {"chi", "χ"},  {"psi", "ψ"},   {"omega", "ω"}};
+  static const char* const kSuperscript[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::size_t blank = name.find(' ');
+  std::string word = name.substr(0, blank), number;
+  if (std::size_t dash = word.find('-'); dash != std::string::npos) {
+    number = word.substr(dash + 1);
+    word = word.substr(0, dash);
+  }
+  auto letter = kLetters.find(word);
+  if (blank == std::string::npos || letter == kLetters.end()) return name;
+  std::string out = letter->second;
+  for (char d : number) out += kSuperscript[d - '0'];
+  return out + name.substr(blank);
+}
+
 TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
   ScratchFolder scratch("eventos-html");
   fs::path work = scratch.path();
@@ -146,7 +170,8 @@ TEST(EventosHtmlPage, ASeasonPageHoldsTheJsonsContactsAndPrintsOnItsSheets) {
       ASSERT_TRUE(std::regex_search(row, ap, std::regex(R"re(<td class="ap">([0-9.]+)<)re")))
           << row;
       EXPECT_NEAR(std::stod(ap[1]), contact["ap"].get<double>(), 0.051) << row;
-      EXPECT_NE(row.find(events[i]["estrela"].get<std::string>()), std::string::npos);
+      EXPECT_NE(row.find(greekWritten(events[i]["estrela"].get<std::string>())), std::string::npos)
+          << row;
       EXPECT_NE(row.find(k == 0 ? "<td>D</td>" : "<td>R</td>"), std::string::npos);
     }
   }
