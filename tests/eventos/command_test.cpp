@@ -919,6 +919,11 @@ TEST(EventosCommand, TheApertureSetsTheLimitAndTheHeadingSaysIt) {
       ++count;
     }
     EXPECT_EQ(count, expected) << format;
+    // Each contact's visibility in words there too.
+    std::string unfolded = std::regex_replace(out.out, std::regex("\r\n "), "");
+    EXPECT_NE(unfolded.find(format == std::string("ics") ? "; visibilidade " : "visibilidade "),
+              std::string::npos)
+        << format;
   }
 }
 
