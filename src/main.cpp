@@ -46,15 +46,18 @@ int main(int argc, char** argv) {
     // the interactive dialogue.
     namespace texts = ocultacoes::texts;
     std::string_view argument = argv[1];
-    if (argc == 2 && argument == texts::kHelpOption) {
+    const bool help = argument == texts::kHelpOption || argument == texts::kHelpShortOption;
+    const bool version =
+        argument == texts::kVersionOption || argument == texts::kVersionShortOption;
+    if (argc == 2 && help) {
       return put(stdout, texts::kUsage) ? 0 : 1;
     }
-    if (argc == 2 && argument == texts::kVersionOption) {
+    if (argc == 2 && version) {
       return put(stdout, texts::kVersionLine) ? 0 : 1;
     }
     // Named is the argument that cannot stand there: the second when the
     // first is one of the two options.
-    const bool option = argument == texts::kHelpOption || argument == texts::kVersionOption;
+    const bool option = help || version;
     const std::string_view refused = option && argc > 2 ? std::string_view(argv[2]) : argument;
     put(stderr, std::string(texts::kBadArgument) + std::string(refused) +
                     std::string(texts::kBadArgumentHint));

@@ -253,6 +253,10 @@ CLI::Validator finiteRange(double min, double max) {
       range.get_description());
 }
 
+CLI::Validator altitudeRange() {
+  return finiteRange(-90.0, 90.0);
+}
+
 CLI::Validator finiteNumber() {
   return CLI::Validator([](std::string& text) { return notFinite(text); }, "");
 }

@@ -47,6 +47,9 @@ class CommandApp : public CLI::App {
 /// every comparison lets through) and text that is not a number, each with
 /// its own message.
 CLI::Validator finiteRange(double min, double max);
+/// The range of --alt-min in every command: an apparent altitude, degrees,
+/// from -90 to 90 (-90 takes every contact, even below the horizon).
+CLI::Validator altitudeRange();
 /// A check for a number option that must only be finite: turns away "nan"
 /// and "inf", which CLI11 reads as numbers; adds nothing to the help.
 CLI::Validator finiteNumber();

@@ -13,7 +13,7 @@ inline constexpr std::string_view kCreditLine = "     Autor: ocultacoes " OCULTA
 
 // Command line: the only two options, and the refusal of any other argument.
 inline constexpr std::string_view kUsage =
-    "Uso: ocultacoes [--help | --version]\n"
+    "Uso: ocultacoes [-h | --help | -V | --version]\n"
     "\n"
     "Calcula as circunstancias locais de uma ocultacao de estrela pela Lua a partir\n"
     "de um arquivo de elementos (NOME.DAT), num dialogo em portugues no console:\n"
@@ -39,6 +39,9 @@ inline constexpr std::string_view kUsage =
     "ocultacoes-mapa e ocultacoes-locais (longitudes positivas para LESTE).\n";
 inline constexpr std::string_view kHelpOption = "--help";
 inline constexpr std::string_view kVersionOption = "--version";
+// The short forms, as every companion command takes them.
+inline constexpr std::string_view kHelpShortOption = "-h";
+inline constexpr std::string_view kVersionShortOption = "-V";
 inline constexpr std::string_view kVersionLine = "ocultacoes " OCULTACOES_VERSION "\n";
 inline constexpr std::string_view kBadArgument = "ocultacoes: argumento nao reconhecido: ";
 inline constexpr std::string_view kBadArgumentHint = " (use --help)\n";

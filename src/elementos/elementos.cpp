@@ -359,7 +359,12 @@ int run(int argc, const char* const* argv) {
                  "o dia de T0, como REGULUS-2026-11-03.DAT, na pasta atual; - para a saída padrão)")
       ->option_text(" ARQUIVO");
   app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
-  app.add_flag("--json", json, "Resumo em JSON na saída padrão");
+  std::string summaryFormat = "texto";
+  app.add_option("--formato", summaryFormat,
+                 "O resumo, na saída padrão: texto ou json (padrão: " + summaryFormat + ")")
+      ->check(CLI::IsMember({"texto", "json"}));
+  // The older spelling of --formato json, kept for scripts, out of the help.
+  app.add_flag("--json", json, "Resumo em JSON")->group("");
   app.add_option("--delta-t", deltaT,
                  "TT - TU em segundos (padrão: a tabela do IERS, mantida em 69.20 s após 2022)")
       ->option_text(" SEGUNDOS");
@@ -395,6 +400,7 @@ int run(int argc, const char* const* argv) {
   std::string earlierName;
   app.add_option("--nome", earlierName)->group("");
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return *stop;
+  json = json || summaryFormat == "json";
   if (name.empty()) name = earlierName;
 
   return companion::runCommand([&]() -> int {

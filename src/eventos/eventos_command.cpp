@@ -194,7 +194,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                  fmt::format("Altura aparente (com refração) mínima da estrela num dos contatos, "
                              "graus (padrão {:g})",
                              search.filter.minStarAltitude))
-      ->check(companion::finiteRange(-90.0, 90.0));
+      ->check(companion::altitudeRange());
   app.add_option("--sol-max", search.filter.maxSunAltitude,
                  "Altura máxima do Sol nesse contato, graus (padrão: sem limite)")
       ->check(companion::finiteRange(-90.0, 90.0));

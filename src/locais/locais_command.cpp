@@ -58,7 +58,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                  fmt::format("Altitude aparente mínima da estrela, graus (padrão: {:g}): abaixo "
                              "dela o contato é marcado",
                              options.minAltitudeDeg))
-      ->check(companion::finiteRange(-5.0, 90.0));
+      ->check(companion::altitudeRange());
   app.add_option("--data", options.date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");
   app.add_flag("--sobrescrever", options.overwrite, "Substitui o arquivo de saída se já existir");
   app.add_flag("--silencioso", options.quiet, "Sem barra de progresso");

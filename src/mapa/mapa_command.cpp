@@ -379,7 +379,7 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
   app.add_option("--alt-min", options.path.minAltitudeDeg,
                  fmt::format("Altitude aparente mínima da estrela, graus (padrão: {:g})",
                              options.path.minAltitudeDeg))
-      ->check(companion::finiteRange(-5.0, 90.0));
+      ->check(companion::altitudeRange());
   app.add_flag("--tudo", options.path.includeBelow,
                "Inclui os trechos com a estrela abaixo de --alt-min, marcados como tais");
   app.add_option("--data", options.date, "Dia AAAA-MM-DD de cujas 0 h TU contam T0 e as horas");

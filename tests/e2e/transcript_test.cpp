@@ -57,9 +57,11 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
     std::string starts;
     std::string errors;  // the one line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Uso: ocultacoes [--help | --version]\n", ""},
+      {{"--help"}, 0, "Uso: ocultacoes [-h | --help | -V | --version]\n", ""},
+      {{"-h"}, 0, "Uso: ocultacoes [-h | --help | -V | --version]\n", ""},
       {{"--version"}, 0, "ocultacoes " OCULTACOES_VERSION "\n", ""},
-      {{"-h"}, 2, "", "ocultacoes: argumento nao reconhecido: -h (use --help)\n"},
+      {{"-V"}, 0, "ocultacoes " OCULTACOES_VERSION "\n", ""},
+      {{"-x"}, 2, "", "ocultacoes: argumento nao reconhecido: -x (use --help)\n"},
       // The argument refused is the one that cannot stand there.
       {{"--help", "--version"},
        2,

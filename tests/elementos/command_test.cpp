@@ -88,6 +88,11 @@ TEST(Command, GivesTheSameInJson) {
   ScratchFolder dir("elementos");
   RunResult run = tool(dir, {"--json", "Elnath", "2026-11-25", "--delta-t", "69.5"});
   ASSERT_EQ(run.status, 0) << run.err;
+  // --formato json is the listed spelling of --json.
+  RunResult listed = tool(
+      dir, {"--formato", "json", "--sobrescrever", "Elnath", "2026-11-25", "--delta-t", "69.5"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, run.out);
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["estrela"]["nome"], "Elnath");
   EXPECT_EQ(j["estrela"]["designacao"], "beTau");
@@ -396,8 +401,8 @@ TEST(Command, HelpsInPortugueseAndGivesItsVersion) {
   ScratchFolder dir("elementos");
   RunResult help = tool(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"--efemerides", "SE_EPHE_PATH", "--sobrescrever", "--delta-t", "--json",
-                           "--ra", "--paralaxe", "LESTE", "ISO 8601", "ESTRELA"}) {
+  for (const char* text : {"--efemerides", "SE_EPHE_PATH", "--sobrescrever", "--delta-t",
+                           "--formato", "--ra", "--paralaxe", "LESTE", "ISO 8601", "ESTRELA"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   RunResult version = tool(dir, {"--version"});

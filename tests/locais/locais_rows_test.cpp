@@ -264,13 +264,17 @@ TEST(LocaisStreaming, ALargeTableRunsInConstantMemory) {
     }
     return s;
   };
-  std::string small = sites(20000), large = sites(400000);
+  // Under the sanitizers, which make every contact's limb many times slower
+  // and whose memory is not compared, a tenth of the table still streams.
+  const int largeCount = kSanitized ? 40000 : 400000;
+  std::string small = sites(20000), large = sites(largeCount);
   RunResult a = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, small);
   RunResult b = runCommand({OCULTACOES_LOCAIS, event("ELN26JAN"), "-"}, large);
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
-  EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), 400001);
-  std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for 400000\n", a.peakKb, b.peakKb);
+  EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), largeCount + 1);
+  std::printf("peak memory %ld KiB for 20000 sites, %ld KiB for %d\n", a.peakKb, b.peakKb,
+              largeCount);
   if (!kSanitized) {
     EXPECT_LT(b.peakKb, a.peakKb + 4096);
   }
