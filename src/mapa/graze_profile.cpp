@@ -280,8 +280,12 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title) {
   // The histogram: events a station sees per 0.1 km band.
   int most = 1;
   for (int n : g.bandEvents) most = std::max(most, n);
+  // The band's width with a decimal comma (replaced in place: g++ 12 at -O3
+  // warns falsely (-Wrestrict) on string::replace of a short string).
+  std::string bandText = fmt::format("{:.1f}", g.bandKm);
+  std::replace(bandText.begin(), bandText.end(), '.', ',');
   out += fmt::format("<text x=\"{}\" y=\"{}\">eventos por faixa de {} km</text>\n", histLeft,
-                     top - 8, fmt::format("{:.1f}", g.bandKm).replace(1, 1, ","));
+                     top - 8, bandText);
   for (std::size_t i = 0; i < g.bandEvents.size(); ++i) {
     if (g.bandNorthKm[i] < y0 || g.bandNorthKm[i] > y1) continue;
     double yTop = Y(g.bandNorthKm[i] + g.bandKm / 2), yLow = Y(g.bandNorthKm[i] - g.bandKm / 2);

@@ -260,7 +260,13 @@ void writeTextTable(std::ostream& out, std::vector<Column> columns, const json& 
       // The first column (a name) to the left, numbers to the right.
       std::string pad(widths[i] - widthOf(line[i]), ' ');
       bool left = i == 0 && nameFirst;
-      text += (i == 0 ? "" : " ") + (left ? line[i] + pad : pad + line[i]);
+      // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+      // a literal + std::string.
+      if (i > 0) {
+        text += ' ';
+      }
+      text += left ? line[i] : pad;
+      text += left ? pad : line[i];
     }
     while (!text.empty() && text.back() == ' ') {
       text.pop_back();
