@@ -233,7 +233,9 @@ std::optional<CalendarDate> dateInTitle(std::string_view title) {
       if (month != 0 && dayWord(words[j + 1], first, second) && second == 0) {
         // A T0 in January after a December date is in the next year.
         CalendarDate day{named->year + (month < named->month ? 1 : 0), month, first};
-        return realDate(day) ? std::optional<CalendarDate>(day) : std::nullopt;
+        // A day past 9999-12-31 has no four-digit year to be written in.
+        const bool written = realDate(day) && day.year <= 9999;
+        return written ? std::optional<CalendarDate>(day) : std::nullopt;
       }
     }
   }

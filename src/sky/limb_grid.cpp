@@ -180,6 +180,17 @@ void LimbGrid::makeHighest() {
       widest[ii] = std::max(widest[ii], 360.0 / rows_[r].columns);
     }
   }
+  // A wide window (rows of few cells: the poles, or a grid of few columns)
+  // takes its coarse row's whole maximum, a larger bound that costs one
+  // look; the bound is only ever used to skip terrain, so a larger one skips
+  // less and changes no profile.
+  constexpr int kWidestWindow = 16;  // coarse columns
+  std::vector<std::int16_t> rowHighest(kCoarseRows, INT16_MIN);
+  for (int i = 0; i < kCoarseRows; ++i) {
+    for (int j = 0; j < kCoarseColumns; ++j) {
+      rowHighest[i] = std::max(rowHighest[i], cells[i * kCoarseColumns + j]);
+    }
+  }
   highest_.assign(cells.size(), INT16_MIN);
   for (int i = 0; i < kCoarseRows; ++i) {
     int reach = static_cast<int>(std::ceil(widest[i] * 2)) + 1;  // coarse columns either side
@@ -187,10 +198,8 @@ void LimbGrid::makeHighest() {
       std::int16_t m = INT16_MIN;
       for (int di = -1; di <= 1; ++di) {
         int ii = std::clamp(i + di, 0, kCoarseRows - 1);
-        if (2 * reach + 1 >= kCoarseColumns) {
-          for (int jj = 0; jj < kCoarseColumns; ++jj) {
-            m = std::max(m, cells[ii * kCoarseColumns + jj]);
-          }
+        if (2 * reach + 1 >= kWidestWindow) {
+          m = std::max(m, rowHighest[ii]);
           continue;
         }
         for (int dj = -reach; dj <= reach; ++dj) {

@@ -103,6 +103,7 @@ TEST(DateInTitle, ReadsTheBundledAndTheIsoForms) {
       {"Spica 2026 Dec 31/01 (T0 = 0h TT de JAN 01)", "2027-01-01"},
       {"Elnath 2026 NOV 25/26", nullptr},  // which of the two is not said
       {"Antares 2027 FEV 30", nullptr},
+      {"X 9999 DEZ 31/01 (T0 = 0h TT de JAN 01)", nullptr},  // past the four-digit years
       {"Antares 2027 XYZ 28", nullptr},
       {"Antares 27 FEV 28", nullptr},
       {"Antares FEV 28", nullptr},
