@@ -10,6 +10,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/csv_reader.hpp"
+#include "companion/format_table.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
@@ -325,32 +326,25 @@ class TableWriter final : public Writer {
   Context context_;
 };
 
-/// The formats: the name --formato takes, the extensions that choose it,
-/// and the writer.
-struct FormatRow {
-  std::string_view name;
-  std::vector<std::string_view> extensions;
+/// The formats: the name --formato takes and the extensions that choose it,
+/// and the writer; the default (standard output, a name without extension)
+/// first.
+struct FormatRow : companion::OutputFormat {
   std::unique_ptr<Writer> (*make)(std::ostream&, const Context&);
 };
 template <typename W>
 std::unique_ptr<Writer> make(std::ostream& out, const Context& c) {
   return std::make_unique<W>(out, c);
 }
-const FormatRow kFormats[] = {
-    {"tabela", {".txt"}, make<TableWriter>},
-    {"csv", {".csv"}, make<CsvWriter>},
-    {"json", {".json"}, make<JsonWriter>},
+const std::vector<FormatRow> kFormats = {
+    {{"tabela", {".txt"}}, make<TableWriter>},
+    {{"csv", {".csv"}}, make<CsvWriter>},
+    {{"json", {".json"}}, make<JsonWriter>},
 };
-
-std::vector<companion::OutputFormat> outputFormats() {
-  std::vector<companion::OutputFormat> formats;
-  for (const FormatRow& f : kFormats) formats.push_back({f.name, f.extensions});
-  return formats;
-}
 
 std::string formatsHelp() {
   std::string names, extensions;
-  const std::size_t n = std::size(kFormats);
+  const std::size_t n = kFormats.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char* separator = i == 0 ? "" : i + 1 == n ? " ou " : ", ";
     names += separator + std::string(kFormats[i].name);
@@ -453,12 +447,7 @@ int run(const Options& options) {
   return companion::runCommand(
       kCommand,
       [&]() -> int {
-        const std::string format =
-            companion::outputFormat(options.format, options.output, outputFormats());
-        const FormatRow* chosen = &kFormats[0];
-        for (const FormatRow& f : kFormats) {
-          if (f.name == format) chosen = &f;
-        }
+        const FormatRow& chosen = companion::chooseFormat(kFormats, options.format, options.output);
         SiteTable sites;
         if (!options.sites.empty()) sites = readSiteTable(options.sites);
         TimingsReader reader =
@@ -468,7 +457,7 @@ int run(const Options& options) {
         companion::OutputTarget out =
             companion::OutputTarget::open(options.output, options.overwrite);
         const Context context{options.deltaTSeconds, options.subtractPersonalEquation};
-        std::unique_ptr<Writer> writer = chosen->make(out.stream(), context);
+        std::unique_ptr<Writer> writer = chosen.make(out.stream(), context);
         Summary summary;
         while (std::optional<TimingsReader::Row> input = reader.next()) {
           ReducedRow row{input->line, input->ut, input->timing, {}, {}, input->error};
