@@ -234,7 +234,9 @@ std::optional<double> parseHeightMetres(std::string_view text, std::string* erro
   };
   std::string_view s = trimBlanks(text);
   if (s.empty()) return 0.0;
-  if (s.back() == 'm') s = trimBlanks(s.substr(0, s.size() - 1));
+  if (s.back() == 'm') {
+    s = trimBlanks(s.substr(0, s.size() - 1));
+  }
   int sign = 1;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     sign = s.front() == '-' ? -1 : 1;

@@ -421,7 +421,9 @@ LineParse parseCatalogueLine(std::string_view line) {
   LineParse result;
   std::size_t hash = line.find('#');
   if (hash != std::string_view::npos) line = line.substr(0, hash);
-  if (trimBlanks(line).empty()) return result;
+  if (trimBlanks(line).empty()) {
+    return result;
+  }
   result.kind = LineKind::Bad;
 
   std::vector<std::string_view> f;
