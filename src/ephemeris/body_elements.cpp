@@ -150,8 +150,8 @@ BodyElementFit fitBodyElements(const Ephemeris& eph, const BodyRecord& body, dou
   options.cone = cone.cone;
   if (options.title.empty())
     options.title = bodyTitle(body, fitEpochOf(result.conjunction.jdTt).day);
-  Conjunction conjunction{result.conjunction.jdTt, result.conjunction.distance,
-                          result.conjunction.place.direction};
+  StarConjunction conjunction{result.conjunction.jdTt, result.conjunction.distance,
+                              result.conjunction.place.direction};
   AxisSampler exact = [&](double jdTt) { return bodyAxisAt(eph, body, jdTt).axis; };
   StarRecord named;
   named.name = body.fileName;

@@ -34,8 +34,9 @@ ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary) {
 }
 
 TrackElements neighbourElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction,
-                                const FitInputs& inputs, const ephemeris::PlaceFrame& first,
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs,
+                                const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last) {
   FitInputs own = inputs;
   own.firstPlace = ephemeris::starPlace(star, first);
@@ -47,8 +48,8 @@ TrackElements neighbourElements(const SampledTrack& moon, const ephemeris::Ephem
 
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
-                                const Conjunction& conjunction, const FitInputs& primaryInputs,
-                                const ephemeris::PlaceFrame& first,
+                                const ScreenedConjunction& conjunction,
+                                const FitInputs& primaryInputs, const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last) {
   return neighbourElements(moon, eph, companionStar(primary), conjunction, primaryInputs, first,
                            last);

@@ -36,15 +36,16 @@ ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary);
 /// `star`'s own places from the same frames of the library. No library
 /// call, so any thread may make them.
 TrackElements neighbourElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction,
-                                const FitInputs& inputs, const ephemeris::PlaceFrame& first,
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs,
+                                const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last);
 
 /// The elements of `primary`'s companion (companionStar) so made.
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
-                                const Conjunction& conjunction, const FitInputs& primaryInputs,
-                                const ephemeris::PlaceFrame& first,
+                                const ScreenedConjunction& conjunction,
+                                const FitInputs& primaryInputs, const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last);
 
 /// The companion's contacts at `site`, from `companionFit` (the elements of

@@ -60,8 +60,8 @@ std::string noLineInRegion(const std::vector<PathSegment>& segments, const GeoBo
     text += fmt::format(
         "; a faixa passa mais perto em {:.4f},{:.4f} ({} {}), a {:.0f} km do "
         "centro da região",
-        n->vertex.latitude, n->vertex.longitude, n->line == LineKind::Central ? "linha" : "limite",
-        lineName(n->line), n->distanceKm);
+        n->vertex.latitude, n->vertex.longitudeEast,
+        n->line == LineKind::Central ? "linha" : "limite", lineName(n->line), n->distanceKm);
   }
   if (!centreText.empty() && std::fabs(lon) <= 90) {
     std::optional<NearestVertex> swapped = nearestVertex(segments, lon, lat);
@@ -132,10 +132,11 @@ LineKind sheetLimit(const std::string& limitText, const PathDocument& document) 
   }
   bool hasNorth = false, hasSouth = false;
   for (const PathSegment& s : document.segments) {
-    bool shows = s.aboveMinimum &&
-                 std::any_of(s.vertices.begin(), s.vertices.end(), [&](const PathVertex& v) {
-                   return !document.region || boxHolds(*document.region, v.longitude, v.latitude);
-                 });
+    bool shows =
+        s.aboveMinimum &&
+        std::any_of(s.vertices.begin(), s.vertices.end(), [&](const PathVertex& v) {
+          return !document.region || boxHolds(*document.region, v.longitudeEast, v.latitude);
+        });
     hasNorth = hasNorth || (s.line == LineKind::Northern && shows);
     hasSouth = hasSouth || (s.line == LineKind::Southern && shows);
   }
@@ -456,7 +457,7 @@ int run(const CommandOptions& options) {
     bool crosses = false;
     for (const PathSegment& s : document.segments) {
       for (const PathVertex& v : s.vertices) {
-        crosses = crosses || boxHolds(*area, v.longitude, v.latitude);
+        crosses = crosses || boxHolds(*area, v.longitudeEast, v.latitude);
       }
     }
     if (!crosses) {

@@ -18,11 +18,11 @@ std::string_view lineName(LineKind line);
 
 /// One vertex of a line.
 struct PathVertex {
-  double longitude;    // degrees, positive EAST, -180..180
-  double latitude;     // degrees, negative south
-  double t;            // instant of closest approach, hours from T0 (TT)
-  double ut;           // hours UT from 0 h of the day of T0 (may be < 0 or >= 24)
-  double apparentAlt;  // apparent altitude of the star, degrees
+  double longitudeEast;  // degrees, positive EAST, -180..180
+  double latitude;       // degrees, negative south
+  double t;              // instant of closest approach, hours from T0 (TT)
+  double ut;             // hours UT from 0 h of the day of T0 (may be < 0 or >= 24)
+  double apparentAlt;    // apparent altitude of the star, degrees
 };
 
 /// A run of vertices of one line drawn as one polyline: longitudes in

@@ -58,7 +58,7 @@ std::string_view lineTitle(LineKind line) {
 void writeLineString(std::ostream& out, const PathSegment& s) {
   out << "<LineString><tessellate>1</tessellate><coordinates>\n";
   for (const PathVertex& v : s.vertices) {
-    fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
+    fmt::print(out, "{:.6f},{:.6f},0\n", v.longitudeEast, v.latitude);
   }
   out << "</coordinates></LineString>\n";
 }
@@ -72,7 +72,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
     nlohmann::json times = nlohmann::json::array();
     nlohmann::json altitudes = nlohmann::json::array();
     for (const PathVertex& v : s.vertices) {
-      coordinates.push_back({companion::roundTo(v.longitude, kCoordinateDecimals),
+      coordinates.push_back({companion::roundTo(v.longitudeEast, kCoordinateDecimals),
                              companion::roundTo(v.latitude, kCoordinateDecimals)});
       times.push_back(timeValue(document, v.ut));
       altitudes.push_back(shownAltitude(v.apparentAlt));
@@ -110,7 +110,7 @@ void writeCsv(std::ostream& out, const PathDocument& document) {
   out << "linha,longitude,latitude,ut,alt_estrela,trecho,altitude_m\n";
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
-      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line), v.longitude,
+      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line), v.longitudeEast,
                  v.latitude, utText(document, v.ut), shownAltitude(v.apparentAlt), s.number,
                  s.heightMetres);
     }
@@ -167,7 +167,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
           fmt::print(out, "<when>{}</when>\n", utText(document, v.ut));
         }
         for (const PathVertex& v : s.vertices) {
-          fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitude, v.latitude);
+          fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitudeEast, v.latitude);
         }
         out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
                "name=\"alt_estrela\">\n";
@@ -228,7 +228,7 @@ void writeGpx(std::ostream& out, const PathDocument& document) {
                s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(s.line));
     for (const PathVertex& v : s.vertices) {
       fmt::print(out, "<trkpt lat=\"{:.7f}\" lon=\"{:.7f}\"><ele>{:g}</ele>", v.latitude,
-                 v.longitude, s.heightMetres);
+                 v.longitudeEast, s.heightMetres);
       if (document.day) {
         fmt::print(out, "<time>{}</time>", utText(document, v.ut));
       }

@@ -301,9 +301,9 @@ std::vector<std::vector<PixelPoint>> segmentCopies(const PathSegment& s,
   std::vector<double> longitudes;
   for (const PathVertex& v : s.vertices) {
     longitudes.push_back(longitudes.empty()
-                             ? projection.unwrap(v.longitude)
+                             ? projection.unwrap(v.longitudeEast)
                              : longitudes.back() +
-                                   std::remainder(v.longitude - longitudes.back(), 360.0));
+                                   std::remainder(v.longitudeEast - longitudes.back(), 360.0));
   }
   auto [west, east] = std::minmax_element(longitudes.begin(), longitudes.end());
   GeoBox box = projection.box();
@@ -438,7 +438,7 @@ int occultedSide(const PathDocument& document, const PathSegment& s,
   for (int k = 0; k < 2; ++k) {
     double sign = k == 0 ? 1 : -1;
     companion::GeoSite site{"", v.latitude + sign * 3 * north / kKmPerDegree,
-                            v.longitude + sign * 3 * east / (kKmPerDegree * cosLat),
+                            v.longitudeEast + sign * 3 * east / (kKmPerDegree * cosLat),
                             s.heightMetres};
     LocalCircumstances local =
         computeLocalCircumstances(*document.elements, companion::toObserverSite(site));
@@ -663,7 +663,8 @@ std::optional<MidInstant> midInstant(const PathDocument& document,
         continue;
       }
       for (const PathVertex& v : s.vertices) {
-        if (onlyShown && !insideFrame(projection, projection.project(v.longitude, v.latitude))) {
+        if (onlyShown &&
+            !insideFrame(projection, projection.project(v.longitudeEast, v.latitude))) {
           continue;
         }
         if (v.ut < lo) {
@@ -974,7 +975,7 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     for (const PathVertex& v : s.vertices) {
       // A region's map gives the times of the lines within it.
       if (document.region &&
-          !insideFrame(projection, projection.project(v.longitude, v.latitude))) {
+          !insideFrame(projection, projection.project(v.longitudeEast, v.latitude))) {
         continue;
       }
       first = std::min(first, v.ut);
@@ -1129,7 +1130,7 @@ GeoBox mapRegion(const PathDocument& document) {
   double south = 90, north = -90;
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
-      longitudes.push_back(std::remainder(v.longitude, 360.0));
+      longitudes.push_back(std::remainder(v.longitudeEast, 360.0));
       south = std::min(south, v.latitude);
       north = std::max(north, v.latitude);
     }
