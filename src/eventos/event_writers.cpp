@@ -387,7 +387,9 @@ std::vector<std::string> componentNotes(const EventPrediction& p) {
   std::vector<std::string> notes;
   std::vector<std::string> letters;
   for (const CompanionContacts& k : p.companions) {
-    if (!k.component.empty()) letters.push_back(k.component);
+    if (!k.component.empty()) {
+      letters.push_back(k.component);
+    }
   }
   bool anyOcculted = std::any_of(p.companions.begin(), p.companions.end(),
                                  [](const CompanionContacts& k) { return k.occulted; });
