@@ -324,9 +324,23 @@ std::string_view lineName(LineKind line) {
   return "central";
 }
 
-std::vector<PathSegment> computePathLines(const ElementSet& elements, const PathOptions& options) {
+std::string lineName(LineKind line, DiscLimit disc) {
+  std::string name(lineName(line));
+  switch (disc) {
+    case DiscLimit::Outer:
+      return name + "-externo";
+    case DiscLimit::Inner:
+      return name + "-interno";
+    case DiscLimit::None:
+      break;
+  }
+  return name;
+}
+
+std::vector<PathSegment> computePathLines(const ElementSet& elements, const PathOptions& options,
+                                          const std::vector<LineKind>& lines) {
   std::vector<PathSegment> all;
-  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+  for (LineKind line : lines) {
     LineWalker walker(elements, line, options);
     walker.walk();
     std::vector<PathSegment> segments = walker.segments();

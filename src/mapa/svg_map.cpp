@@ -48,7 +48,10 @@ constexpr const char* kBorder = "#b4a98c";
 constexpr const char* kGraticule = "#8aa2b8";
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
 
-const char* colourOf(LineKind line) {
+const char* colourOf(LineKind line, DiscLimit disc = DiscLimit::None) {
+  if (disc == DiscLimit::Inner) {
+    return line == LineKind::Northern ? kInnerNorthernColour : kInnerSouthernColour;
+  }
   switch (line) {
     case LineKind::Northern:
       return kNorthernColour;
@@ -394,7 +397,7 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
         fmt::print(out,
                    "<path class=\"linha-{}\" data-altitude=\"{}\" d=\"{}\" fill=\"none\" "
                    "stroke=\"{}\" {} stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n",
-                   lineName(line), s.heightMetres, data.text(), colourOf(line),
+                   lineName(line, s.disc), s.heightMetres, data.text(), colourOf(line, s.disc),
                    lineStyle(line, above, heightIndexOf(heights, s.heightMetres)));
       }
     }
@@ -415,7 +418,8 @@ bool insideFrame(const MapProjection& projection, PixelPoint p, double margin = 
 // the segment's visible part: the occulted one has the smaller |m|.
 int occultedSide(const PathDocument& document, const PathSegment& s,
                  const std::vector<PixelPoint>& points, const MapProjection& projection) {
-  if (document.elements == nullptr || s.vertices.size() < 2) {
+  const ElementSet* elements = segmentElements(document, s);
+  if (elements == nullptr || s.vertices.size() < 2) {
     return 0;
   }
   std::vector<std::size_t> visible;
@@ -441,7 +445,7 @@ int occultedSide(const PathDocument& document, const PathSegment& s,
                             v.longitudeEast + sign * 3 * east / (kKmPerDegree * cosLat),
                             s.heightMetres};
     LocalCircumstances local =
-        computeLocalCircumstances(*document.elements, companion::toObserverSite(site));
+        computeLocalCircumstances(*elements, companion::toObserverSite(site));
     m[k] = std::isfinite(local.m) ? std::fabs(local.m) : 1e9;
   }
   if (!(m[0] < 1e9 && m[1] < 1e9) || m[0] == m[1]) {
@@ -1037,11 +1041,26 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   auto has = [&](LineKind line) { return lineShows(document, projection, line, false); };
   std::vector<Key> keys;
   std::string tickText = fmt::format("marcas a cada {} min de TU", interval);
-  if (has(LineKind::Northern)) {
-    keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
-  }
-  if (has(LineKind::Southern)) {
-    keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
+  if (hasDisc(document)) {
+    // A disc's two pairs of limits, each by its own name and colour.
+    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
+      for (LineKind line : {LineKind::Northern, LineKind::Southern}) {
+        bool shows = std::any_of(
+            document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
+              return s.line == line && s.disc == disc && segmentShows(s, projection);
+            });
+        if (shows) {
+          keys.push_back({lineTitle(line, disc), colourOf(line, disc), "stroke-width=\"2.6\""});
+        }
+      }
+    }
+  } else {
+    if (has(LineKind::Northern)) {
+      keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
+    }
+    if (has(LineKind::Southern)) {
+      keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
+    }
   }
   if (has(LineKind::Central)) {
     keys.push_back(
