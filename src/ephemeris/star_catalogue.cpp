@@ -169,18 +169,26 @@ std::string withAbbreviation(std::string_view typed) {
   std::string text = folded(typed);
   std::vector<std::string> words;
   std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
+  for (std::string w; in >> w;) {
+    words.push_back(w);
+  }
   // Two words first: "Leonis Minoris" before "Leonis".
   for (std::size_t n : {2, 1}) {
-    if (words.size() <= n) continue;
+    if (words.size() <= n) {
+      continue;
+    }
     std::string tail;
     for (std::size_t i = words.size() - n; i < words.size(); ++i) {
       tail += (tail.empty() ? "" : " ") + words[i];
     }
     for (const Constellation& c : kConstellations) {
-      if (folded(c.genitive) != tail) continue;
+      if (folded(c.genitive) != tail) {
+        continue;
+      }
       std::string out;
-      for (std::size_t i = 0; i + n < words.size(); ++i) out += words[i] + " ";
+      for (std::size_t i = 0; i + n < words.size(); ++i) {
+        out += words[i] + " ";
+      }
       return out + c.abbreviation;
     }
   }
