@@ -68,14 +68,11 @@ TEST(ReducaoCommandLine, Refusals) {
       {{"t.csv", "-o", "r.png"}, "-o r.png: nenhum formato tem a extensão .png"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    try {
-      read(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const companion::Failure& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-      EXPECT_EQ(e.status, companion::kExitUsage);
-    }
+    std::optional<testing::Refusal> r =
+        testing::refusalOf<companion::Failure>(readOptions, "ocultacoes-reducao", c.arguments);
+    ASSERT_TRUE(r) << c.message;
+    EXPECT_EQ(r->message.rfind(c.message, 0), 0u) << r->message;
+    EXPECT_EQ(r->status, companion::kExitUsage) << c.message;
   }
 }
 
