@@ -438,7 +438,9 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
 
 int run(const CommandOptions& options) {
   SiteTable sites;
-  if (!options.sites.empty()) sites = readSiteTable(options.sites);
+  if (!options.sites.empty()) {
+    sites = readSiteTable(options.sites);
+  }
   TimingsReader reader =
       TimingsReader::open(options.input, options.sites.empty() ? nullptr : &sites);
   ephemeris::Ephemeris eph(options.ephemerisDirectory);
