@@ -661,7 +661,13 @@ StarCatalogue StarCatalogue::readFile(const std::string& path) {
 
 const StarRecord* StarCatalogue::find(std::string_view typed) const {
   std::string name = nameKey(typed);
-  std::vector<std::string> bayer = bayerKeys(withAbbreviation(typed));
+  // A designation as the catalogue writes it, and with a genitive typed for
+  // the abbreviation and superscript digits as digits: a designation that
+  // holds either form itself ("x Sagittarii", "²") is still found as written.
+  std::vector<std::string> bayer = bayerKeys(typed);
+  for (std::string& key : bayerKeys(withAbbreviation(typed))) {
+    bayer.push_back(std::move(key));
+  }
   if (name.empty()) return nullptr;
   // Of the stars that match, the primary of a system (component A, or a
   // star without components) before its other components; else the first.

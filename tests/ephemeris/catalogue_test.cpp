@@ -166,6 +166,20 @@ TEST(StarCatalogue, FindsADesignationWrittenWithTheGenitive) {
   }
 }
 
+// A designation that holds a genitive or a superscript digit itself is
+// found as it is written, as every other designation is.
+TEST(StarCatalogue, FindsADesignationThatHoldsAGenitiveOrASuperscript) {
+  std::istringstream in(
+      ",x Sagittarii,ICRS,19,00,00,-25,00,00,0,0,0,0,5.0\n"
+      ",²,ICRS,19,10,00,-25,00,00,0,0,0,0,5.0\n"
+      ",JG¹C8,ICRS,19,20,00,-25,00,00,0,0,0,0,5.0\n");
+  StarCatalogue c = StarCatalogue::read(in);
+  ASSERT_EQ(c.stars().size(), 3u);
+  for (const StarRecord& star : c.stars()) {
+    EXPECT_EQ(c.find(star.designation), &star) << star.designation;
+  }
+}
+
 TEST(StarCatalogue, ReadsThePackagedCatalogueAndRefusesAMissingOne) {
   StarCatalogue c = StarCatalogue::readFile(OCULTACOES_EPHE_DIR "/sefstars.txt");
   EXPECT_GT(c.stars().size(), 1000u);
