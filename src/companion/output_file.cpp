@@ -214,6 +214,12 @@ bool nameTaken(const Names& names) {
   return ::fstat(names.fd, &now) == 0 && now.st_nlink == 0;
 }
 
+/// Whether a rename's error says that the file system (or the kernel)
+/// lacks the flag asked for, rather than that the rename failed.
+bool unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 Publication failedWith(Names& names, int error) {
   names.error = error;
   return Publication::Failed;
@@ -271,7 +277,7 @@ Publication linkNew(Names& names) {
     if (renameError == ENOENT) {
       return Publication::Swapped;
     }
-    if (renameError != EINVAL && renameError != ENOSYS) {
+    if (!unsupported(renameError)) {
       return failedWith(names, renameError);
     }
     struct stat info {};
@@ -302,7 +308,7 @@ Publication replaceExisting(Names& names) {
   if (error == ENOENT) {
     return nameTaken(names) ? Publication::Swapped : Publication::Absent;
   }
-  if (error != EINVAL && error != ENOSYS) {
+  if (!unsupported(error)) {
     return failedWith(names, error);
   }
   if (::renameat(names.dirfd, names.temporary, names.dirfd, names.base) != 0) {
