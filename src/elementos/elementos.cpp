@@ -18,6 +18,7 @@
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
 #include "elements/element_file.hpp"
+#include "elements/text_fields.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/star_motion.hpp"
@@ -93,7 +94,7 @@ std::string utText(const Event& e) {
 
 // A number option that must be finite.
 double finiteOption(const std::string& text, const char* option) {
-  const std::optional<double> value = companion::parseFiniteNumber(text);
+  const std::optional<double> value = parseFiniteNumber(text);
   if (!value) throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
   return *value;
 }
