@@ -358,21 +358,78 @@ std::string doubleText(const EventPrediction& p) {
   return text;
 }
 
-/// "companheira (V desconhecida): D 03:41:53.5, Δt +1.02 s" and
-/// "R 04:40:01.2, Δt -0.52 s", each with ": degrau não resolvido" for a
-/// step under 0.04 s: two notes, that the line may break between them.
+/// The notes of a companion: "companheira (V desconhecida): D 03:41:53.5,
+/// Δt +1.02 s" and "R 04:40:01.2, Δt -0.52 s", each with ": degrau não
+/// resolvido" for a step under 0.04 s: two notes, that the line may break
+/// between them; "componente B (V 9.25): ..." for a component the catalogue
+/// lists.
 std::vector<std::string> companionNotes(const CompanionContacts& k) {
+  std::string who = k.component.empty() ? "companheira" : "componente " + k.component;
   if (!k.occulted) {
-    return {"companheira não ocultada neste local"};
+    return {who + " não ocultada neste local"};
   }
   auto step = [](char letter, double jd, double seconds) {
     return fmt::format("{} {}, Δt {:+.2f} s{}", letter, readable(isoUt(jd)).substr(11), seconds,
                        std::fabs(seconds) < kUnresolvedStepSeconds ? ": degrau não resolvido" : "");
   };
-  return {fmt::format("companheira ({}): {}",
+  return {fmt::format("{} ({}): {}", who,
                       k.magnitude ? "V " + magnitudeText(*k.magnitude) : "V desconhecida",
                       step('D', k.immersionJdUt, k.immersionStepSeconds)),
           step('R', k.emersionJdUt, k.emersionStepSeconds)};
+}
+
+/// The notes of a star's component and companions: "componente A" alone;
+/// for a system the catalogue lists as several components, "componentes A
+/// e B do catálogo" and each other component's contacts, or "componentes A
+/// e B do catálogo, só a B ocultada neste local" when none of the others
+/// is; the pair's companion's contacts.
+std::vector<std::string> componentNotes(const EventPrediction& p) {
+  std::vector<std::string> notes;
+  std::vector<std::string> letters;
+  for (const CompanionContacts& k : p.companions) {
+    if (!k.component.empty()) {
+      letters.push_back(k.component);
+    }
+  }
+  bool anyOcculted = std::any_of(p.companions.begin(), p.companions.end(),
+                                 [](const CompanionContacts& k) { return k.occulted; });
+  if (!letters.empty() && !p.component.empty()) {
+    letters.push_back(p.component);
+    std::sort(letters.begin(), letters.end());
+    std::string list = letters[0];
+    for (std::size_t i = 1; i < letters.size(); ++i) {
+      list += (i + 1 == letters.size() ? " e " : ", ") + letters[i];
+    }
+    notes.push_back("componentes " + list + " do catálogo" +
+                    (anyOcculted ? "" : ", só a " + p.component + " ocultada neste local"));
+    if (!anyOcculted) {
+      return notes;
+    }
+  } else if (!p.component.empty()) {
+    notes.push_back("componente " + p.component);
+  }
+  for (const CompanionContacts& k : p.companions) {
+    for (std::string& note : companionNotes(k)) {
+      notes.push_back(std::move(note));
+    }
+  }
+  return notes;
+}
+
+/// A companion as the machine formats give it.
+json companionJson(const CompanionContacts& k) {
+  using companion::roundTo;
+  auto when = [&](double value, int decimals) {
+    return k.occulted ? json(roundTo(value, decimals)) : json(nullptr);
+  };
+  return json{{"componente", k.component.empty() ? json(nullptr) : json(k.component)},
+              {"ocultada", k.occulted},
+              {"imersao_ut", k.occulted ? json(isoUt(k.immersionJdUt)) : json(nullptr)},
+              {"dt_imersao_s", when(k.immersionStepSeconds, 2)},
+              {"emersao_ut", k.occulted ? json(isoUt(k.emersionJdUt)) : json(nullptr)},
+              {"dt_emersao_s", when(k.emersionStepSeconds, 2)},
+              {"magnitude", k.magnitude ? json(roundTo(*k.magnitude, 2)) : json(nullptr)},
+              {"nao_resolvido", k.occulted ? json(unresolved(k)) : json(nullptr)}};
 }
 
 json identifier(const std::string& text) {
@@ -511,16 +568,11 @@ json eventJson(const OccultationEvent& e, const ReportContext& c) {
     ev["limite"] = nullptr;
   }
   ev["rasante"] = p.grazing;
-  if (p.companion && p.companion->occulted) {
-    const CompanionContacts& k = *p.companion;
-    ev["companheira"] = json{{"imersao_ut", isoUt(k.immersionJdUt)},
-                             {"dt_imersao_s", roundTo(k.immersionStepSeconds, 2)},
-                             {"emersao_ut", isoUt(k.emersionJdUt)},
-                             {"dt_emersao_s", roundTo(k.emersionStepSeconds, 2)},
-                             {"magnitude", known(k.magnitude, 2)},
-                             {"nao_resolvido", unresolved(k)}};
-  } else {
-    ev["companheira"] = nullptr;
+  // The first companion, and those of a system of three or more.
+  ev["companheira"] = p.companions.empty() ? json(nullptr) : companionJson(p.companions[0]);
+  ev["outras_companheiras"] = json::array();
+  for (std::size_t i = 1; i < p.companions.size(); ++i) {
+    ev["outras_companheiras"].push_back(companionJson(p.companions[i]));
   }
   ev["delta_t_s"] = roundTo(p.deltaTSeconds, 3);
   if (e.disc) {
@@ -598,7 +650,9 @@ const char* const kEventFields[] = {"elongacao",
                                     "companheira_emersao_ut",
                                     "companheira_dt_emersao_s",
                                     "companheira_magnitude",
-                                    "companheira_nao_resolvido"};
+                                    "companheira_nao_resolvido",
+                                    "companheira_componente",
+                                    "companheira_ocultada"};
 
 /// A JSON value as a CSV field: strings quoted when needed, true and false
 /// as sim and nao, null empty, numbers as JSON writes them.
@@ -704,8 +758,11 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (!numbers.empty()) {
     notes.push_back(numbers);
   }
+  std::vector<std::string> components = componentNotes(p);
+  // The component first, its companions' contacts after the pair's measure.
+  auto companions = components.begin();
   if (!p.component.empty()) {
-    notes.push_back("componente " + p.component);
+    notes.push_back(*companions++);
   }
   if (!p.spectralType.empty() || p.bMinusV) {
     std::string colour = p.bMinusV ? fmt::format("B−V {:.2f}", *p.bMinusV) : "";
@@ -716,14 +773,7 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (p.doubleStar || !p.wds.empty()) {
     notes.push_back(doubleText(p));
   }
-  if (!p.otherComponent.empty()) {
-    notes.push_back("par com a componente " + p.otherComponent + ", listada à parte");
-  }
-  if (p.companion) {
-    for (std::string& note : companionNotes(*p.companion)) {
-      notes.push_back(std::move(note));
-    }
-  }
+  notes.insert(notes.end(), companions, components.end());
   if (!p.variableType.empty()) {
     notes.push_back(variableText(p));
   }
@@ -1129,6 +1179,9 @@ class IcsWriter final : public EventWriter {
                     duration(e.durationSeconds));
     if (p.limit) {
       description += "; " + limitText(p);
+    }
+    for (const std::string& note : componentNotes(p)) {
+      description += "; " + note;
     }
     description += fmt::format("; ΔT {:.1f} s", p.deltaTSeconds);
     line("DESCRIPTION:" + icsEscape(description));
