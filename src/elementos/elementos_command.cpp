@@ -18,16 +18,13 @@ namespace ocultacoes::elementos {
 
 namespace {
 
+using companion::usageFailure;
 using ephemeris::StarRecord;
 
 const char* const kCommand = "ocultacoes-elementos";
 
 /// The elements file: the interactive program opens NAME.DAT only.
 const std::vector<companion::OutputFormat> kElementsFile = {{"elementos", {".DAT"}}};
-
-companion::Failure usageFailure(const std::string& message) {
-  return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
-}
 
 std::string textSummary(const Event& event, const std::string& fileName) {
   return summaryText(event, fileName);
@@ -207,12 +204,9 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                                  std::string(summaryFormats().front().name) + ")");
   // The older spelling of --formato json, kept for scripts, out of the help.
   app.add_flag("--json", json, "Resumo em JSON")->group("");
-  char heldDeltaT[16];
-  std::snprintf(heldDeltaT, sizeof heldDeltaT, "%.2f",
-                ephemeris::defaultDeltaTSeconds(ephemeris::kDeltaTLastObservedJdUt));
   app.add_option("--delta-t", deltaT,
-                 std::string("TT - TU em segundos (padrão: a tabela do IERS, mantida em ") +
-                     heldDeltaT + " s após 2022)")
+                 "TT - TU em segundos (padrão: a tabela do IERS, mantida em " +
+                     ephemeris::heldDeltaTText() + " s após 2022)")
       ->option_text(" SEGUNDOS");
   app.add_option("--efemerides", options.ephemerisDirectory,
                  "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH\n"
