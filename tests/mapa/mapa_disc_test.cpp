@@ -184,6 +184,9 @@ TEST(MapaDisc, TheSheetOfAnInnerLimitLiesOnIt) {
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   nlohmann::json records = nlohmann::json::parse(sheet.out);
   EXPECT_EQ(records["folha"]["limite"], "sul-interno");
+  // The heading's visibility is the disc's (Saturn's V about 0.5).
+  EXPECT_NEAR(records["folha"]["estrela"]["magnitude"].get<double>(), 0.5, 0.2);
+  EXPECT_TRUE(records["folha"]["visibilidade"].is_object()) << records["folha"].dump();
   ASSERT_FALSE(records["limite"].empty());
   const nlohmann::json& row = records["limite"][records["limite"].size() / 2];
   EXPECT_NEAR(
