@@ -164,6 +164,33 @@ TEST(MapaDisc, EveryFormatTellsTheFourLimitsApart) {
   }
 }
 
+// A station is placed by the nearest of the four limits: 1 km inside the
+// southern inner limit is a graze of the whole disc's limit; halfway
+// between the two southern limits the disc is partly covered.
+TEST(MapaDisc, AStationIsPlacedByTheNearestOfTheFourLimits) {
+  ScratchFolder dir("mapa-disco-locais");
+  std::string sites = dir.file("equipe.csv");
+  writeText(sites, "nome,latitude,longitude\nperto,36.2392,-10\nmeio,36.05,-10\n");
+  RunResult r =
+      runCommand({OCULTACOES_MAPA, saturnFile(), "--formato", "geojson", "--locais", sites});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json map = nlohmann::json::parse(r.out);
+  std::map<std::string, nlohmann::json> stations;
+  for (const nlohmann::json& f : map["features"]) {
+    if (f["geometry"]["type"] == "Point") {
+      stations[f["properties"]["nome"].get<std::string>()] = f["properties"];
+    }
+  }
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations["perto"]["limite_proximo"], "sul-interno");
+  EXPECT_EQ(stations["perto"]["zona"], "rasante");
+  EXPECT_EQ(stations["perto"]["lado"], "dentro");
+  EXPECT_NEAR(stations["perto"]["distancia_limite_km"].get<double>(), 0.9, 0.2);
+  EXPECT_EQ(stations["meio"]["resultado"], "ocultada");
+  EXPECT_EQ(stations["meio"]["zona"], "ocultada");
+  EXPECT_GT(std::fabs(stations["meio"]["distancia_limite_km"].get<double>()), 10);
+}
+
 TEST(MapaDisc, TheSheetOfAnInnerLimitLiesOnIt) {
   // A region about a point of the southern inner limit.
   RunResult csv = runCommand({OCULTACOES_MAPA, saturnFile(), "--formato", "csv"});
