@@ -149,7 +149,7 @@ TEST(MapaDisc, EveryFormatTellsTheFourLimitsApart) {
       {"svg",
        {"class=\"linha-norte-externo\"", "class=\"linha-sul-interno\"",
         ">Limite norte externo (parte do disco coberta)<",
-        ">Limite sul interno (disco todo coberto)<"}},
+        ">Limite sul interno (disco todo coberto)<", ">Corpo: Saturno<"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.format);
