@@ -255,8 +255,9 @@ std::string wrapped(const std::string& text, std::size_t indent) {
     std::size_t blank = text.find(' ', from);
     if (blank == std::string::npos) blank = text.size();
     const std::string word = text.substr(from, blank - from);
-    if (!line.empty() && companion::utf8Width(line) + 1 + companion::utf8Width(word) > width)
+    if (!line.empty() && companion::utf8Width(line) + 1 + companion::utf8Width(word) > width) {
       flush();
+    }
     line += (line.empty() ? "" : " ") + word;
     from = blank + 1;
   }
