@@ -12,7 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "companion/format_table.hpp"
 #include "elementos/elementos.hpp"
+#include "elementos/elementos_command.hpp"
 
 namespace {
 
@@ -68,7 +70,8 @@ void BM_WholeCommand(benchmark::State& state) {
   std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
   for (auto _ : state) {
     sink.str("");
-    if (elementos::run(6, argv) != 0) state.SkipWithError("the command failed");
+    if (companion::runCommandLine(6, argv, elementos::readOptions, elementos::run) != 0)
+      state.SkipWithError("the command failed");
   }
   std::cout.rdbuf(saved);
   std::filesystem::remove(path);

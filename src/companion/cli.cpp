@@ -1,7 +1,6 @@
 #include "companion/cli.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "companion/csv_reader.hpp"
+#include "elements/text_fields.hpp"
 
 namespace ocultacoes::companion {
 
@@ -98,9 +98,7 @@ bool rewriteRange(std::string& reason) {
   std::smatch match;
   if (!std::regex_match(reason, match, kRange)) return false;
   const std::string value = match[1].str();
-  double number = 0;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+  if (!parseNumberText(value)) {
     reason = "valor " + value + " não é um número";  // "abc": no range to be out of
     return true;
   }
@@ -217,31 +215,15 @@ CommandApp::CommandApp(const std::string& command, const std::string& descriptio
 
 namespace {
 
-/// The number the whole text writes ("-1.5", "+2", "1e3", and also "nan"
-/// and "inf", which the callers turn away), or no value.
-std::optional<double> numberText(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 /// Empty when `text` is a finite number, else the reason.
 std::string notFinite(const std::string& text) {
-  const std::optional<double> value = numberText(text);
+  const std::optional<double> value = parseNumberText(text);
   if (!value) return "valor " + text + " não é um número";
   if (!std::isfinite(*value)) return "valor " + text + " não é um número finito";
   return {};
 }
 
 }  // namespace
-
-std::optional<double> parseFiniteNumber(std::string_view text) {
-  const std::optional<double> value = numberText(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
-}
 
 CLI::Validator finiteRange(double min, double max) {
   const CLI::Range range(min, max);

@@ -51,13 +51,9 @@ CLI::Validator finiteRange(double min, double max);
 /// from -90 to 90 (-90 takes every contact, even below the horizon).
 CLI::Validator altitudeRange();
 /// A check for a number option that must only be finite: turns away "nan"
-/// and "inf", which CLI11 reads as numbers; adds nothing to the help.
+/// and "inf", which CLI11 reads as numbers, by the core's parseFiniteNumber
+/// (elements/text_fields.hpp); adds nothing to the help.
 CLI::Validator finiteNumber();
-
-/// A finite number as typed ("-1.5", "+2", "1e3"), the one rule of
-/// finiteNumber() and finiteRange() for options read as text; no value for
-/// "nan", "inf", text that is no number and anything left over.
-std::optional<double> parseFiniteNumber(std::string_view text);
 
 /// A name given on the command line (--nome, --estrela) goes into every
 /// output as it is: a usage Failure "OPTION: o nome não é UTF-8 válido"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "elements/text_fields.hpp"
+
 namespace ocultacoes::companion {
 
 namespace {
@@ -13,14 +15,6 @@ bool isDigit(char c) {
 }
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
 }
 
 /// Which component a unit sign marks: 0 degrees, 1 minutes, 2 seconds;
@@ -108,7 +102,7 @@ AngleParse refuse(std::string reason) {
 
 AngleParse parseAngle(std::string_view text, AngleKind kind) {
   const char* const what = kind == AngleKind::Latitude ? "latitude" : "longitude";
-  std::string_view s = trim(text);
+  std::string_view s = trimBlanks(text);
   if (s.empty()) return refuse(std::string(what) + " vazia");
   if (namesNoNumber(s))
     return refuse(std::string(what) + " não é um número: \"" + std::string(text) + "\"");
@@ -122,9 +116,9 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
     return true;
   };
   if (takeHemisphere(s.front())) {
-    s = trim(s.substr(1));
+    s = trimBlanks(s.substr(1));
   } else if (takeHemisphere(s.back())) {
-    s = trim(s.substr(0, s.size() - 1));
+    s = trimBlanks(s.substr(0, s.size() - 1));
   }
   if (hemi == 2)
     return refuse(kind == AngleKind::Latitude ? "hemisfério de longitude (E/L/W/O) numa latitude"
@@ -133,7 +127,7 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     if (hemi != 0) return refuse("sinal e hemisfério juntos em " + std::string(what));
     sign = s.front() == '-' ? -1 : 1;
-    s = trim(s.substr(1));
+    s = trimBlanks(s.substr(1));
   }
   if (hemi != 0) sign = hemi;
 
@@ -178,7 +172,7 @@ AngleParse parseAngle(std::string_view text, AngleKind kind) {
 }
 
 AngleParse parseRightAscension(std::string_view text) {
-  const std::string_view s = trim(text);
+  const std::string_view s = trimBlanks(text);
   // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + std::string.
   std::string shown = "\"";
   shown += text;
@@ -238,9 +232,11 @@ std::optional<double> parseHeightMetres(std::string_view text, std::string* erro
     if (error) *error = reason;
     return std::nullopt;
   };
-  std::string_view s = trim(text);
+  std::string_view s = trimBlanks(text);
   if (s.empty()) return 0.0;
-  if (s.back() == 'm') s = trim(s.substr(0, s.size() - 1));
+  if (s.back() == 'm') {
+    s = trimBlanks(s.substr(0, s.size() - 1));
+  }
   int sign = 1;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     sign = s.front() == '-' ? -1 : 1;

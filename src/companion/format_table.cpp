@@ -52,10 +52,11 @@ std::string formatHelp(const std::vector<OutputFormat>& formats, const std::stri
     names.emplace_back(f.name);
     extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
   }
-  return wrapped(listed(names) + " (padrão: pela extensão de --saida, " + listed(extensions) +
-                     "; senão " + names.front() + "; outra extensão é recusada)" +
-                     (note.empty() ? "" : "; " + note),
-                 80);
+  const std::string byDefault =
+      extensions.empty() ? " (padrão: " + names.front() + ")"
+                         : " (padrão: pela extensão de --saida, " + listed(extensions) +
+                               "; senão " + names.front() + "; outra extensão é recusada)";
+  return wrapped(listed(names) + byDefault + (note.empty() ? "" : "; " + note), 80);
 }
 
 CLI::Option* addFormatOption(CLI::App& app, std::string& format,

@@ -24,8 +24,9 @@ std::vector<OutputFormat> formatsOf(const std::vector<Row>& table) {
 
 /// The --formato option over `formats`: its help ("csv, json ou tabela
 /// (padrão: pela extensão de --saida, .csv, .json ou .txt; senão csv; outra
-/// extensão é recusada)", then `note` when given, broken into lines of at
-/// most 80 characters) and the check that the name is one of them.
+/// extensão é recusada)"; "texto ou json (padrão: texto)" when no format
+/// has an extension; then `note` when given, broken into lines of at most
+/// 80 characters) and the check that the name is one of them.
 CLI::Option* addFormatOption(CLI::App& app, std::string& format,
                              const std::vector<OutputFormat>& formats,
                              const std::string& note = {});

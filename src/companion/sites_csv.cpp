@@ -5,6 +5,7 @@
 
 #include "companion/cli.hpp"
 #include "companion/time_zone.hpp"
+#include "elements/text_fields.hpp"
 
 namespace ocultacoes::companion {
 
@@ -20,12 +21,6 @@ const std::vector<std::string_view>& namesOf(int column) {
        "height_m"},
       {"fuso", "fuso_horario", "timezone", "time_zone", "tz", "zona"}};
   return kNames[column];
-}
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
 }
 
 }  // namespace
@@ -135,7 +130,7 @@ SitesCsvReader::Row SitesCsvReader::site(const CsvRecordReader::Record& record) 
     row.error = heightError;
     return row;
   }
-  std::string zone = trimmed(field(ZoneColumn));
+  std::string zone(trimBlanks(field(ZoneColumn)));
   if (!isUtf8(zone)) {
     row.error = "fuso não é UTF-8 válido";
     return row;

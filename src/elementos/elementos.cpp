@@ -1,22 +1,18 @@
 #include "elementos/elementos.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "companion/cli.hpp"
-#include "companion/coordinates.hpp"
 #include "companion/event_input.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
-#include "companion/output_file.hpp"
 #include "elements/element_file.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
@@ -26,12 +22,6 @@ namespace ocultacoes::elementos {
 namespace {
 
 using ephemeris::StarRecord;
-
-const char* const kCommand = "ocultacoes-elementos";
-
-companion::Failure usageFailure(const std::string& message) {
-  return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
-}
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -89,13 +79,6 @@ std::string ttText(const Event& e) {
 
 std::string utText(const Event& e) {
   return companion::formatIsoUt(e.fit.day, conjunctionHoursTt(e) - e.fit.elements.deltaT / 3600, 1);
-}
-
-// A number option that must be finite.
-double finiteOption(const std::string& text, const char* option) {
-  const std::optional<double> value = companion::parseFiniteNumber(text);
-  if (!value) throw usageFailure(std::string("valor inválido para ") + option + ": " + text);
-  return *value;
 }
 
 bool sameBits(double a, double b) {
@@ -297,202 +280,12 @@ nlohmann::json summaryJson(const Event& e, const std::string& fileName) {
   return summary;
 }
 
-namespace {
-
-// Writes the elements file and the summary; the exit status.
-int writeEvent(const Event& event, const std::string& fileName, bool overwrite, bool json) {
-  companion::OutputTarget target = companion::OutputTarget::open(fileName, overwrite);
-  target.stream() << event.fileText;
-  target.commit();
-  std::string shownName = target.isStandardOutput() ? std::string() : target.path();
-
-  std::ostream& summary = target.isStandardOutput() ? std::cerr : std::cout;
-  if (json) {
-    summary << summaryJson(event, shownName).dump(2) << "\n";
-  } else {
-    summary << summaryText(event, shownName);
+std::string residualWarning(const Event& event) {
+  if (event.written.largestArcsec <= kResidualWarningArcsec) {
+    return {};
   }
-  if (event.written.largestArcsec > kResidualWarningArcsec) {
-    std::cerr << kCommand << ": aviso: o maior resíduo do ajuste, "
-              << fixed(event.written.largestArcsec, 3) << "″, passa de "
-              << fixed(kResidualWarningArcsec, 1) << "″\n";
-  }
-  summary.flush();
-  return 0;
-}
-
-}  // namespace
-
-int run(int argc, const char* const* argv) {
-  auto app = companion::makeApp(
-      kCommand,
-      "Calcula os elementos de uma ocultação de estrela, planeta ou asteroide pela Lua a\n"
-      "partir de efemérides precisas e escreve o arquivo de elementos que o ocultacoes abre.\n"
-      "O evento é a maior aproximação geocêntrica mais próxima do instante dado\n"
-      "(no máximo meio mês sideral antes ou depois).\n\n"
-      "Formas: ocultacoes-elementos [opções] ESTRELA INSTANTE\n"
-      "        ocultacoes-elementos [opções] --ra AR --dec DEC [--pm-ra ...] INSTANTE\n\n"
-      "ESTRELA: uma estrela do catálogo embutido (a até 7 graus da eclíptica, até a\n"
-      "magnitude 10.5) por nome, forma de Bayer (letra grega escrita ou por extenso)\n"
-      "ou Flamsteed, código de descobridor de dupla, número HIP, SAO, HD ou HR ou nome\n"
-      "J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\", \"ψ Sgr\",\n"
-      "\"42 Sgr\", \"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); um número\n"
-      "que duas componentes partilham é o da componente A (\"HIP 15552 B\" a outra);\n"
-      "ou um planeta ou asteroide em português ou inglês, com ou sem acentos (Mercúrio,\n"
-      "Vênus, Marte, Júpiter, Saturno, Urano, Netuno, Ceres, Palas, Juno, Vesta; \"Saturn\",\n"
-      "\"venus\"): os elementos são os do centro do disco, com a sombra em cone pela\n"
-      "distância finita do corpo.\n"
-      "INSTANTE: data ou data e hora TU em ISO 8601 (2026-11-03, 2026-11-03T08:40);\n"
-      "uma data sem hora vale pelo meio-dia TU desse dia.\n"
-      "Ângulos em graus decimais ou g:m:s; longitudes positivas a LESTE nas\n"
-      "ferramentas companheiras (o programa interativo pergunta positivas a oeste).");
-  std::vector<std::string> positional;
-  app.add_option("argumentos", positional, "ESTRELA e INSTANTE (só INSTANTE com --ra)")
-      ->expected(1, 2)
-      ->group("Argumentos");
-  std::string output;
-  bool overwrite = false;
-  bool json = false;
-  std::string deltaT, directory, ra, dec, pmRa, pmDec, parallax, radialVelocity, name;
-  app.add_option("-o,--saida", output,
-                 "Arquivo de elementos a escrever (padrão: o nome da estrela em maiúsculas e\n"
-                 "o dia de T0, como REGULUS-2026-11-03.DAT, na pasta atual; - para a saída padrão)")
-      ->option_text(" ARQUIVO");
-  app.add_flag("--sobrescrever", overwrite, "Substitui um arquivo que já existe");
-  std::string summaryFormat = "texto";
-  app.add_option("--formato", summaryFormat,
-                 "O resumo, na saída padrão: texto ou json (padrão: " + summaryFormat + ")")
-      ->check(CLI::IsMember({"texto", "json"}));
-  // The older spelling of --formato json, kept for scripts, out of the help.
-  app.add_flag("--json", json, "Resumo em JSON")->group("");
-  app.add_option("--delta-t", deltaT,
-                 "TT - TU em segundos (padrão: a tabela do IERS, mantida em 69.20 s após 2022)")
-      ->option_text(" SEGUNDOS");
-  app.add_option("--efemerides", directory,
-                 "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH\n"
-                 "(padrão: SE_EPHE_PATH, senão " OCULTACOES_EPHE_DIR ")")
-      ->option_text(" PASTA");
-  const struct {
-    const char* flag;
-    std::string* value;
-    const char* help;
-    const char* shown;
-  } kStarOptions[] = {
-      {"--ra", &ra,
-       "Ascensão reta ICRS J2000.0: horas em h:m:s ou com h (10:08:22.311, 10h08m22.3s,\n"
-       "10.1395h), ou graus decimais (152.0925)",
-       " AR"},
-      {"--dec", &dec, "Declinação ICRS J2000.0, graus (+11:58:01.95 ou 11.967)", " DEC"},
-      {"--pm-ra", &pmRa, "Movimento próprio em AR vezes cos(Dec), mas/ano (padrão 0)", " MAS"},
-      {"--pm-dec", &pmDec, "Movimento próprio em Dec, mas/ano (padrão 0)", " MAS"},
-      {"--paralaxe", &parallax, "Paralaxe, mas (padrão 0)", " MAS"},
-      {"--vr", &radialVelocity, "Velocidade radial, km/s (padrão 0)", " KM/S"},
-      {"--estrela", &name, "Nome da estrela no título e no nome do arquivo (padrão Estrela)",
-       " NOME"},
-  };
-  for (const auto& o : kStarOptions) {
-    app.add_option(o.flag, *o.value, o.help)
-        ->option_text(o.shown)
-        ->group("Estrela dada por coordenadas");
-  }
-  // The earlier spelling of --estrela, kept for scripts; --nome names a
-  // site in ocultacoes-eventos, so the help shows only --estrela.
-  std::string earlierName;
-  app.add_option("--nome", earlierName)->group("");
-  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return *stop;
-  json = json || summaryFormat == "json";
-  if (name.empty()) name = earlierName;
-
-  return companion::runCommand([&]() -> int {
-    bool byCoordinates = !ra.empty() || !dec.empty();
-    bool motion = !pmRa.empty() || !pmDec.empty() || !parallax.empty() || !radialVelocity.empty() ||
-                  !name.empty();
-    if (byCoordinates && (ra.empty() || dec.empty())) {
-      throw usageFailure("--ra e --dec vão juntas");
-    }
-    if (!byCoordinates && motion) {
-      throw usageFailure("--pm-ra, --pm-dec, --paralaxe, --vr e --estrela exigem --ra e --dec");
-    }
-    std::size_t wanted = byCoordinates ? 1 : 2;
-    if (positional.size() != wanted) {
-      throw usageFailure(byCoordinates ? "com --ra e --dec, dê só o INSTANTE"
-                                       : "dê a ESTRELA e o INSTANTE");
-    }
-    // The interactive program opens NAME.DAT only.
-    companion::outputFormat("", output, {{"elementos", {".DAT"}}});
-    if (json && output == "-") {
-      throw usageFailure("--json e -o - escreveriam ambos na saída padrão");
-    }
-    const std::string& instant = positional.back();
-    std::optional<double> jdUt = companion::parseIsoInstant(instant);
-    if (!jdUt) {
-      throw companion::Failure("instante inválido: \"" + instant +
-                               "\" (use 2026-11-03 ou 2026-11-03T08:40)");
-    }
-    if (instant.find('T') == std::string::npos && instant.find(' ') == std::string::npos) {
-      *jdUt += 0.5;  // a date alone: its middle
-    }
-    std::optional<double> givenDeltaT;
-    if (!deltaT.empty()) {
-      givenDeltaT = finiteOption(deltaT, "--delta-t");
-      if (std::fabs(*givenDeltaT) > 86400) throw usageFailure("--delta-t fora de ±86400 s");
-    }
-
-    ephemeris::Ephemeris eph(directory);
-    StarRecord star;
-    const ephemeris::BodyRecord* body =
-        byCoordinates ? nullptr : ephemeris::findBody(positional.front());
-    if (body != nullptr) {
-      Event event = computeBodyEvent(eph, *body, *jdUt, givenDeltaT);
-      std::string fileName = output.empty() ? defaultFileName(*body, event.fit.day) : output;
-      return writeEvent(event, fileName, overwrite, json);
-    }
-    if (byCoordinates) {
-      companion::AngleParse r = companion::parseRightAscension(ra);
-      if (!r.degrees) throw usageFailure("--ra inválida: " + ra + " (" + r.error + ")");
-      companion::AngleParse d = companion::parseAngle(dec, companion::AngleKind::Latitude);
-      if (!d.degrees) throw usageFailure("--dec inválida: " + dec + " (" + d.error + ")");
-      star.raDeg = *r.degrees;
-      star.decDeg = *d.degrees;
-      if (!pmRa.empty()) star.pmRaMasPerYear = finiteOption(pmRa, "--pm-ra");
-      if (!pmDec.empty()) star.pmDecMasPerYear = finiteOption(pmDec, "--pm-dec");
-      if (!parallax.empty()) star.parallaxMas = finiteOption(parallax, "--paralaxe");
-      if (!radialVelocity.empty()) star.radialVelocityKmS = finiteOption(radialVelocity, "--vr");
-      const std::string impossible = ephemeris::impossibleStarMotion(
-          star.parallaxMas, star.pmRaMasPerYear, star.pmDecMasPerYear, star.radialVelocityKmS);
-      if (!impossible.empty()) throw usageFailure("dados de estrela impossíveis: " + impossible);
-      star.name = name.empty() ? "Estrela" : name;
-      // The title, "Ocultacao de NAME AAAA-MM-DD", must fit the file's.
-      constexpr std::size_t kMaxName =
-          kMaxElementTitleBytes - std::char_traits<char>::length("Ocultacao de  AAAA-MM-DD");
-      if (star.name.size() > kMaxName) {
-        throw usageFailure("--estrela longo demais: " + std::to_string(star.name.size()) +
-                           " bytes, até " + std::to_string(kMaxName) +
-                           " cabem no título do arquivo de elementos");
-      }
-      // Titles stay on one line and unquoted where they can.
-      for (char& c : star.name) {
-        if (c == '\r' || c == '\n' || c == '"' || c == '\x1a') c = ' ';
-      }
-    } else {
-      const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
-      const StarRecord* found = catalogue.find(positional.front());
-      if (found == nullptr) {
-        std::string list;
-        for (const std::string& n : catalogue.closestNames(positional.front())) {
-          list += (list.empty() ? "" : ", ") + n;
-        }
-        throw companion::Failure("estrela desconhecida no catálogo: \"" + positional.front() +
-                                 "\"; nomes mais próximos: " + list);
-      }
-      star = *found;
-    }
-
-    Event event = computeEvent(eph, star, *jdUt, givenDeltaT);
-    event.fromCatalogue = !byCoordinates;
-    std::string fileName = output.empty() ? defaultFileName(star, event.fit.day) : output;
-    return writeEvent(event, fileName, overwrite, json);
-  });
+  return "o maior resíduo do ajuste, " + fixed(event.written.largestArcsec, 3) + "″, passa de " +
+         fixed(kResidualWarningArcsec, 1) + "″";
 }
 
 }  // namespace ocultacoes::elementos

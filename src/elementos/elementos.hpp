@@ -55,7 +55,8 @@ std::string defaultFileName(const ephemeris::BodyRecord& body, const companion::
 std::string summaryText(const Event& event, const std::string& fileName);
 nlohmann::json summaryJson(const Event& event, const std::string& fileName);
 
-/// The whole command; the exit status.
-int run(int argc, const char* const* argv);
+/// The warning of a fit whose largest residual passes
+/// kResidualWarningArcsec, in Portuguese; empty when it does not.
+std::string residualWarning(const Event& event);
 
 }  // namespace ocultacoes::elementos

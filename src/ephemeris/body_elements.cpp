@@ -139,6 +139,15 @@ ElementSet contactElements(const ElementSet& centre, const BodyRecord& body, Sha
   return set;
 }
 
+std::optional<DiscElements> discElements(std::string_view title, const ElementSet& centre) {
+  const BodyRecord* body = bodyOfTitle(title);
+  if (body == nullptr || !(centre.cone > 0)) {
+    return std::nullopt;
+  }
+  return DiscElements{body, contactElements(centre, *body, ShadowKind::Outer),
+                      contactElements(centre, *body, ShadowKind::Inner)};
+}
+
 BodyElementFit fitBodyElements(const Ephemeris& eph, const BodyRecord& body, double jdTtNear,
                                ShadowKind kind, const ElementFitOptions& given) {
   BodyElementFit result;
@@ -150,8 +159,8 @@ BodyElementFit fitBodyElements(const Ephemeris& eph, const BodyRecord& body, dou
   options.cone = cone.cone;
   if (options.title.empty())
     options.title = bodyTitle(body, fitEpochOf(result.conjunction.jdTt).day);
-  Conjunction conjunction{result.conjunction.jdTt, result.conjunction.distance,
-                          result.conjunction.place.direction};
+  StarConjunction conjunction{result.conjunction.jdTt, result.conjunction.distance,
+                              result.conjunction.place.direction};
   AxisSampler exact = [&](double jdTt) { return bodyAxisAt(eph, body, jdTt).axis; };
   StarRecord named;
   named.name = body.fileName;

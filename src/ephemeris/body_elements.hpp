@@ -13,6 +13,7 @@
 //   bodyTitle(body, day)                   "Ocultacao de Saturno 2027-05-07"
 //   bodyOfTitle(title)                     the body a title names, or null (a star's)
 //   contactElements(centre, body, kind)    the outer or inner set from the centre's
+//   discElements(title, centre)            the body of a file and its outer and inner sets
 //
 // The fundamental plane is perpendicular to the line from the Moon's centre
 // to the body's centre (both apparent, the Moon turned by the body's
@@ -25,6 +26,7 @@
 // other side): its radius at a point of height zeta above the plane is
 // L = L0 - c zeta / 10^6, c = 10^6 tan f.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,6 +107,20 @@ const BodyRecord* bodyOfTitle(std::string_view title);
 /// makes the cone of the disc of radius `body.radiusKm`.
 /// Notes: a centre's set with no cone (a star's, c = 0) is returned as it is.
 ElementSet contactElements(const ElementSet& centre, const BodyRecord& body, ShadowKind kind);
+
+/// The disc of an elements file: its body, and the sets of its outer and
+/// inner contacts.
+struct DiscElements {
+  const BodyRecord* body = nullptr;
+  ElementSet outer;  // C1, C4: any part of the disc covered
+  ElementSet inner;  // C2, C3: the whole disc covered
+};
+
+/// The disc of the file whose title is `title` and elements `centre`: when
+/// the title names a body (bodyOfTitle) and the elements carry a cone
+/// (c > 0), the body and its contactElements; none for a star's file (and
+/// for a body's title on elements with no cone, which have no disc to give).
+std::optional<DiscElements> discElements(std::string_view title, const ElementSet& centre);
 
 /// The elements of a body's occultation and how it looks.
 struct BodyElementFit {

@@ -101,7 +101,7 @@ AxisPoint shadowAxisAt(const Ephemeris& eph, const StarRecord& star, double jdTt
                  eph.siderealTimeDeg(jdTt));
 }
 
-Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear) {
+StarConjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear) {
   StarPlace place = eph.starPlace(star, jdTtNear);
   double epsilon = eph.obliquityDeg(jdTtNear) * kDegree;
   Vec3 eclipticPole{0, -std::sin(epsilon), std::cos(epsilon)};
@@ -135,7 +135,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
       beyondFiles = true;
     }
   }
-  std::optional<Conjunction> best;
+  std::optional<StarConjunction> best;
   for (std::size_t i = 1; i + 1 < closeness.size(); ++i) {
     if (!(closeness[i] >= closeness[i - 1] && closeness[i] > closeness[i + 1])) continue;
     double centre = jdTtNear + (static_cast<double>(i) - count) * kStep;
@@ -146,7 +146,7 @@ Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double
     if (std::fabs(jd - jdTtNear) > kHalfSiderealMonthDays) continue;
     if (best && std::fabs(jd - jdTtNear) >= std::fabs(best->jdTt - jdTtNear)) continue;
     there = eph.starPlace(star, jd);
-    best = Conjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
+    best = StarConjunction{jd, std::sqrt(axisDistanceSquared(eph, there, jd)), there};
   }
   if (!best && beyondFiles) {
     throw EphemerisError(
@@ -201,7 +201,7 @@ ElementFit fitElements(const Ephemeris& eph, const StarRecord& star, double jdTt
 }
 
 ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const StarRecord& star,
-                           const Conjunction& conjunction, const ElementFitOptions& options) {
+                           const StarConjunction& conjunction, const ElementFitOptions& options) {
   ElementFit fit;
   fit.conjunction = conjunction;
   double jc = conjunction.jdTt;

@@ -60,7 +60,9 @@ AxisPoint axisFor(const StarPlace& place, Vec3 moonEarthRadii, double jdTt, doub
 /// interpolates (axisFor).
 using AxisSampler = std::function<AxisPoint(double jdTt)>;
 
-struct Conjunction {
+/// The geocentric conjunction of one star: the shadow axis nearest the
+/// Earth's centre, and the star's place then.
+struct StarConjunction {
   double jdTt = 0;      // geocentric closest approach of the shadow axis, JD (TT)
   double distance = 0;  // |(x, y)| there, Earth radii
   StarPlace place;      // the star at that instant
@@ -68,7 +70,7 @@ struct Conjunction {
 /// The closest approach nearest to `jdTtNear` within half a sidereal month.
 /// Throws EphemerisError for a star farther than kReachableLatitudeDeg from
 /// the ecliptic, or outside the range of the ephemeris files.
-Conjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
+StarConjunction findConjunction(const Ephemeris& eph, const StarRecord& star, double jdTtNear);
 
 /// "Ocultacao de <displayName> <YYYY-MM-DD>": the date is the day of T0. A
 /// name too long for the file's title (kMaxElementTitleBytes) is cut so
@@ -106,7 +108,7 @@ struct ElementFitOptions {
 
 struct ElementFit {
   ElementSet elements;  // title without leading blanks; L0 and cone as the options give them
-  Conjunction conjunction;
+  StarConjunction conjunction;
   sky::CalendarDate day{};          // the day whose 0 h TT T0 counts from
   double jdDay = 0;                 // JD of that 0 h
   bool deltaTDefault = true;        // TT - UT from defaultDeltaTSeconds, not given
@@ -130,7 +132,8 @@ struct ElementFit {
 /// 5. Only `conjunction.jdTt` is used of the conjunction; it is copied into
 ///    the result. Residuals and path class are left empty.
 ElementFit fitElementsFrom(const AxisSampler& axis, const Ephemeris& eph, const StarRecord& star,
-                           const Conjunction& conjunction, const ElementFitOptions& options = {});
+                           const StarConjunction& conjunction,
+                           const ElementFitOptions& options = {});
 
 /// The elements of the event nearest `jdTtNear`: findConjunction, the fit
 /// over the exact axis (shadowAxisAt), its residuals and its path class.

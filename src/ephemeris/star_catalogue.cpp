@@ -17,30 +17,13 @@
 #include <optional>
 #include <set>
 
+#include "elements/text_fields.hpp"
 #include "ephemeris/data_path.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::ephemeris {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-std::optional<double> number(std::string_view text) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 // The Greek letters in the catalogue's two- or three-letter abbreviations,
 // with the other abbreviations and spellings users type.
@@ -332,7 +315,7 @@ StarCatalogue StarCatalogue::decode(std::string_view bytes) {
   auto stringAt = [&](std::uint16_t index) -> std::string {
     if (index == kNoEntry) return {};
     if (index >= strings.size()) throw EphemerisError("catálogo embutido: texto inexistente");
-    return std::string(trim(strings[index]));
+    return std::string(trimBlanks(strings[index]));
   };
 
   StarCatalogue catalogue;
@@ -438,13 +421,16 @@ LineParse parseCatalogueLine(std::string_view line) {
   LineParse result;
   std::size_t hash = line.find('#');
   if (hash != std::string_view::npos) line = line.substr(0, hash);
-  if (trim(line).empty()) return result;
+  if (trimBlanks(line).empty()) {
+    return result;
+  }
   result.kind = LineKind::Bad;
 
   std::vector<std::string_view> f;
   for (std::size_t start = 0;;) {
     std::size_t comma = line.find(',', start);
-    f.push_back(trim(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+    f.push_back(
+        trimBlanks(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -470,7 +456,7 @@ LineParse parseCatalogueLine(std::string_view line) {
       "Dec minutos",       "Dec segundos", "movimento em AR", "movimento em Dec",
       "velocidade radial", "paralaxe",     "magnitude"};
   for (std::size_t i = 0; i < v.size(); ++i) {
-    std::optional<double> x = number(f[3 + i]);
+    std::optional<double> x = parseFiniteNumber(f[3 + i]);
     if (!x) {
       result.error = std::string(kWhat[i]) + " não é um número: \"" + std::string(f[3 + i]) + "\"";
       return result;

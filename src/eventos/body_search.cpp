@@ -239,7 +239,7 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
       auto fitOf = [&](const auto& axisAt, ShadowKind kind) {
         ephemeris::AxisSampler sampler = [&](double jd) { return axisAt(jd, sidereal(jd)).axis; };
         BodyAxisPoint at = axisAt(jc, sidereal(jc));
-        ephemeris::Conjunction conjunction{jc, std::hypot(at.axis.x, at.axis.y), {}};
+        ephemeris::StarConjunction conjunction{jc, std::hypot(at.axis.x, at.axis.y), {}};
         ephemeris::ShadowCone cone = ephemeris::shadowCone(at, kind);
         ephemeris::ElementFitOptions options;
         options.deltaTSeconds = elementsDeltaT(eph, jc);

@@ -8,36 +8,16 @@
 #include "companion/cli.hpp"
 #include "companion/coordinates.hpp"
 #include "companion/csv_reader.hpp"
+#include "elements/text_fields.hpp"
 #include "ephemeris/star_motion.hpp"
 
 namespace ocultacoes::eventos {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-/// A finite decimal number and nothing else.
+/// A finite decimal number and nothing else (no exponent).
 std::optional<double> number(std::string_view text) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-  }
-  double value = 0;
-  auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
+  return parseFiniteNumber(trimBlanks(text), std::chars_format::fixed);
 }
 
 bool hasLetter(std::string_view text) {
@@ -52,7 +32,7 @@ std::optional<double> rightAscension(std::string_view text) {
 
 /// Declination: decimal degrees or d:m:s, -90..90, no hemisphere letter.
 std::optional<double> declination(std::string_view text) {
-  text = trim(text);
+  text = trimBlanks(text);
   if (hasLetter(text)) {
     return std::nullopt;
   }
@@ -101,7 +81,7 @@ std::optional<CatalogueColumns> parseCatalogueHeader(const std::vector<std::stri
                          {"mag", &CatalogueColumns::magnitude},
                          {"vmag", &CatalogueColumns::magnitude}};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::string key = companion::headerKey(trim(fields[i]));
+    std::string key = companion::headerKey(trimBlanks(fields[i]));
     for (const Named& n : names) {
       if (key == n.name) {
         if (c.*n.column >= 0) {
@@ -142,7 +122,7 @@ CatalogueLine parseCatalogueLine(const std::vector<std::string>& fields,
     if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
       return {};
     }
-    return trim(fields[static_cast<std::size_t>(column)]);
+    return trimBlanks(fields[static_cast<std::size_t>(column)]);
   };
   int widest = std::max({columns.name, columns.ra, columns.dec, columns.pmRa, columns.pmDec,
                          columns.parallax, columns.radialVelocity, columns.magnitude});
@@ -228,7 +208,7 @@ std::vector<ephemeris::StarRecord> readCatalogueCsv(std::istream& in, std::strin
       fail(record->error);
     }
     std::vector<std::string>& fields = record->fields;
-    if (!fields.empty() && trim(fields[0]).substr(0, 1) == "#") {
+    if (!fields.empty() && trimBlanks(fields[0]).substr(0, 1) == "#") {
       continue;  // a comment line
     }
     if (!columns) {

@@ -35,8 +35,8 @@ ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary) {
 
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
-                                const Conjunction& conjunction, const FitInputs& primaryInputs,
-                                const ephemeris::PlaceFrame& first,
+                                const ScreenedConjunction& conjunction,
+                                const FitInputs& primaryInputs, const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last) {
   const ephemeris::StarRecord companion = companionStar(primary);
   FitInputs inputs = primaryInputs;

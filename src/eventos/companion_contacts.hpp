@@ -35,8 +35,8 @@ ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary);
 /// companion's own places from the same frames of the library.
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
-                                const Conjunction& conjunction, const FitInputs& primaryInputs,
-                                const ephemeris::PlaceFrame& first,
+                                const ScreenedConjunction& conjunction,
+                                const FitInputs& primaryInputs, const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last);
 
 /// The companion's contacts at `site`, from `companionFit` (the elements of

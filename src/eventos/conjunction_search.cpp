@@ -155,8 +155,8 @@ Vec3 ConjunctionScreen::starDirection(std::size_t star, double jd) const {
   return unit((1 - s) * w.places[i - w.base] + s * w.places[i + 1 - w.base]);
 }
 
-std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
-  std::vector<Conjunction> found;
+std::vector<ScreenedConjunction> ConjunctionScreen::search(std::size_t p) {
+  std::vector<ScreenedConjunction> found;
   if (p >= pieces()) {
     return found;
   }
@@ -332,25 +332,28 @@ std::vector<Conjunction> ConjunctionScreen::search(std::size_t p) {
     }
     c = end;
   }
-  std::sort(found.begin(), found.end(), [](const Conjunction& a, const Conjunction& b) {
-    return a.julianDayTt < b.julianDayTt || (a.julianDayTt == b.julianDayTt && a.star < b.star);
-  });
+  std::sort(
+      found.begin(), found.end(), [](const ScreenedConjunction& a, const ScreenedConjunction& b) {
+        return a.julianDayTt < b.julianDayTt || (a.julianDayTt == b.julianDayTt && a.star < b.star);
+      });
   return found;
 }
 
-std::vector<Conjunction> findConjunctions(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                          const ephemeris::StarRecord& star, std::size_t starIndex,
-                                          double fromJdTt, double toJdTt, double reach) {
+std::vector<ScreenedConjunction> findConjunctions(const SampledTrack& moon,
+                                                  const ephemeris::Ephemeris& eph,
+                                                  const ephemeris::StarRecord& star,
+                                                  std::size_t starIndex, double fromJdTt,
+                                                  double toJdTt, double reach) {
   std::vector<ephemeris::StarRecord> one{star};
   ConjunctionScreen screen(moon, eph, one, fromJdTt, toJdTt, reach);
-  std::vector<Conjunction> all;
+  std::vector<ScreenedConjunction> all;
   for (std::size_t p = 0; p < screen.pieces(); ++p) {
-    for (Conjunction c : screen.search(p)) {
+    for (ScreenedConjunction c : screen.search(p)) {
       c.star = starIndex;
       all.push_back(c);
     }
   }
-  std::sort(all.begin(), all.end(), [](const Conjunction& a, const Conjunction& b) {
+  std::sort(all.begin(), all.end(), [](const ScreenedConjunction& a, const ScreenedConjunction& b) {
     return a.julianDayTt < b.julianDayTt;
   });
   return all;

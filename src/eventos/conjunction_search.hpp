@@ -24,8 +24,9 @@ inline constexpr double kMaxAxisSpeed = 0.70 * 24;
 /// is 0.001 Earth radii at the Moon.
 inline constexpr double kStarKnotDays = 180;
 
-/// A geocentric conjunction of a star whose shadow can reach a site.
-struct Conjunction {
+/// A geocentric conjunction found by the screening of many stars: one whose
+/// shadow can reach a site.
+struct ScreenedConjunction {
   std::size_t star;        // index of the star in the searched list
   double julianDayTt;      // closest approach of the shadow axis to the Earth's centre, JD (TT)
   double minimumDistance;  // of the axis from the Earth's centre then, Earth radii
@@ -75,7 +76,7 @@ class ConjunctionScreen {
   std::size_t pieces() const { return pieceStart_.empty() ? 0 : pieceStart_.size() - 1; }
   /// The conjunctions of piece `p` (its runs of intervals start in it),
   /// sorted by instant, then star. Pieces are searched in order, each once.
-  std::vector<Conjunction> search(std::size_t p);
+  std::vector<ScreenedConjunction> search(std::size_t p);
   /// Every conjunction of a later piece falls at or after this instant, JD (TT).
   double laterFrom(std::size_t p) const;
   /// A star's interpolated unaberrated direction at `jd` within the piece
@@ -103,9 +104,11 @@ class ConjunctionScreen {
 };
 
 /// Every conjunction of one star (see ConjunctionScreen), tagged `starIndex`.
-std::vector<Conjunction> findConjunctions(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                          const ephemeris::StarRecord& star, std::size_t starIndex,
-                                          double fromJdTt, double toJdTt, double reach);
+std::vector<ScreenedConjunction> findConjunctions(const SampledTrack& moon,
+                                                  const ephemeris::Ephemeris& eph,
+                                                  const ephemeris::StarRecord& star,
+                                                  std::size_t starIndex, double fromJdTt,
+                                                  double toJdTt, double reach);
 
 /// The distance of the Moon's shadow axis from the Earth's centre, Earth
 /// radii, for a Moon position (km) and a star direction (unit vector).

@@ -73,8 +73,8 @@ ContactRow contactRow(char kind, const ContactView& v, const ContactPrediction& 
   }
   row.positionAngle = v.positionAngle;
   row.limb = v.limb;
-  row.starAltitude = v.starAltitude;
-  row.sunAltitude = v.sunAltitude;
+  row.apparentStarAltitude = v.starAltitude;
+  row.trueSunAltitude = v.sunAltitude;
   row.moonAltitude = p.moonAltitude;
   row.moonAzimuth = p.moonAzimuth;
   row.cuspAngle = p.cuspAngle;
@@ -245,16 +245,16 @@ std::string rowCells(const EventView& e, const ContactRow& c, bool severalSites)
   cell(star, "texto estrela");
   cell(fmt::format("{:.2f}", e.magnitude));
   cell(fmt::format("{:.0f}{}", 100 * e.illuminatedFraction, e.phase == Phase::Waxing ? "+" : "−"));
-  cell(e.elongation ? wholeDegrees(*e.elongation) : std::string(kDash));
-  cell(wholeDegrees(c.sunAltitude));
-  cell(c.moonAltitude ? wholeDegrees(*c.moonAltitude) : std::string(kDash));
-  cell(c.moonAzimuth ? wholeDegrees(*c.moonAzimuth) : std::string(kDash));
-  cell(c.cuspAngle ? wholeDegrees(*c.cuspAngle) + c.cuspPole : std::string(kDash));
+  cell(wholeDegrees(e.elongation));
+  cell(wholeDegrees(c.trueSunAltitude));
+  cell(wholeDegrees(c.moonAltitude));
+  cell(wholeDegrees(c.moonAzimuth));
+  cell(wholeDegrees(c.cuspAngle) + c.cuspPole);
   cell(fmt::format("{:.1f}", c.positionAngle), "ap");
   cell(figure(c.coefA, "{:+.2f}"));
   cell(figure(c.coefB, "{:+.2f}"));
   cell(limbName(c.limb), "texto");
-  cell(wholeDegrees(c.starAltitude));
+  cell(wholeDegrees(c.apparentStarAltitude));
   cell(std::to_string(c.visibility.code), "vis");
   return cells;
 }
@@ -346,8 +346,8 @@ std::string contactSentence(const ContactRow& c) {
   return fmt::format(
       "<b>{}</b> {} · AP&#160;{:.1f}° · limbo {} · alt.&#160;{}°, Sol&#160;{}°{}<br>visibilidade "
       "{}, {}: até a mag. {} (folga {}){}",
-      c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.starAltitude),
-      wholeDegrees(c.sunAltitude),
+      c.kind, when, c.positionAngle, limbName(c.limb), wholeDegrees(c.apparentStarAltitude),
+      wholeDegrees(c.trueSunAltitude),
       c.observable ? (*c.observable ? " · <b>visível</b>" : " · não visível") : "", v.code,
       visibilityWords(v.code), commaText(v.limitingMagnitude, 1), marginText(v.margin), where);
 }

@@ -13,7 +13,7 @@
 namespace ocultacoes::eventos {
 
 /// One line of the season's table: a contact as the page prints it. The
-/// optional figures print as a dash while the search does not give them.
+/// coefficients print as a dash for a graze, where the search gives none.
 struct ContactRow {
   char kind;                               // 'D' immersion, 'R' emersion
   std::string date;                        // "2027-03-01": local when a time zone is known, else UT
@@ -23,11 +23,11 @@ struct ContactRow {
   std::string isoUt;                       // "2027-03-02T00:14:05.3Z", as the JSON writes it
   double positionAngle;                    // PA, degrees from north through east
   Limb limb;                               //
-  double starAltitude;                     // true, degrees
-  double sunAltitude;                      // true, degrees
-  std::optional<double> moonAltitude;      // apparent, degrees
-  std::optional<double> moonAzimuth;       // degrees from north through east
-  std::optional<double> cuspAngle;         // CA, degrees: + on the dark half, - on the bright
+  double apparentStarAltitude;             // apparent (refracted), degrees
+  double trueSunAltitude;                  // true altitude of the Sun's centre, degrees
+  double moonAltitude;                     // apparent, degrees
+  double moonAzimuth;                      // degrees from north through east
+  double cuspAngle;                        // CA, degrees: + on the dark half, - on the bright
   std::string cuspPole;                    // "N" or "S": the cusp nearer celestial north or south
   std::optional<double> coefA;             // minutes of time per degree of longitude (east)
   std::optional<double> coefB;             // minutes of time per degree of latitude (north)
@@ -37,20 +37,20 @@ struct ContactRow {
 
 /// One event of the page: its two table lines and its drawing.
 struct EventView {
-  std::string site;                  // site name; empty for one unnamed site
-  std::string star;                  // the star's name ("Regulus", "delta Cnc")
-  std::string identifiers;           // its other designations ("alpha Leo"), may be empty
-  double magnitude;                  // visual
-  double illuminatedFraction;        // 0..1 at the closest approach
-  Phase phase;                       //
-  std::optional<double> elongation;  // geocentric Sun-Moon angle, degrees
-  double m;                          // closest approach, shadow radii
-  double durationSeconds;            //
-  std::string night;                 // "2027-03-01 para 2027-03-02": the night it falls in
-  std::vector<std::string> notes;    // short Portuguese notes (graze, double star...)
-  ContactRow immersion;              //
-  ContactRow emersion;               //
-  MoonView drawing;                  //
+  std::string site;                // site name; empty for one unnamed site
+  std::string star;                // the star's name ("Regulus", "delta Cnc")
+  std::string identifiers;         // its other designations ("alpha Leo"), may be empty
+  double magnitude;                // visual
+  double illuminatedFraction;      // 0..1 at the closest approach
+  Phase phase;                     //
+  double elongation;               // geocentric Sun-Moon angle, degrees
+  double m;                        // closest approach, shadow radii
+  double durationSeconds;          //
+  std::string night;               // "2027-03-01 para 2027-03-02": the night it falls in
+  std::vector<std::string> notes;  // short Portuguese notes (graze, double star...)
+  ContactRow immersion;            //
+  ContactRow emersion;             //
+  MoonView drawing;                //
 };
 
 /// How the page is laid out beyond its events.

@@ -175,7 +175,7 @@ class TrackSky final : public PredictionSky {
 /// A conjunction waiting for its sites, with what the test of the sites
 /// needs from the ephemeris.
 struct Pending {
-  Conjunction conjunction;
+  ScreenedConjunction conjunction;
   std::size_t sequence;  // order of finding, for ties
   Vec3 star;             // unaberrated direction at the conjunction
   double siderealDeg;    // Greenwich apparent sidereal time at the conjunction's UT
@@ -601,10 +601,10 @@ class Search {
 
   /// The conjunctions of a piece of the screen into those waiting, in
   /// order of instant, then of finding.
-  void takeFound(const ConjunctionScreen& screen, const std::vector<Conjunction>& found) {
+  void takeFound(const ConjunctionScreen& screen, const std::vector<ScreenedConjunction>& found) {
     summary_.conjunctions += found.size();
     std::vector<Pending> fresh;
-    for (const Conjunction& c : found) {
+    for (const ScreenedConjunction& c : found) {
       fresh.push_back(
           {c, sequence_++, screen.starDirection(c.star, c.julianDayTt), siderealAt(c.julianDayTt)});
     }
@@ -667,7 +667,7 @@ class Search {
 
   /// What the fit of `c` takes from the library (and the star's names, made
   /// the first time a site may see it), on the search's thread.
-  LibraryInputs libraryInputs(const Conjunction& c) {
+  LibraryInputs libraryInputs(const ScreenedConjunction& c) {
     if (!named_[c.star]) {
       names_[c.star] = namesOf(stars_[c.star]);
       named_[c.star] = true;
@@ -705,7 +705,7 @@ class Search {
   std::vector<TurnedEvent> conjunctionEvents(const Pending& p,
                                              const std::vector<std::uint32_t>& reached,
                                              const LibraryInputs& in, int& unsolved) const {
-    const Conjunction& c = p.conjunction;
+    const ScreenedConjunction& c = p.conjunction;
     const ephemeris::StarRecord& star = stars_[c.star];
     FitInputs fitInputs{ephemeris::starPlace(star, *in.first), ephemeris::starPlace(star, *in.last),
                         in.firstSidereal, in.lastSidereal, in.deltaT};
@@ -785,7 +785,7 @@ class Search {
   /// conjunction (in `companionFit`, from the primary's library inputs), its
   /// contacts at the site against the primary's. For an event with its
   /// prediction.
-  void companionStep(OccultationEvent& ev, const Conjunction& c, const FitInputs& fitInputs,
+  void companionStep(OccultationEvent& ev, const ScreenedConjunction& c, const FitInputs& fitInputs,
                      const LibraryInputs& in, std::optional<TrackElements>& companionFit,
                      const ObserverSite& site) const {
     const ephemeris::StarRecord& star = stars_[c.star];

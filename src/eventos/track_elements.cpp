@@ -16,7 +16,7 @@ constexpr double kSiderealDegPerDay = 360.98564736629;
 
 }  // namespace
 
-FitSpan fitSpanOf(const Conjunction& conjunction) {
+FitSpan fitSpanOf(const ScreenedConjunction& conjunction) {
   const ephemeris::ElementFitOptions options;
   ephemeris::FitEpoch epoch = ephemeris::fitEpochOf(conjunction.julianDayTt);
   double t0Jd = epoch.jdDay + epoch.T0 / 24;
@@ -29,8 +29,8 @@ double elementsDeltaT(const ephemeris::Ephemeris& eph, double jdTt) {
 }
 
 TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction,
-                                const FitInputs& inputs) {
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs) {
   TrackElements out{};
   ephemeris::ElementFitOptions options;
   options.deltaTSeconds = inputs.deltaTSeconds;
@@ -94,7 +94,8 @@ TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephem
 }
 
 TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction) {
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction) {
   FitSpan span = fitSpanOf(conjunction);
   FitInputs inputs{eph.starPlace(star, span.firstJd), eph.starPlace(star, span.lastJd),
                    eph.siderealTimeDeg(span.firstJd), eph.siderealTimeDeg(span.lastJd),

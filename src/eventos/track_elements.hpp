@@ -31,7 +31,7 @@ struct FitInputs {
 struct FitSpan {
   double firstJd, lastJd;
 };
-FitSpan fitSpanOf(const Conjunction& conjunction);
+FitSpan fitSpanOf(const ScreenedConjunction& conjunction);
 
 /// The TT - UT the elements of a conjunction at `jdTt` carry: the
 /// library's at that instant, kept to the millisecond.
@@ -53,11 +53,12 @@ double elementsDeltaT(const ephemeris::Ephemeris& eph, double jdTt);
 ///    file is written so that its reader gives each number back exactly: the
 ///    elements are already what the calculator reads from their file.
 TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction,
-                                const FitInputs& inputs);
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs);
 
 /// The same, the inputs taken from the library.
 TrackElements elementsFromTrack(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
-                                const ephemeris::StarRecord& star, const Conjunction& conjunction);
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction);
 
 }  // namespace ocultacoes::eventos

@@ -41,7 +41,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "estado de saída é 1. TU em ISO 8601 quando a data é conhecida (--data, ou a data do\n"
       "título: AAAA-MM-DD ou 2027 FEV 28); senão em horas desde 0 h TU do dia de T0, nas\n"
       "mesmas colunas *_ut. Num arquivo de um planeta ou asteroide (o título nomeia o corpo),\n"
-      "também os quatro contatos do disco, c1 a c4 (TU, AP, altitude, limbo real).\n\n"
+      "também os quatro contatos do disco, c1 a c4 (TU, AP, altitude, limbo real), e as\n"
+      "durações c1_c2_s e c3_c4_s (segundos de C1 a C2 e de C3 a C4).\n\n"
       "Exemplos:\n"
       "  ocultacoes-locais examples/ANT27FEB.DAT equipe.csv --data 2027-02-28\n"
       "  ocultacoes-locais ELEMENTOS.DAT locais.csv --formato json -o circunstancias.json");
@@ -76,18 +77,10 @@ int run(const CommandOptions& options) {
       companion::OutputTarget::open(options.outputPath, options.overwrite);
   // A planet's or an asteroid's file: the disc's contacts from the outer
   // and inner sets beside the centre's.
-  const ephemeris::BodyRecord* body = ephemeris::bodyOfTitle(event.title);
-  if (body && event.elements.cone <= 0) {
-    body = nullptr;
-  }
-  std::optional<ElementSet> outer;
-  std::optional<ElementSet> inner;
-  if (body) {
-    outer = ephemeris::contactElements(event.elements, *body, ephemeris::ShadowKind::Outer);
-    inner = ephemeris::contactElements(event.elements, *body, ephemeris::ShadowKind::Inner);
-  }
-  auto writer =
-      makeSiteWriter(options.format->writer, out.stream(), event.day, event.title, body != nullptr);
+  const std::optional<ephemeris::DiscElements> disc =
+      ephemeris::discElements(event.title, event.elements);
+  auto writer = makeSiteWriter(options.format->writer, out.stream(), event.day, event.title,
+                               disc.has_value());
   // No bar when the rows themselves go to the terminal: they would land on its line.
   const bool rowsOnTerminal = out.isStandardOutput() && ::isatty(STDOUT_FILENO) == 1;
   companion::Progress progress("locais", !options.quiet && !rowsOnTerminal);
@@ -119,10 +112,10 @@ int run(const CommandOptions& options) {
     };
     SiteResult result = computeSiteResult(event.elements, *row->site, options.minAltitudeDeg);
     std::optional<BodyContacts> contacts;
-    if (body) {
-      SiteResult o = computeSiteResult(*outer, *row->site, options.minAltitudeDeg);
-      SiteResult i = computeSiteResult(*inner, *row->site, options.minAltitudeDeg);
-      contacts = BodyContacts{o, i, limbOf(*outer, o), limbOf(*inner, i)};
+    if (disc) {
+      SiteResult o = computeSiteResult(disc->outer, *row->site, options.minAltitudeDeg);
+      SiteResult i = computeSiteResult(disc->inner, *row->site, options.minAltitudeDeg);
+      contacts = BodyContacts{o, i, limbOf(disc->outer, o), limbOf(disc->inner, i)};
     }
     writer->row(result, limbOf(event.elements, result), contacts ? &*contacts : nullptr);
     if (++done % 4096 == 0) {

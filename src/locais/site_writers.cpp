@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "companion/sites_csv.hpp"
 
@@ -72,6 +74,21 @@ std::array<DiscContact, 4> discContactsOf(const BodyContacts* b) {
           DiscContact{"c2", at(b->inner, b->inner.local.immersion), &b->innerLimb.immersion},
           DiscContact{"c3", at(b->inner, b->inner.local.emersion), &b->innerLimb.emersion},
           DiscContact{"c4", at(b->outer, b->outer.local.emersion), &b->outerLimb.emersion}};
+}
+
+/// The disc's ingress (C1 to C2) and egress (C3 to C4), seconds; each only
+/// where both its contacts happen.
+struct DiscDurations {
+  std::optional<double> ingress;
+  std::optional<double> egress;
+};
+
+DiscDurations discDurationsOf(const BodyContacts* b) {
+  if (!b || !b->outer.hasContacts || !b->inner.hasContacts) {
+    return {};
+  }
+  return {(b->inner.local.immersion.ut - b->outer.local.immersion.ut) * 3600,
+          (b->outer.local.emersion.ut - b->inner.local.emersion.ut) * 3600};
 }
 
 constexpr std::array<std::string_view, 6> kLimbFields = {
@@ -143,6 +160,7 @@ class CsvWriter : public SiteWriter {
         fmt::format_to(std::back_inserter(b), ",{0}_ut,{0}_ap,{0}_alt,{0}_limbo_m,{0}_limbo_arcsec",
                        c.name);
       }
+      fmt::format_to(std::back_inserter(b), ",c1_c2_s,c3_c4_s");
     }
     b.push_back('\n');
   }
@@ -195,6 +213,14 @@ class CsvWriter : public SiteWriter {
                          noMinusZero((*c.limb)->heightArcsec, 3));
         } else {
           fmt::format_to(out, ",,");
+        }
+      }
+      DiscDurations d = discDurationsOf(body);
+      for (const std::optional<double>& seconds : {d.ingress, d.egress}) {
+        if (seconds) {
+          fmt::format_to(out, ",{:.1f}", *seconds);
+        } else {
+          fmt::format_to(out, ",");
         }
       }
     }
@@ -301,6 +327,15 @@ class JsonWriter : public SiteWriter {
           fmt::format_to(out, ",\"{0}_limbo_m\":null,\"{0}_limbo_arcsec\":null", c.name);
         }
       }
+      DiscDurations d = discDurationsOf(body);
+      for (auto [name, seconds] :
+           {std::pair{"c1_c2_s", d.ingress}, std::pair{"c3_c4_s", d.egress}}) {
+        if (seconds) {
+          fmt::format_to(out, ",\"{}\":{:.1f}", name, *seconds);
+        } else {
+          fmt::format_to(out, ",\"{}\":null", name);
+        }
+      }
     }
     b.push_back('}');
     buffer_.maybeFlush();
@@ -357,8 +392,9 @@ class TableWriter : public SiteWriter {
                    "Alt", "Duração", time_.iso() ? "  Limbo D     R" : "");
     if (body_) {
       // The disc's contacts on a second line of each site.
-      fmt::format_to(out, "{:>24} {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}\n", "",
-                     "C1", "AP", "C2", "AP", "C3", "AP", "C4", "AP");
+      fmt::format_to(out,
+                     "{:>24} {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}  {:<12} {:>6}  {:>7} {:>7}\n",
+                     "", "C1", "AP", "C2", "AP", "C3", "AP", "C4", "AP", "C1→C2 s", "C3→C4 s");
     }
   }
   void row(const SiteResult& r, const SiteLimb& limb, const BodyContacts* body) override {
@@ -408,6 +444,10 @@ class TableWriter : public SiteWriter {
         } else {
           fmt::format_to(out, " {:<12} {:>6} ", "-", "");
         }
+      }
+      DiscDurations d = discDurationsOf(body);
+      if (d.ingress && d.egress) {
+        fmt::format_to(out, " {:>7.1f} {:>7.1f}", *d.ingress, *d.egress);
       }
       while (b.size() > 0 && b[b.size() - 1] == ' ') {
         b.resize(b.size() - 1);

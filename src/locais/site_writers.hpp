@@ -35,7 +35,9 @@ enum class SiteFormat { Csv, Json, Table };
 /// follow, for c1, c2, c3 and c4: _ut, _ap, _alt, _limbo_m and _limbo_arcsec
 /// (the real limb's height there, with the date), from the outer (C1, C4)
 /// and inner (C2, C3) element sets; empty or null where the disc is not
-/// wholly (C2, C3) or not at all (C1, C4) covered.
+/// wholly (C2, C3) or not at all (C1, C4) covered; then c1_c2_s and
+/// c3_c4_s, the disc's ingress and egress in seconds (C2 - C1, C4 - C3),
+/// where the disc is wholly covered.
 /// Fields that do not apply are empty (CSV) or null (JSON). The table is the
 /// same for the eye, in fixed columns.
 /// A disc's contacts at one site: the local circumstances on the outer and

@@ -115,13 +115,13 @@ void rowsByLongitude(const ElementSet& elements, const std::vector<const PathSeg
   double targetM = lineTargetM(options.limit);
   for (const PathSegment* s : segments) {
     const std::vector<PathVertex>& v = s->vertices;
-    double first = v.front().longitude, last = v.back().longitude;
+    double first = v.front().longitudeEast, last = v.back().longitudeEast;
     long k0 = static_cast<long>(std::ceil(first / options.stepDeg - 1e-9));
     long k1 = static_cast<long>(std::floor(last / options.stepDeg + 1e-9));
     std::size_t seed = 0;
     for (long k = k0; k <= k1 && rows.size() < kMaxRows; ++k) {
       double longitude = static_cast<double>(k) * options.stepDeg;
-      while (seed + 1 < v.size() && v[seed + 1].longitude <= longitude) {
+      while (seed + 1 < v.size() && v[seed + 1].longitudeEast <= longitude) {
         ++seed;
       }
       double latitude = v[seed].latitude;
@@ -161,7 +161,7 @@ void rowsByLatitude(const ElementSet& elements, const std::vector<const PathSegm
           continue;
         }
         // Secant on f(longitude) = latitude of the line - target.
-        double x0 = v[i].longitude, x1 = v[i + 1].longitude;
+        double x0 = v[i].longitudeEast, x1 = v[i + 1].longitudeEast;
         double f0 = v[i].latitude - target, f1 = v[i + 1].latitude - target;
         double t = v[i].t, lat = v[i].latitude;
         LinePoint point{};

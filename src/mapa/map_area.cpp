@@ -96,7 +96,7 @@ std::optional<NearestVertex> nearestVertex(const std::vector<PathSegment>& segme
   for (const PathSegment& s : segments) {
     for (const PathVertex& v : s.vertices) {
       // The central angle by the haversine, on the sphere of mean radius.
-      double dLat = (v.latitude - latitude) * DR, dLon = (v.longitude - longitudeEast) * DR;
+      double dLat = (v.latitude - latitude) * DR, dLon = (v.longitudeEast - longitudeEast) * DR;
       double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
                  std::cos(latitude * DR) * std::cos(v.latitude * DR) * std::sin(dLon / 2) *
                      std::sin(dLon / 2);
@@ -147,7 +147,8 @@ void densifyInRegion(const ElementSet& elements, std::vector<PathSegment>& segme
       const PathVertex& a = s.vertices[i];
       const PathVertex& b = s.vertices[i + 1];
       out.push_back(a);
-      double lo = std::min(a.longitude, b.longitude), hi = std::max(a.longitude, b.longitude);
+      double lo = std::min(a.longitudeEast, b.longitudeEast),
+             hi = std::max(a.longitudeEast, b.longitudeEast);
       bool near = meetsLongitudes(lo, hi, wide) && std::max(a.latitude, b.latitude) >= wide.south &&
                   std::min(a.latitude, b.latitude) <= wide.north;
       int count = static_cast<int>(std::ceil((hi - lo) / stepDeg)) - 1;
@@ -158,7 +159,7 @@ void densifyInRegion(const ElementSet& elements, std::vector<PathSegment>& segme
       double t = a.t, latitude = a.latitude;
       PathVertex last = a;
       for (int k = 1; k <= count; ++k) {
-        double longitude = a.longitude + (b.longitude - a.longitude) * k / (count + 1);
+        double longitude = a.longitudeEast + (b.longitudeEast - a.longitudeEast) * k / (count + 1);
         LinePoint p{};
         if (!solveLinePointEast(elements, longitude, lineTargetM(s.line), s.heightMetres, t,
                                 latitude, p) ||

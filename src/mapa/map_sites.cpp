@@ -131,4 +131,22 @@ MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
   return out;
 }
 
+MapSite classifyDiscSite(const ElementSet& outer, const ElementSet& inner,
+                         const companion::GeoSite& site, double minAltitudeDeg) {
+  MapSite out = classifySite(outer, site, minAltitudeDeg);
+  out.disc = DiscLimit::Outer;
+  MapSite whole = classifySite(inner, site, minAltitudeDeg);
+  if (whole.nearestLimit && std::isfinite(whole.limitDistanceKm) &&
+      !(std::fabs(out.limitDistanceKm) <= std::fabs(whole.limitDistanceKm))) {
+    out.nearestLimit = whole.nearestLimit;
+    out.limitDistanceKm = whole.limitDistanceKm;
+    out.disc = DiscLimit::Inner;
+    bool seen = out.zone == SiteZone::Occulted || out.zone == SiteZone::NotOcculted;
+    if (seen && std::fabs(out.limitDistanceKm) <= kGrazeZoneKm) {
+      out.zone = SiteZone::Graze;
+    }
+  }
+  return out;
+}
+
 }  // namespace ocultacoes::mapa

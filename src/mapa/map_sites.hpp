@@ -33,6 +33,7 @@ struct MapSite {
   double limitDistanceKm;                // to the nearer limit, km, > 0 inside the shadow (the side
                                          // of the centre line), < 0 outside; NaN when none is found
   std::optional<LineKind> nearestLimit;  // that limit
+  DiscLimit disc = DiscLimit::None;      // a disc's: the shadow that limit bounds
 };
 
 /// "dentro" (the site on the shadow's side of its nearer limit) or "fora";
@@ -47,5 +48,12 @@ std::string_view sideName(const MapSite& site);
 /// radius, in a local plane about the site.
 MapSite classifySite(const ElementSet& elements, const companion::GeoSite& site,
                      double minAltitudeDeg);
+
+/// A site of a planet's or an asteroid's map: what it sees of the disc's
+/// outer set (its contacts are C1 and C4, as the event search lists a
+/// disc's event), the nearer limit of all four (outer and inner) with its
+/// signed distance, and a graze when that one is within kGrazeZoneKm.
+MapSite classifyDiscSite(const ElementSet& outer, const ElementSet& inner,
+                         const companion::GeoSite& site, double minAltitudeDeg);
 
 }  // namespace ocultacoes::mapa

@@ -12,6 +12,7 @@
 #include "companion/event_input.hpp"
 #include "companion/format_table.hpp"
 #include "companion/sites_csv.hpp"
+#include "ephemeris/body_elements.hpp"
 #include "ephemeris/ephemeris.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/limb_data.hpp"
@@ -34,8 +35,10 @@ namespace {
 
 // The sites of the table at `path` ('-': standard input), each with what the
 // core computes for it; a bad row is reported on stderr and counted.
+// A disc's sites by its outer and inner sets (classifyDiscSite).
 std::vector<MapSite> readSites(const std::string& path, const ElementSet& elements,
-                               double minAltitudeDeg, std::size_t& bad) {
+                               const ephemeris::DiscElements* disc, double minAltitudeDeg,
+                               std::size_t& bad) {
   std::vector<MapSite> sites;
   companion::SitesCsvReader reader = companion::SitesCsvReader::open(path);
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
@@ -45,7 +48,8 @@ std::vector<MapSite> readSites(const std::string& path, const ElementSet& elemen
                 << companion::lineMessage(reader.label(), row->line, row->error) << "\n";
       continue;
     }
-    sites.push_back(classifySite(elements, *row->site, minAltitudeDeg));
+    sites.push_back(disc ? classifyDiscSite(disc->outer, disc->inner, *row->site, minAltitudeDeg)
+                         : classifySite(elements, *row->site, minAltitudeDeg));
   }
   return sites;
 }
@@ -60,8 +64,8 @@ std::string noLineInRegion(const std::vector<PathSegment>& segments, const GeoBo
     text += fmt::format(
         "; a faixa passa mais perto em {:.4f},{:.4f} ({} {}), a {:.0f} km do "
         "centro da região",
-        n->vertex.latitude, n->vertex.longitude, n->line == LineKind::Central ? "linha" : "limite",
-        lineName(n->line), n->distanceKm);
+        n->vertex.latitude, n->vertex.longitudeEast,
+        n->line == LineKind::Central ? "linha" : "limite", lineName(n->line), n->distanceKm);
   }
   if (!centreText.empty() && std::fabs(lon) <= 90) {
     std::optional<NearestVertex> swapped = nearestVertex(segments, lon, lat);
@@ -113,37 +117,111 @@ SheetStar sheetStar(const std::string& name) {
 }
 
 // The limit of the sheet: --limite, else the one nearest the stations, else
-// the only one that shows in the region.
-LineKind sheetLimit(const std::string& limitText, const PathDocument& document) {
-  if (limitText == "norte") {
-    return LineKind::Northern;
+// the only one that shows in the region. A disc's limits are four: "norte"
+// and "sul" are its outer ones, "norte-interno" and "sul-interno" (where the
+// whole disc is covered) the inner.
+struct SheetLimit {
+  LineKind line;
+  DiscLimit disc;
+};
+
+// The disc's shadow --limite names: Outer for a disc's file unless it says
+// "-interno", None for a star's. Throws a usage Failure for a disc's limit
+// asked of a star's file.
+DiscLimit requestedDisc(const std::string& limitText, const PathDocument& document) {
+  bool inner = limitText.ends_with("-interno");
+  bool outer = limitText.ends_with("-externo");
+  if ((inner || outer) && !hasDisc(document)) {
+    throw companion::Failure("--limite " + limitText +
+                                 ": limites externo e interno só no arquivo de um planeta ou "
+                                 "asteroide (o título diz o corpo)",
+                             2);
   }
-  if (limitText == "sul") {
-    return LineKind::Southern;
+  if (!hasDisc(document)) {
+    return DiscLimit::None;
   }
-  int north = 0, south = 0;
+  return inner ? DiscLimit::Inner : DiscLimit::Outer;
+}
+
+SheetLimit sheetLimit(const std::string& limitText, const PathDocument& document) {
+  DiscLimit disc = requestedDisc(limitText, document);
+  if (limitText.starts_with("norte")) {
+    return {LineKind::Northern, disc};
+  }
+  if (limitText.starts_with("sul")) {
+    return {LineKind::Southern, disc};
+  }
+  // The limits of the document, each with the stations nearest it and
+  // whether it shows in the region.
+  struct Count {
+    SheetLimit limit;
+    int stations = 0;
+    bool shows = false;
+  };
+  std::vector<Count> counts;
+  for (DiscLimit d : hasDisc(document) ? std::vector{DiscLimit::Outer, DiscLimit::Inner}
+                                       : std::vector{DiscLimit::None}) {
+    counts.push_back({{LineKind::Northern, d}});
+    counts.push_back({{LineKind::Southern, d}});
+  }
+  auto countOf = [&](LineKind line, DiscLimit d) -> Count& {
+    return *std::find_if(counts.begin(), counts.end(),
+                         [&](const Count& c) { return c.limit.line == line && c.limit.disc == d; });
+  };
   for (const MapSite& m : document.sites) {
     if (m.nearestLimit) {
-      (*m.nearestLimit == LineKind::Northern ? north : south) += 1;
+      countOf(*m.nearestLimit, m.disc).stations += 1;
     }
   }
-  if (north != south) {
-    return north > south ? LineKind::Northern : LineKind::Southern;
+  std::sort(counts.begin(), counts.end(),
+            [](const Count& a, const Count& b) { return a.stations > b.stations; });
+  if (counts[0].stations > counts[1].stations) {
+    return counts[0].limit;
   }
-  bool hasNorth = false, hasSouth = false;
   for (const PathSegment& s : document.segments) {
-    bool shows = s.aboveMinimum &&
-                 std::any_of(s.vertices.begin(), s.vertices.end(), [&](const PathVertex& v) {
-                   return !document.region || boxHolds(*document.region, v.longitude, v.latitude);
-                 });
-    hasNorth = hasNorth || (s.line == LineKind::Northern && shows);
-    hasSouth = hasSouth || (s.line == LineKind::Southern && shows);
+    bool shows =
+        s.aboveMinimum &&
+        std::any_of(s.vertices.begin(), s.vertices.end(), [&](const PathVertex& v) {
+          return !document.region || boxHolds(*document.region, v.longitudeEast, v.latitude);
+        });
+    if (s.line != LineKind::Central && shows) {
+      countOf(s.line, s.disc).shows = true;
+    }
   }
-  if (hasNorth != hasSouth) {
-    return hasNorth ? LineKind::Northern : LineKind::Southern;
+  if (std::count_if(counts.begin(), counts.end(), [](const Count& c) { return c.shows; }) == 1) {
+    return std::find_if(counts.begin(), counts.end(), [](const Count& c) { return c.shows; })
+        ->limit;
   }
-  throw companion::Failure("a folha é de um limite: diga qual com --limite norte ou --limite sul",
-                           2);
+  throw companion::Failure(
+      hasDisc(document)
+          ? "a folha é de um limite: diga qual com --limite norte, sul, norte-interno ou "
+            "sul-interno"
+          : "a folha é de um limite: diga qual com --limite norte ou --limite sul",
+      2);
+}
+
+// The document of one of a disc's shadows, for the sheet and the profile of
+// one of its limits: that shadow's elements and lines (the central line
+// left out), the sites classified against it. The document itself for a
+// star's file (DiscLimit::None).
+PathDocument shadowDocument(const PathDocument& document, DiscLimit disc, double minAltitudeDeg) {
+  if (disc == DiscLimit::None) {
+    return document;
+  }
+  PathDocument d = document;
+  d.elements = disc == DiscLimit::Outer ? document.outer : document.inner;
+  d.outer = d.inner = nullptr;
+  d.segments.clear();
+  for (const PathSegment& s : document.segments) {
+    if (s.disc == disc) {
+      d.segments.push_back(s);
+    }
+  }
+  for (MapSite& m : d.sites) {
+    m = classifySite(*d.elements, m.site, minAltitudeDeg);
+    m.disc = disc;
+  }
+  return d;
 }
 
 /// The graze profile of the limit nearest `latitude` at `longitude`, as
@@ -211,18 +289,26 @@ void writeProfile(std::ostream& out, const PathDocument& document, const Command
   if (!place) {
     throw companion::Failure("--formato perfil: dê --centro, --regiao ou --locais", 2);
   }
-  out << grazeProfileText(document, place->first, place->second, options.path.heightMetres,
-                          document.sites);
+  PathDocument shadow =
+      shadowDocument(document, requestedDisc(options.limit, document), options.path.minAltitudeDeg);
+  if (hasDisc(document)) {
+    shadow.title += shadow.elements == document.inner
+                        ? " — limite interno (disco todo coberto)"
+                        : " — limite externo (parte do disco coberta)";
+  }
+  out << grazeProfileText(shadow, place->first, place->second, options.path.heightMetres,
+                          shadow.sites);
 }
 
 /// The graze expedition sheet of the document in one of its forms.
 enum class SheetForm { Text, Csv, Json, Html };
 
-void writeSheet(std::ostream& out, const PathDocument& document, const CommandOptions& options,
+void writeSheet(std::ostream& out, const PathDocument& whole, const CommandOptions& options,
                 SheetForm form) {
+  SheetLimit limit = sheetLimit(options.limit, whole);
+  const PathDocument document = shadowDocument(whole, limit.disc, options.path.minAltitudeDeg);
   SheetOptions sheetOptions{
-      sheetLimit(options.limit, document), options.heights.front(),
-      options.stepGiven ? options.path.stepDeg : 0.01,
+      limit.line, options.heights.front(), options.stepGiven ? options.path.stepDeg : 0.01,
       options.stepIn == "latitude" ? SheetStep::Latitude : SheetStep::Longitude, options.area};
   std::optional<ephemeris::Ephemeris> eph;
   std::optional<EphemerisSky> sky;
@@ -240,6 +326,7 @@ void writeSheet(std::ostream& out, const PathDocument& document, const CommandOp
   GrazeSheet sheet =
       makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr, sheetStar(document.star));
   nlohmann::json records = sheetRecords(sheet);
+  records["folha"]["limite"] = lineName(limit.line, limit.disc);
   switch (form) {
     case SheetForm::Json:
       return writeSheetJson(out, records);
@@ -325,7 +412,11 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "não ocultada) e seus contatos numa tabela.\n"
       "--formato folha (folha-csv, folha-json, folha-html): a folha de expedição de uma rasante:\n"
       "o limite de --limite, ponto a ponto a cada --passo, com TU, Sol, Lua, tan z, AP, AA,\n"
-      "Watts, AC e o desvio da linha por 100 m de altitude, e as estações de --locais.\n\n"
+      "Watts, AC e o desvio da linha por 100 m de altitude, e as estações de --locais.\n"
+      "No arquivo de um planeta ou asteroide (ocultacoes-elementos Saturno 2036-12-09), dois\n"
+      "pares de limites: os externos (norte-externo, sul-externo: alguma parte do disco\n"
+      "coberta, entre C1 e C4) e os internos (norte-interno, sul-interno: o disco todo\n"
+      "coberto, entre C2 e C3), e a linha central do centro do disco.\n\n"
       "Exemplos:\n"
       "  ocultacoes-mapa examples/ANT27FEB.DAT --data 2027-02-28 -o antares.svg\n"
       "  ocultacoes-mapa ELEMENTOS.DAT --formato csv --altitude 800 --passo 0.05\n"
@@ -364,8 +455,11 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                                           options.path.stepDeg))
                    ->check(companion::finiteRange(0.001, 10.0));
   app.add_option("--limite", options.limit,
-                 "Folha: o limite, norte ou sul (padrão: o mais próximo das estações)")
-      ->check(CLI::IsMember({"norte", "sul"}));
+                 "Folha e perfil: o limite, norte ou sul (padrão: o mais próximo das estações);\n"
+                 "num planeta ou asteroide norte e sul são os limites externos (parte do disco\n"
+                 "coberta), norte-interno e sul-interno os internos (disco todo coberto)")
+      ->check(CLI::IsMember(
+          {"norte", "sul", "norte-externo", "sul-externo", "norte-interno", "sul-interno"}));
   app.add_option("--passo-em", options.stepIn,
                  "Folha: o passo da tabela do limite em longitude ou latitude (padrão: " +
                      options.stepIn + ")")
@@ -438,17 +532,42 @@ int run(const CommandOptions& options) {
                         area,
                         {},
                         &event.elements};
+  // A planet's or an asteroid's file: the two pairs of limits of its disc
+  // (outer: any part covered; inner: the whole disc) and its centre's
+  // central line; a star's: its three lines.
+  const std::optional<ephemeris::DiscElements> disc =
+      ephemeris::discElements(event.title, event.elements);
+  struct Lines {
+    const ElementSet* elements;
+    DiscLimit disc;
+    std::vector<LineKind> lines;
+  };
+  std::vector<Lines> sets;
+  if (disc) {
+    document.outer = &disc->outer;
+    document.inner = &disc->inner;
+    sets = {{&disc->outer, DiscLimit::Outer, {LineKind::Northern, LineKind::Southern}},
+            {&disc->inner, DiscLimit::Inner, {LineKind::Northern, LineKind::Southern}},
+            {&event.elements, DiscLimit::None, {LineKind::Central}}};
+  } else {
+    sets = {{&event.elements,
+             DiscLimit::None,
+             {LineKind::Northern, LineKind::Southern, LineKind::Central}}};
+  }
   for (double h : options.heights) {
     PathOptions o = options.path;
     o.heightMetres = h;
-    std::vector<PathSegment> segments = computePathLines(event.elements, o);
-    for (PathSegment& s : segments) {
-      s.heightMetres = h;
+    for (const Lines& set : sets) {
+      std::vector<PathSegment> segments = computePathLines(*set.elements, o, set.lines);
+      for (PathSegment& s : segments) {
+        s.heightMetres = h;
+        s.disc = set.disc;
+      }
+      if (area) {
+        densifyInRegion(*set.elements, segments, *area, regionStepDeg(*area));
+      }
+      document.segments.insert(document.segments.end(), segments.begin(), segments.end());
     }
-    if (area) {
-      densifyInRegion(event.elements, segments, *area, regionStepDeg(*area));
-    }
-    document.segments.insert(document.segments.end(), segments.begin(), segments.end());
   }
   // A region no line crosses (a --centro given as longitude,latitude):
   // said, with where the path runs, instead of an empty map.
@@ -456,7 +575,7 @@ int run(const CommandOptions& options) {
     bool crosses = false;
     for (const PathSegment& s : document.segments) {
       for (const PathVertex& v : s.vertices) {
-        crosses = crosses || boxHolds(*area, v.longitude, v.latitude);
+        crosses = crosses || boxHolds(*area, v.longitudeEast, v.latitude);
       }
     }
     if (!crosses) {
@@ -465,8 +584,8 @@ int run(const CommandOptions& options) {
   }
   std::size_t badSites = 0;
   if (!options.sitesPath.empty()) {
-    document.sites =
-        readSites(options.sitesPath, event.elements, options.path.minAltitudeDeg, badSites);
+    document.sites = readSites(options.sitesPath, event.elements, disc ? &*disc : nullptr,
+                               options.path.minAltitudeDeg, badSites);
   }
   if (document.segments.empty()) {
     std::cerr << "ocultacoes-mapa: nenhuma linha da faixa sobre a Terra"

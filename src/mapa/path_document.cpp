@@ -77,3 +77,38 @@ std::string_view utConvention(const PathDocument& document) {
 }
 
 }  // namespace ocultacoes::mapa
+
+namespace ocultacoes::mapa {
+
+const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment) {
+  switch (segment.disc) {
+    case DiscLimit::Outer:
+      return document.outer;
+    case DiscLimit::Inner:
+      return document.inner;
+    case DiscLimit::None:
+      break;
+  }
+  return document.elements;
+}
+
+bool hasDisc(const PathDocument& document) {
+  return document.outer != nullptr && document.inner != nullptr;
+}
+
+std::string lineTitle(LineKind line, DiscLimit disc) {
+  std::string title = line == LineKind::Northern   ? "Limite norte"
+                      : line == LineKind::Southern ? "Limite sul"
+                                                   : "Linha central";
+  switch (disc) {
+    case DiscLimit::Outer:
+      return title + " externo (parte do disco coberta)";
+    case DiscLimit::Inner:
+      return title + " interno (disco todo coberto)";
+    case DiscLimit::None:
+      break;
+  }
+  return title;
+}
+
+}  // namespace ocultacoes::mapa

@@ -28,7 +28,21 @@ struct PathDocument {
   std::vector<MapSite> sites = {};             // the sites of --locais, in the order read
   const ElementSet* elements = nullptr;        // the event's elements (the map asks the core
                                                // which side of a limit is occulted); may be null
+  const ElementSet* outer = nullptr;           // a disc's outer and inner sets (the elements of
+  const ElementSet* inner = nullptr;           // the segments of DiscLimit Outer, Inner); else null
 };
+
+/// The elements a segment's line was computed from: the document's outer or
+/// inner set for a disc's limit, else its elements (may be null).
+const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment);
+
+/// Whether the document's limits are a disc's (outer and inner).
+bool hasDisc(const PathDocument& document);
+
+/// A limit's title in the outputs: "Limite norte"; for a disc "Limite
+/// norte externo (parte do disco coberta)" or "Limite norte interno (disco
+/// todo coberto)"; "Linha central".
+std::string lineTitle(LineKind line, DiscLimit disc);
 
 /// The observer heights of a document: `heights`, or the options' one.
 std::vector<double> documentHeights(const PathDocument& document);

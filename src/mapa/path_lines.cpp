@@ -174,7 +174,7 @@ class LineWalker {
   }
 
   static bool samePoint(const PathVertex& a, const PathVertex& b) {
-    return a.longitude == b.longitude && std::fabs(a.latitude - b.latitude) < kSamePointDeg;
+    return a.longitudeEast == b.longitudeEast && std::fabs(a.latitude - b.latitude) < kSamePointDeg;
   }
 
   bool onEarlierPiece(int k, const PathVertex& v) const {
@@ -219,17 +219,17 @@ class LineWalker {
   // it has none (or jumps), by bisection of the longitude; no value when no
   // point closer to the end is found.
   std::optional<PathVertex> lineEnd(PathVertex lo, double hiLongitude) const {
-    double startLongitude = lo.longitude;
-    while (std::fabs(hiLongitude - lo.longitude) > kEndToleranceDeg) {
-      double mid = (lo.longitude + hiLongitude) / 2;
+    double startLongitude = lo.longitudeEast;
+    while (std::fabs(hiLongitude - lo.longitudeEast) > kEndToleranceDeg) {
+      double mid = (lo.longitudeEast + hiLongitude) / 2;
       std::optional<PathVertex> v = solve(mid, lo.t, lo.latitude);
-      if (v && !isJump(lo, *v, std::fabs(mid - lo.longitude))) {
+      if (v && !isJump(lo, *v, std::fabs(mid - lo.longitudeEast))) {
         lo = *v;
       } else {
         hiLongitude = mid;
       }
     }
-    if (lo.longitude == startLongitude) {
+    if (lo.longitudeEast == startLongitude) {
       return std::nullopt;
     }
     return lo;
@@ -240,8 +240,9 @@ class LineWalker {
   // where the star stands at it.
   PathVertex crossing(PathVertex lo, PathVertex hi) const {
     bool loAbove = above(lo);
-    while (std::fabs(hi.longitude - lo.longitude) > kCrossingToleranceDeg) {
-      std::optional<PathVertex> mid = solve((lo.longitude + hi.longitude) / 2, lo.t, lo.latitude);
+    while (std::fabs(hi.longitudeEast - lo.longitudeEast) > kCrossingToleranceDeg) {
+      std::optional<PathVertex> mid =
+          solve((lo.longitudeEast + hi.longitudeEast) / 2, lo.t, lo.latitude);
       if (!mid) {
         break;
       }
@@ -265,12 +266,12 @@ class LineWalker {
     for (std::size_t i = 1; i < run.size(); ++i) {
       if (above(run[i]) != current.aboveMinimum) {
         PathVertex c = crossing(run[i - 1], run[i]);
-        if (c.longitude != current.vertices.back().longitude) {
+        if (c.longitudeEast != current.vertices.back().longitudeEast) {
           current.vertices.push_back(c);
         }
         close(current);
         current = PathSegment{line_, 0, above(run[i]), {}};
-        if (c.longitude != run[i].longitude) {
+        if (c.longitudeEast != run[i].longitudeEast) {
           current.vertices.push_back(c);
         }
       }
@@ -323,9 +324,23 @@ std::string_view lineName(LineKind line) {
   return "central";
 }
 
-std::vector<PathSegment> computePathLines(const ElementSet& elements, const PathOptions& options) {
+std::string lineName(LineKind line, DiscLimit disc) {
+  std::string name(lineName(line));
+  switch (disc) {
+    case DiscLimit::Outer:
+      return name + "-externo";
+    case DiscLimit::Inner:
+      return name + "-interno";
+    case DiscLimit::None:
+      break;
+  }
+  return name;
+}
+
+std::vector<PathSegment> computePathLines(const ElementSet& elements, const PathOptions& options,
+                                          const std::vector<LineKind>& lines) {
   std::vector<PathSegment> all;
-  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+  for (LineKind line : lines) {
     LineWalker walker(elements, line, options);
     walker.walk();
     std::vector<PathSegment> segments = walker.segments();

@@ -30,8 +30,11 @@ double shownAltitude(double altitude) {
   return companion::roundTo(altitude, kAltitudeDecimals) + 0.0;
 }
 
-std::string_view kmlColour(LineKind line) {
-  // aabbggrr
+std::string_view kmlColour(LineKind line, DiscLimit disc) {
+  // aabbggrr; a disc's inner limits in lighter shades of its outer ones
+  if (disc == DiscLimit::Inner) {
+    return line == LineKind::Northern ? "ff3c8dfd" : "ffd6ae6b";
+  }
   switch (line) {
     case LineKind::Northern:
       return "ff1c19d7";
@@ -43,22 +46,10 @@ std::string_view kmlColour(LineKind line) {
   return "ff41961a";
 }
 
-std::string_view lineTitle(LineKind line) {
-  switch (line) {
-    case LineKind::Northern:
-      return "Limite norte";
-    case LineKind::Southern:
-      return "Limite sul";
-    case LineKind::Central:
-      break;
-  }
-  return "Linha central";
-}
-
 void writeLineString(std::ostream& out, const PathSegment& s) {
   out << "<LineString><tessellate>1</tessellate><coordinates>\n";
   for (const PathVertex& v : s.vertices) {
-    fmt::print(out, "{:.6f},{:.6f},0\n", v.longitude, v.latitude);
+    fmt::print(out, "{:.6f},{:.6f},0\n", v.longitudeEast, v.latitude);
   }
   out << "</coordinates></LineString>\n";
 }
@@ -72,7 +63,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
     nlohmann::json times = nlohmann::json::array();
     nlohmann::json altitudes = nlohmann::json::array();
     for (const PathVertex& v : s.vertices) {
-      coordinates.push_back({companion::roundTo(v.longitude, kCoordinateDecimals),
+      coordinates.push_back({companion::roundTo(v.longitudeEast, kCoordinateDecimals),
                              companion::roundTo(v.latitude, kCoordinateDecimals)});
       times.push_back(timeValue(document, v.ut));
       altitudes.push_back(shownAltitude(v.apparentAlt));
@@ -80,7 +71,7 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
     features.push_back({{"type", "Feature"},
                         {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}},
                         {"properties",
-                         {{"linha", lineName(s.line)},
+                         {{"linha", lineName(s.line, s.disc)},
                           {"trecho", s.number},
                           {"acima_alt_min", s.aboveMinimum},
                           {"times", times},
@@ -100,6 +91,11 @@ void writeGeoJson(std::ostream& out, const PathDocument& document) {
       {"altitudes_m", documentHeights(document)},
       {"passo_graus", document.options.stepDeg},
       {"alt_min_graus", document.options.minAltitudeDeg}};
+  if (hasDisc(document)) {
+    // What the two pairs of limits of a disc mean.
+    meta["limites_do_disco"] = {{"externo", "parte do disco coberta (entre C1 e C4)"},
+                                {"interno", "disco todo coberto (entre C2 e C3)"}};
+  }
   nlohmann::json collection = {
       {"type", "FeatureCollection"}, {"ocultacao", meta}, {"features", features}};
   out << collection.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -110,9 +106,9 @@ void writeCsv(std::ostream& out, const PathDocument& document) {
   out << "linha,longitude,latitude,ut,alt_estrela,trecho,altitude_m\n";
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
-      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line), v.longitude,
-                 v.latitude, utText(document, v.ut), shownAltitude(v.apparentAlt), s.number,
-                 s.heightMetres);
+      fmt::print(out, "{},{:.6f},{:.6f},{},{:.4f},{},{:g}\n", lineName(s.line, s.disc),
+                 v.longitudeEast, v.latitude, utText(document, v.ut), shownAltitude(v.apparentAlt),
+                 s.number, s.heightMetres);
     }
   }
 }
@@ -129,35 +125,53 @@ void writeKml(std::ostream& out, const PathDocument& document) {
                  "TU: {}.",
                  document.star.empty() ? "-" : document.star, document.options.heightMetres,
                  document.options.minAltitudeDeg, utConvention(document))));
-  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+  // The lines of the document: a star's three, or a disc's two pairs of
+  // limits and its centre's central line.
+  struct Line {
+    LineKind line;
+    DiscLimit disc;
+  };
+  std::vector<Line> lines;
+  if (hasDisc(document)) {
+    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
+      lines.push_back({LineKind::Northern, disc});
+      lines.push_back({LineKind::Southern, disc});
+    }
+    lines.push_back({LineKind::Central, DiscLimit::None});
+  } else {
+    for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+      lines.push_back({line, DiscLimit::None});
+    }
+  }
+  for (const Line& l : lines) {
+    std::string colour(kmlColour(l.line, l.disc));
     for (bool above : {true, false}) {
-      fmt::print(
-          out,
-          "<Style id=\"{}{}\"><LineStyle><color>{}</color><width>{}</width></LineStyle>"
-          "<IconStyle><scale>0</scale></IconStyle></Style>\n",
-          lineName(line), above ? "" : "-abaixo",
-          above ? std::string(kmlColour(line)) : "80" + std::string(kmlColour(line).substr(2)),
-          above ? (line == LineKind::Central ? 2 : 3) : 1);
+      fmt::print(out,
+                 "<Style id=\"{}{}\"><LineStyle><color>{}</color><width>{}</width></LineStyle>"
+                 "<IconStyle><scale>0</scale></IconStyle></Style>\n",
+                 lineName(l.line, l.disc), above ? "" : "-abaixo",
+                 above ? colour : "80" + colour.substr(2),
+                 above ? (l.line == LineKind::Central ? 2 : 3) : 1);
     }
   }
   out << "<Schema name=\"vertices\" id=\"vertices\"><gx:SimpleArrayField name=\"alt_estrela\" "
          "type=\"float\">"
          "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
   std::size_t heights = documentHeights(document).size();
-  for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
+  for (const Line& l : lines) {
     bool any = false;
     for (const PathSegment& s : document.segments) {
-      if (s.line != line) {
+      if (s.line != l.line || s.disc != l.disc) {
         continue;
       }
       if (!any) {
-        fmt::print(out, "<Folder><name>{}</name>\n", lineTitle(line));
+        fmt::print(out, "<Folder><name>{}</name>\n", lineTitle(l.line, l.disc));
         any = true;
       }
       fmt::print(out, "<Placemark><name>{} {}{}{}</name><styleUrl>#{}{}</styleUrl>\n",
-                 lineTitle(line), s.number,
+                 lineTitle(l.line, l.disc), s.number,
                  heights > 1 ? fmt::format(" ({:g} m)", s.heightMetres) : std::string(),
-                 s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(line),
+                 s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(l.line, l.disc),
                  s.aboveMinimum ? "" : "-abaixo");
       if (document.day) {
         // The track for the readers of gx:Track, the same vertices as a
@@ -167,7 +181,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
           fmt::print(out, "<when>{}</when>\n", utText(document, v.ut));
         }
         for (const PathVertex& v : s.vertices) {
-          fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitude, v.latitude);
+          fmt::print(out, "<gx:coord>{:.6f} {:.6f} 0</gx:coord>\n", v.longitudeEast, v.latitude);
         }
         out << "<ExtendedData><SchemaData schemaUrl=\"#vertices\"><gx:SimpleArrayData "
                "name=\"alt_estrela\">\n";
@@ -223,12 +237,13 @@ void writeGpx(std::ostream& out, const PathDocument& document) {
   }
   std::size_t heights = documentHeights(document).size();
   for (const PathSegment& s : document.segments) {
-    fmt::print(out, "<trk><name>{} {}{}{}</name><type>{}</type><trkseg>\n", lineTitle(s.line),
-               s.number, heights > 1 ? fmt::format(" ({:g} m)", s.heightMetres) : std::string(),
-               s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(s.line));
+    fmt::print(out, "<trk><name>{} {}{}{}</name><type>{}</type><trkseg>\n",
+               lineTitle(s.line, s.disc), s.number,
+               heights > 1 ? fmt::format(" ({:g} m)", s.heightMetres) : std::string(),
+               s.aboveMinimum ? "" : " (abaixo da altitude mínima)", lineName(s.line, s.disc));
     for (const PathVertex& v : s.vertices) {
       fmt::print(out, "<trkpt lat=\"{:.7f}\" lon=\"{:.7f}\"><ele>{:g}</ele>", v.latitude,
-                 v.longitude, s.heightMetres);
+                 v.longitudeEast, s.heightMetres);
       if (document.day) {
         fmt::print(out, "<time>{}</time>", utText(document, v.ut));
       }

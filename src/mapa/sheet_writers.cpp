@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -107,6 +108,14 @@ std::string clock(const json& value) {
   text = text.substr(at + 1);
   std::size_t dot = text.find('.');
   return dot == std::string::npos ? text : text.substr(0, dot);
+}
+
+// The text in capitals (ASCII letters).
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
 }
 
 std::string limitName(LineKind limit) {
@@ -381,8 +390,7 @@ void writeSheetCsv(std::ostream& out, const json& records) {
 
 void writeSheetText(std::ostream& out, const json& records) {
   const json& f = records["folha"];
-  out << "FOLHA DE EXPEDIÇÃO: RASANTE, LIMITE " << (f["limite"] == "norte" ? "NORTE" : "SUL")
-      << "\n";
+  out << "FOLHA DE EXPEDIÇÃO: RASANTE, LIMITE " << upperAscii(cell(f["limite"])) << "\n";
   out << cell(f["titulo"]) << "\n";
   for (const std::string& line : headingLines(f)) {
     out << line << "\n";

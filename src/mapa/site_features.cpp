@@ -64,8 +64,8 @@ nlohmann::json siteProperties(const PathDocument& document, const MapSite& m) {
           {"m", r.hasMaximum ? numberOrNull(r.local.m, 7) : nlohmann::json(nullptr)},
           {"distancia_limite_km", numberOrNull(m.limitDistanceKm, 3)},
           {"lado", sideName(m).empty() ? nlohmann::json(nullptr) : nlohmann::json(sideName(m))},
-          {"limite_proximo",
-           m.nearestLimit ? nlohmann::json(lineName(*m.nearestLimit)) : nlohmann::json(nullptr)},
+          {"limite_proximo", m.nearestLimit ? nlohmann::json(lineName(*m.nearestLimit, m.disc))
+                                            : nlohmann::json(nullptr)},
           {"imersao", timeOrNull(document, r.hasContacts, r.local.immersion.ut)},
           {"maxima", timeOrNull(document, r.hasMaximum, r.local.maximum.ut)},
           {"emersao", timeOrNull(document, r.hasContacts, r.local.emersion.ut)},
@@ -86,7 +86,7 @@ std::string siteSummary(const PathDocument& document, const MapSite& m) {
   text += fmt::format("; zona {}", zoneName(m.zone));
   if (m.nearestLimit && std::isfinite(m.limitDistanceKm)) {
     text += fmt::format("; {}, {:.3f} km do limite {}", sideName(m), std::fabs(m.limitDistanceKm),
-                        lineName(*m.nearestLimit));
+                        lineName(*m.nearestLimit, m.disc));
   }
   return text;
 }

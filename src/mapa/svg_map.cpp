@@ -48,7 +48,10 @@ constexpr const char* kBorder = "#b4a98c";
 constexpr const char* kGraticule = "#8aa2b8";
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
 
-const char* colourOf(LineKind line) {
+const char* colourOf(LineKind line, DiscLimit disc = DiscLimit::None) {
+  if (disc == DiscLimit::Inner) {
+    return line == LineKind::Northern ? kInnerNorthernColour : kInnerSouthernColour;
+  }
   switch (line) {
     case LineKind::Northern:
       return kNorthernColour;
@@ -301,9 +304,9 @@ std::vector<std::vector<PixelPoint>> segmentCopies(const PathSegment& s,
   std::vector<double> longitudes;
   for (const PathVertex& v : s.vertices) {
     longitudes.push_back(longitudes.empty()
-                             ? projection.unwrap(v.longitude)
+                             ? projection.unwrap(v.longitudeEast)
                              : longitudes.back() +
-                                   std::remainder(v.longitude - longitudes.back(), 360.0));
+                                   std::remainder(v.longitudeEast - longitudes.back(), 360.0));
   }
   auto [west, east] = std::minmax_element(longitudes.begin(), longitudes.end());
   GeoBox box = projection.box();
@@ -394,7 +397,7 @@ void writeLines(std::ostream& out, const PathDocument& document, const MapProjec
         fmt::print(out,
                    "<path class=\"linha-{}\" data-altitude=\"{}\" d=\"{}\" fill=\"none\" "
                    "stroke=\"{}\" {} stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n",
-                   lineName(line), s.heightMetres, data.text(), colourOf(line),
+                   lineName(line, s.disc), s.heightMetres, data.text(), colourOf(line, s.disc),
                    lineStyle(line, above, heightIndexOf(heights, s.heightMetres)));
       }
     }
@@ -415,7 +418,8 @@ bool insideFrame(const MapProjection& projection, PixelPoint p, double margin = 
 // the segment's visible part: the occulted one has the smaller |m|.
 int occultedSide(const PathDocument& document, const PathSegment& s,
                  const std::vector<PixelPoint>& points, const MapProjection& projection) {
-  if (document.elements == nullptr || s.vertices.size() < 2) {
+  const ElementSet* elements = segmentElements(document, s);
+  if (elements == nullptr || s.vertices.size() < 2) {
     return 0;
   }
   std::vector<std::size_t> visible;
@@ -438,10 +442,10 @@ int occultedSide(const PathDocument& document, const PathSegment& s,
   for (int k = 0; k < 2; ++k) {
     double sign = k == 0 ? 1 : -1;
     companion::GeoSite site{"", v.latitude + sign * 3 * north / kKmPerDegree,
-                            v.longitude + sign * 3 * east / (kKmPerDegree * cosLat),
+                            v.longitudeEast + sign * 3 * east / (kKmPerDegree * cosLat),
                             s.heightMetres};
     LocalCircumstances local =
-        computeLocalCircumstances(*document.elements, companion::toObserverSite(site));
+        computeLocalCircumstances(*elements, companion::toObserverSite(site));
     m[k] = std::isfinite(local.m) ? std::fabs(local.m) : 1e9;
   }
   if (!(m[0] < 1e9 && m[1] < 1e9) || m[0] == m[1]) {
@@ -663,7 +667,8 @@ std::optional<MidInstant> midInstant(const PathDocument& document,
         continue;
       }
       for (const PathVertex& v : s.vertices) {
-        if (onlyShown && !insideFrame(projection, projection.project(v.longitude, v.latitude))) {
+        if (onlyShown &&
+            !insideFrame(projection, projection.project(v.longitudeEast, v.latitude))) {
           continue;
         }
         if (v.ut < lo) {
@@ -974,7 +979,7 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
     for (const PathVertex& v : s.vertices) {
       // A region's map gives the times of the lines within it.
       if (document.region &&
-          !insideFrame(projection, projection.project(v.longitude, v.latitude))) {
+          !insideFrame(projection, projection.project(v.longitudeEast, v.latitude))) {
         continue;
       }
       first = std::min(first, v.ut);
@@ -1036,11 +1041,26 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   auto has = [&](LineKind line) { return lineShows(document, projection, line, false); };
   std::vector<Key> keys;
   std::string tickText = fmt::format("marcas a cada {} min de TU", interval);
-  if (has(LineKind::Northern)) {
-    keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
-  }
-  if (has(LineKind::Southern)) {
-    keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
+  if (hasDisc(document)) {
+    // A disc's two pairs of limits, each by its own name and colour.
+    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
+      for (LineKind line : {LineKind::Northern, LineKind::Southern}) {
+        bool shows = std::any_of(
+            document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
+              return s.line == line && s.disc == disc && segmentShows(s, projection);
+            });
+        if (shows) {
+          keys.push_back({lineTitle(line, disc), colourOf(line, disc), "stroke-width=\"2.6\""});
+        }
+      }
+    }
+  } else {
+    if (has(LineKind::Northern)) {
+      keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
+    }
+    if (has(LineKind::Southern)) {
+      keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
+    }
   }
   if (has(LineKind::Central)) {
     keys.push_back(
@@ -1129,7 +1149,7 @@ GeoBox mapRegion(const PathDocument& document) {
   double south = 90, north = -90;
   for (const PathSegment& s : document.segments) {
     for (const PathVertex& v : s.vertices) {
-      longitudes.push_back(std::remainder(v.longitude, 360.0));
+      longitudes.push_back(std::remainder(v.longitudeEast, 360.0));
       south = std::min(south, v.latitude);
       north = std::max(north, v.latitude);
     }

@@ -11,6 +11,9 @@ namespace ocultacoes::mapa {
 inline constexpr const char* kNorthernColour = "#d7191c";
 inline constexpr const char* kSouthernColour = "#2c7bb6";
 inline constexpr const char* kCentralColour = "#1a9641";
+// A disc's inner limits (the whole disc covered), lighter than its outer ones.
+inline constexpr const char* kInnerNorthernColour = "#fd8d3c";
+inline constexpr const char* kInnerSouthernColour = "#6baed6";
 /// The fill of a site's marker by what it sees (see SiteZone).
 inline constexpr const char* kOccultedSiteColour = "#5e3c99";
 inline constexpr const char* kGrazeSiteColour = "#e66101";

@@ -14,6 +14,7 @@
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
 #include "companion/output_file.hpp"
+#include "elements/text_fields.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 
@@ -432,7 +433,7 @@ ReadOptions readOptions(int argc, const char* const* argv) {
   app.footer(companion::kCoordinateConvention);
   if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return {{}, *stop};
   if (!deltaT.empty()) {
-    std::optional<double> value = companion::parseFiniteNumber(deltaT);
+    std::optional<double> value = parseFiniteNumber(deltaT);
     if (!value || std::fabs(*value) > 86400) {
       std::cerr << kCommand << ": valor inválido para --delta-t: " << deltaT
                 << "\nUse --help para mais informações.\n";

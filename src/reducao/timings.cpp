@@ -8,6 +8,7 @@
 #include "companion/cli.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/sites_csv.hpp"
+#include "elements/text_fields.hpp"
 
 namespace ocultacoes::reducao {
 
@@ -38,7 +39,7 @@ const char* const kMethods[] = {"visual", "video", "fotoeletrico"};
 
 /// A number of seconds typed in a row: a finite number within a day.
 std::optional<double> seconds(const std::string& text) {
-  std::optional<double> value = companion::parseFiniteNumber(text);
+  std::optional<double> value = parseFiniteNumber(text);
   if (value && std::abs(*value) > 86400) return std::nullopt;
   return value;
 }

@@ -44,6 +44,9 @@ TEST(FormatTable, HelpListsTheNamesTheExtensionsAndTheDefault) {
   EXPECT_EQ(one,
             "csv (padrão: pela extensão de --saida, .csv; senão csv; outra extensão é recusada)");
   EXPECT_LE(oneLongest, 80u);
+  // A table of formats that no file name chooses (a summary on a stream).
+  EXPECT_EQ(formatHelp({{"texto", {}}, {"json", {}}}, "na saída padrão"),
+            "texto ou json (padrão: texto); na saída padrão");
 }
 
 TEST(FormatTable, TheRowByNameOrExtension) {

@@ -58,13 +58,13 @@ TEST(ConjunctionSearch, TheSharedMoonTrackFollowsTheEphemeris) {
 /// Every closest approach of the exact ephemeris within `reach` of the
 /// Earth's centre, from a scan every 20 minutes with the star's place of
 /// each day, refined by golden section on the exact ephemeris.
-std::vector<Conjunction> denseScan(const ephemeris::StarRecord& s, double from, double to,
-                                   double reach) {
+std::vector<ScreenedConjunction> denseScan(const ephemeris::StarRecord& s, double from, double to,
+                                           double reach) {
   auto exact = [&](double jd) {
     return axisDistance(eph().moonKm(jd), eph().starPlace(s, std::floor(jd) + 0.5).unaberrated);
   };
   const double step = 20.0 / 1440;
-  std::vector<Conjunction> scanned;
+  std::vector<ScreenedConjunction> scanned;
   double a = exact(from - step);
   double b = exact(from);
   for (double jd = from; jd < to; jd += step) {
@@ -139,10 +139,10 @@ TEST(ConjunctionSearch, NothingADenseScanFindsIsMissedAndNothingIsAdded) {
     SampledTrack moon([](double jd) { return eph().moonKm(jd); }, span.from - 1, span.to + 1,
                       kMoonStepDays);
     ConjunctionScreen screen(moon, eph(), span.stars, span.from, span.to, reach);
-    std::vector<std::vector<Conjunction>> found(span.stars.size());
+    std::vector<std::vector<ScreenedConjunction>> found(span.stars.size());
     double previous = -1e300;
     for (std::size_t p = 0; p < screen.pieces(); ++p) {
-      for (const Conjunction& c : screen.search(p)) {
+      for (const ScreenedConjunction& c : screen.search(p)) {
         EXPECT_GE(c.julianDayTt, previous) << "pieces in time order";
         found[c.star].push_back(c);
       }
@@ -150,11 +150,13 @@ TEST(ConjunctionSearch, NothingADenseScanFindsIsMissedAndNothingIsAdded) {
     }
     for (std::size_t i = 0; i < span.stars.size(); ++i) {
       SCOPED_TRACE(span.stars[i].name);
-      std::vector<Conjunction>& mine = found[i];
-      std::sort(mine.begin(), mine.end(), [](const Conjunction& a, const Conjunction& b) {
-        return a.julianDayTt < b.julianDayTt;
-      });
-      std::vector<Conjunction> scanned = denseScan(span.stars[i], span.from, span.to, reach);
+      std::vector<ScreenedConjunction>& mine = found[i];
+      std::sort(mine.begin(), mine.end(),
+                [](const ScreenedConjunction& a, const ScreenedConjunction& b) {
+                  return a.julianDayTt < b.julianDayTt;
+                });
+      std::vector<ScreenedConjunction> scanned =
+          denseScan(span.stars[i], span.from, span.to, reach);
       // The screening's star place, interpolated between places half a
       // year apart, is within a few arcseconds (1e-3 Earth radii at the
       // Moon, a few seconds of time); the search's margin is five times that.
@@ -211,7 +213,7 @@ TEST(ConjunctionSearch, TheParallelSearchMissesNothingTheElementsToolFindsAtASit
 
   std::size_t expected = 0;
   for (std::size_t i = 0; i < stars.size(); ++i) {
-    for (const Conjunction& c : denseScan(stars[i], from - 0.3, to + 0.3, 1.4)) {
+    for (const ScreenedConjunction& c : denseScan(stars[i], from - 0.3, to + 0.3, 1.4)) {
       ephemeris::ElementFit tool = ephemeris::fitElements(eph(), stars[i], c.julianDayTt);
       for (const companion::GeoSite& g : sites) {
         LocalCircumstances lc =
@@ -255,7 +257,8 @@ TEST(ConjunctionSearch, TheFittedElementsReadBackFromTheirFileUnchanged) {
   SampledTrack moon([](double jd) { return eph().moonKm(jd); }, from - 1, from + 32, kMoonStepDays);
   int checked = 0;
   for (std::size_t i = 0; i < stars.size(); ++i) {
-    for (const Conjunction& c : findConjunctions(moon, eph(), stars[i], i, from, from + 31, 1.3)) {
+    for (const ScreenedConjunction& c :
+         findConjunctions(moon, eph(), stars[i], i, from, from + 31, 1.3)) {
       ElementSet e = elementsFromTrack(moon, eph(), stars[i], c).elements;
       std::optional<ElementSet> read = parseElements(formatElementFile(e));
       ASSERT_TRUE(read.has_value());
@@ -284,7 +287,7 @@ TEST(ConjunctionSearch, ElementsFromTheTrackAgreeWithTheElementsTool) {
   SampledTrack moon([](double jd) { return eph().moonKm(jd); }, from - 1, to + 1, kMoonStepDays);
   for (const char* name : {"Regulus", "Antares"}) {
     const ephemeris::StarRecord& s = star(name);
-    for (const Conjunction& c : findConjunctions(moon, eph(), s, 0, from, to, 1.3)) {
+    for (const ScreenedConjunction& c : findConjunctions(moon, eph(), s, 0, from, to, 1.3)) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(c.julianDayTt));
       TrackElements mine = elementsFromTrack(moon, eph(), s, c);
       ephemeris::ElementFit tool = ephemeris::fitElements(eph(), s, c.julianDayTt);

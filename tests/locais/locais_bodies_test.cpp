@@ -3,6 +3,7 @@
 // elements, against the contacts the event search finds for that site by
 // its own fit of the body's shadow.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,25 @@ TEST(LocaisBodies, FourContactsAgreeWithTheEventSearch) {
     EXPECT_LT(at("imersao_ut"), at("c2_ut"));
     EXPECT_LT(at("c3_ut"), at("emersao_ut"));
     EXPECT_LT(at("emersao_ut"), at("c4_ut"));
+    // The ingress and egress, as the search gives them, in every format.
+    for (const char* d : {"c1_c2_s", "c3_c4_s"}) {
+      ASSERT_TRUE(r[d].is_number()) << r.dump();
+      EXPECT_NEAR(r[d].get<double>(), e[d].get<double>(), 1.5) << d;
+    }
+    RunResult csv = runCommand({OCULTACOES_LOCAIS, file, "-", "--formato", "csv"},
+                               std::string("nome,latitude,longitude,altitude\n") + c.site);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::string ingress = fmt::format("{:.1f}", r["c1_c2_s"].get<double>());
+    std::string egress = fmt::format("{:.1f}", r["c3_c4_s"].get<double>());
+    std::size_t headerEnd = csv.out.find('\n');
+    EXPECT_NE(csv.out.rfind(",c1_c2_s,c3_c4_s", headerEnd), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("," + ingress + "," + egress + "\n"), std::string::npos) << csv.out;
+    RunResult table = runCommand({OCULTACOES_LOCAIS, file, "-", "--formato", "tabela"},
+                                 std::string("nome,latitude,longitude,altitude\n") + c.site);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("C1→C2 s C3→C4 s"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(" " + ingress + " "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(" " + egress + "\n"), std::string::npos) << table.out;
   }
 }
 

@@ -56,13 +56,13 @@ TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
       for (const mapa::PathSegment& s : segments) {
         double target = mapa::lineTargetM(s.line);
         for (const mapa::PathVertex& v : s.vertices) {
-          companion::GeoSite site{"", v.latitude, v.longitude, h.metres};
+          companion::GeoSite site{"", v.latitude, v.longitudeEast, h.metres};
           ObserverSite observer = companion::toObserverSite(site);
           LocalCircumstances local = computeLocalCircumstances(event.elements, observer);
           ASSERT_TRUE(local.outcome == LocalOutcome::Occulted ||
                       local.outcome == LocalOutcome::NotOcculted)
-              << v.longitude << " " << v.latitude;
-          EXPECT_NEAR(local.m, target, kDistanceTolerance) << v.longitude << " " << v.latitude;
+              << v.longitudeEast << " " << v.latitude;
+          EXPECT_NEAR(local.m, target, kDistanceTolerance) << v.longitudeEast << " " << v.latitude;
           worst = std::max(worst, std::fabs(local.m - target));
           EXPECT_NEAR(local.maximum.ut, v.ut, 1e-6);
           ++points;
@@ -72,7 +72,8 @@ TEST(SelfConsistency, LinePointsFedBackAsSitesThroughTheLibrary) {
             site.latitude -= target * 1e-6;
             observer = companion::toObserverSite(site);
             local = computeLocalCircumstances(event.elements, observer);
-            EXPECT_EQ(local.outcome, LocalOutcome::Occulted) << v.longitude << " " << v.latitude;
+            EXPECT_EQ(local.outcome, LocalOutcome::Occulted)
+                << v.longitudeEast << " " << v.latitude;
           }
           if (target != 0 && local.outcome == LocalOutcome::Occulted) {
             ++grazes;

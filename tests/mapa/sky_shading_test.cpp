@@ -52,12 +52,12 @@ TEST(SkyShading, MoonIsUpWhereTheStarIsUp) {
     for (const mapa::PathSegment& s : mapa::computePathLines(event.elements, options)) {
       for (const mapa::PathVertex& v : s.vertices) {
         mapa::SkyCap moon = mapa::moonCap(event.elements, v.t);
-        double d = angularDistance(v.latitude, v.longitude, moon.latitude, moon.longitude);
+        double d = angularDistance(v.latitude, v.longitudeEast, moon.latitude, moon.longitude);
         if (v.apparentAlt > 1) {
-          EXPECT_LT(d, moon.radiusDeg) << v.longitude << " " << v.latitude;
+          EXPECT_LT(d, moon.radiusDeg) << v.longitudeEast << " " << v.latitude;
           ++up;
         } else if (v.apparentAlt < -1) {
-          EXPECT_GT(d, moon.radiusDeg) << v.longitude << " " << v.latitude;
+          EXPECT_GT(d, moon.radiusDeg) << v.longitudeEast << " " << v.latitude;
           ++down;
         }
       }
