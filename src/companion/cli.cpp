@@ -416,11 +416,14 @@ std::string checkLongOptions(const CLI::App& app, std::vector<std::string>& argu
 
 }  // namespace
 
+Failure usageFailure(const std::string& message) {
+  return Failure(message + "\n" + kUseHelp, kExitUsage);
+}
+
 int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostream& out,
                    std::ostream& err) {
   if (const std::string unknown = checkLongOptions(app, arguments); !unknown.empty()) {
-    err << app.get_name() << ": " << unknown << "\nUse --help para mais informações.\n"
-        << std::flush;
+    err << app.get_name() << ": " << unknown << "\n" << kUseHelp << "\n" << std::flush;
     return kExitUsage;
   }
   // CLI11 takes the arguments last first.
@@ -441,8 +444,7 @@ int parseArguments(CLI::App& app, std::vector<std::string> arguments, std::ostre
   } catch (const CLI::CallForVersion& e) {
     return printed(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
-    err << app.get_name() << ": " << usageMessage(e) << "\nUse --help para mais informações.\n"
-        << std::flush;
+    err << app.get_name() << ": " << usageMessage(e) << "\n" << kUseHelp << "\n" << std::flush;
     return kExitUsage;
   }
   return 0;

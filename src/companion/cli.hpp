@@ -30,6 +30,12 @@ inline constexpr const char* kCoordinateConvention =
 inline constexpr int kExitHelp = -1;
 /// Exit status of a usage error (unknown option, missing value...).
 inline constexpr int kExitUsage = 2;
+/// The line after the message of every usage error.
+inline constexpr const char* kUseHelp = "Use --help para mais informações.";
+
+/// A usage error found after the parse: `message`, then kUseHelp on a line
+/// of its own, with the usage status.
+Failure usageFailure(const std::string& message);
 
 /// A CLI11 application with the Portuguese formatter, the default option
 /// group "Opções", --help (-h) and --version (-V) printing

@@ -182,6 +182,135 @@ std::string temporaryName(const std::string& base, std::mt19937_64& random) {
   return name;
 }
 
+/// How the publication of a temporary file under its final name went.
+enum class Publication {
+  Published,  // the final name is our file; the temporary name is left to remove
+  Moved,      // the final name is our file, renamed there: no temporary name left
+  Absent,     // nothing under the final name to replace: published as a new file
+  Exists,     // a file is under the final name, and was not replaced
+  Swapped,    // the temporary name held something else than our file: nothing published
+  Replaced,   // our file was published, and something else was under its name at once
+  Failed,     // a system error, in Names::error
+};
+
+/// The temporary file of an output and its final name, in one folder.
+struct Names {
+  int dirfd;
+  int fd;                 // our file, written through this descriptor
+  const char* temporary;  // its name in the folder
+  const char* base;       // the final name in the folder
+  struct stat ours;       // our file's identity (device, inode)
+  int error = 0;          // the system error of Publication::Failed
+};
+
+bool stillOurs(const Names& names, const char* name) {
+  struct stat now {};
+  return ::fstatat(names.dirfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, names.ours);
+}
+
+/// Whether our file has no name left: someone removed or swapped its temporary name.
+bool nameTaken(const Names& names) {
+  struct stat now {};
+  return ::fstat(names.fd, &now) == 0 && now.st_nlink == 0;
+}
+
+Publication failedWith(Names& names, int error) {
+  names.error = error;
+  return Publication::Failed;
+}
+
+/// Publishes our file under a final name that holds nothing, never
+/// replacing what appears there meanwhile.
+///
+/// Notes:
+/// 1. The first way is a hard link of the descriptor's own file, through
+///    /proc: it links our file whatever its temporary name holds now. It
+///    fails with ENOENT both where /proc is missing and where our file lost
+///    its name; only the first falls back to the name.
+/// 2. A link or a rename by name takes whatever the name holds at that
+///    instant, so the final name is checked afterwards; a link made of
+///    something else is taken back while both names still hold it.
+/// 3. A file system without hard links gets a rename that never replaces,
+///    or where even that is missing, a rename after a last check.
+Publication linkNew(Names& names) {
+  const std::string self = "/proc/self/fd/" + std::to_string(names.fd);
+  if (::linkat(AT_FDCWD, self.c_str(), names.dirfd, names.base, AT_SYMLINK_FOLLOW) == 0) {
+    return stillOurs(names, names.base) ? Publication::Published : Publication::Replaced;
+  }
+  if (errno == EEXIST) {
+    return Publication::Exists;
+  }
+  if (nameTaken(names)) {
+    return Publication::Swapped;
+  }
+  if (::linkat(names.dirfd, names.temporary, names.dirfd, names.base, 0) == 0) {
+    if (stillOurs(names, names.base)) {
+      return Publication::Published;
+    }
+    struct stat linked {};
+    struct stat source {};
+    if (::fstatat(names.dirfd, names.base, &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(names.dirfd, names.temporary, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(linked, source)) {
+      ::unlinkat(names.dirfd, names.base, 0);
+    }
+    return Publication::Swapped;
+  }
+  const int linkError = errno;
+  if (linkError == EEXIST) {
+    return Publication::Exists;
+  }
+  if (linkError == ENOENT || nameTaken(names)) {
+    return Publication::Swapped;
+  }
+  if (::renameat2(names.dirfd, names.temporary, names.dirfd, names.base, RENAME_NOREPLACE) != 0) {
+    const int renameError = errno;
+    if (renameError == EEXIST) {
+      return Publication::Exists;
+    }
+    if (renameError == ENOENT) {
+      return Publication::Swapped;
+    }
+    if (renameError != EINVAL && renameError != ENOSYS) {
+      return failedWith(names, renameError);
+    }
+    struct stat info {};
+    if (::fstatat(names.dirfd, names.base, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      return Publication::Exists;
+    }
+    if (::renameat(names.dirfd, names.temporary, names.dirfd, names.base) != 0) {
+      return errno == ENOENT ? Publication::Swapped : failedWith(names, errno);
+    }
+  }
+  return stillOurs(names, names.base) ? Publication::Moved : Publication::Swapped;
+}
+
+/// Puts our file under a final name that holds a file, in one step that
+/// exchanges the two names: if the final name then holds something else
+/// than our file (the temporary was swapped), the names are exchanged back
+/// and the old file is there again. Absent when the final name holds
+/// nothing; a plain rename where the file system cannot exchange names.
+Publication replaceExisting(Names& names) {
+  if (::renameat2(names.dirfd, names.temporary, names.dirfd, names.base, RENAME_EXCHANGE) == 0) {
+    if (stillOurs(names, names.base)) {  // the old file is left
+      return Publication::Published;
+    }
+    ::renameat2(names.dirfd, names.temporary, names.dirfd, names.base, RENAME_EXCHANGE);
+    return Publication::Swapped;
+  }
+  const int error = errno;
+  if (error == ENOENT) {
+    return nameTaken(names) ? Publication::Swapped : Publication::Absent;
+  }
+  if (error != EINVAL && error != ENOSYS) {
+    return failedWith(names, error);
+  }
+  if (::renameat(names.dirfd, names.temporary, names.dirfd, names.base) != 0) {
+    return errno == ENOENT ? Publication::Swapped : failedWith(names, errno);
+  }
+  return stillOurs(names, names.base) ? Publication::Moved : Publication::Swapped;
+}
+
 }  // namespace
 
 /// The open output: a temporary file in a folder, or a device written in place.
@@ -402,65 +531,54 @@ void OutputTarget::commit() {
   }
   struct stat ours {};
   ::fstat(sink.fd, &ours);
+  Names names{sink.dirfd, sink.fd, sink.temporary.c_str(), sink.base.c_str(), ours};
   // Whatever is under the temporary name now must still be our file: a
   // name swapped for a link is refused instead of being published.
-  const auto stillOurs = [&](const std::string& name) {
-    struct stat now {};
-    return ::fstatat(sink.dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-           sameFile(now, ours);
-  };
-  const auto swapped = [&] {
-    // A folder removed meanwhile has no links left: nothing was swapped.
-    struct stat folder {};
-    const bool removed = ::fstat(sink.dirfd, &folder) == 0 && folder.st_nlink == 0;
-    sink.published();  // the name is not ours any more: leave it alone
-    discard();
-    if (removed) throw Failure("a pasta de " + path_ + " foi removida; nada foi escrito");
-    throw Failure("o arquivo temporário de " + path_ + " foi trocado por outro; nada foi escrito");
-  };
-  if (!stillOurs(sink.temporary)) swapped();
-  if (overwrite_) {
-    if (::renameat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str()) != 0) {
-      const int error = errno;
-      discard();
-      fail("não foi possível escrever", path_, error);
+  Publication outcome =
+      stillOurs(names, names.temporary) ? Publication::Absent : Publication::Swapped;
+  for (int attempt = 0; attempt < 3 && outcome == Publication::Absent; ++attempt) {
+    if (overwrite_) {
+      outcome = replaceExisting(names);
     }
-    sink.published();
-    if (!stillOurs(sink.base)) {
+    if (outcome == Publication::Absent) {
+      outcome = linkNew(names);
+    }
+    // A file that appeared between the two steps is replaced in turn.
+    if (outcome == Publication::Exists && overwrite_ && attempt < 2) {
+      outcome = Publication::Absent;
+    }
+  }
+  switch (outcome) {
+    case Publication::Published:
+      sink.removeTemporary();  // the second name of our file, or the old file
+      break;
+    case Publication::Moved:
+      sink.published();
+      break;
+    case Publication::Exists:
+      discard();
+      throw Failure(path_ + " já existe; use --sobrescrever");
+    case Publication::Swapped:
+    case Publication::Absent: {
+      // A folder removed meanwhile has no links left: nothing was swapped.
+      struct stat folder {};
+      const bool removed = ::fstat(sink.dirfd, &folder) == 0 && folder.st_nlink == 0;
+      sink.published();  // the temporary name is not ours any more: leave it alone
+      discard();
+      if (removed) {
+        throw Failure("a pasta de " + path_ + " foi removida; nada foi escrito");
+      }
+      throw Failure("o arquivo temporário de " + path_ +
+                    " foi trocado por outro; nada foi escrito");
+    }
+    case Publication::Replaced:
       discard();
       throw Failure("o arquivo temporário de " + path_ +
                     " foi trocado por outro durante a publicação");
-    }
-  } else {
-    // The descriptor's own file is linked (through /proc when it is there,
-    // else by name, checked again afterwards): a hard link fails if the
-    // name appeared meanwhile.
-    const std::string self = "/proc/self/fd/" + std::to_string(sink.fd);
-    int linked = ::linkat(AT_FDCWD, self.c_str(), sink.dirfd, sink.base.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno != EEXIST)
-      linked = ::linkat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str(), 0);
-    if (linked == 0) {
-      if (!stillOurs(sink.base)) {
-        discard();
-        throw Failure("o arquivo temporário de " + path_ +
-                      " foi trocado por outro durante a publicação");
-      }
-      sink.removeTemporary();
-    } else {
-      const int error = errno;
-      struct stat info {};
-      if (error == EEXIST ||
-          ::fstatat(sink.dirfd, sink.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        discard();
-        throw Failure(path_ + " já existe; use --sobrescrever");
-      }
-      // No hard links here (some file systems): checked once more above; rename.
-      if (::renameat(sink.dirfd, sink.temporary.c_str(), sink.dirfd, sink.base.c_str()) != 0) {
-        const int renameError = errno;
-        discard();
-        fail("não foi possível escrever", path_, renameError);
-      }
-      sink.published();
+    case Publication::Failed: {
+      const int error = names.error;
+      discard();
+      fail("não foi possível escrever", path_, error);
     }
   }
   committed_ = true;

@@ -34,9 +34,12 @@ namespace ocultacoes::companion {
 ///    a symbolic link to a file or to nothing (it is never replaced nor
 ///    followed into a swap), and an existing regular file unless
 ///    `overwrite`.
-/// 4. Without overwrite the final step is a hard link, which fails if the
-///    name appeared meanwhile; where links are not possible, a rename after
-///    a last check.
+/// 4. Without overwrite the final step is a hard link of the descriptor's
+///    own file, which fails if the name appeared meanwhile; where links are
+///    not possible, a rename that never replaces. With overwrite the old
+///    file and the temporary exchange names, and are exchanged back if the
+///    temporary name no longer held our file. Success means the final name
+///    holds our file: a temporary name swapped at any step is refused.
 /// 5. A regular file replaced keeps its permissions (and owner and group
 ///    where the user may give them); a new file gets 0666 less the umask.
 ///    Other hard links to the old file keep the old contents.

@@ -18,16 +18,13 @@ namespace ocultacoes::elementos {
 
 namespace {
 
+using companion::usageFailure;
 using ephemeris::StarRecord;
 
 const char* const kCommand = "ocultacoes-elementos";
 
 /// The elements file: the interactive program opens NAME.DAT only.
 const std::vector<companion::OutputFormat> kElementsFile = {{"elementos", {".DAT"}}};
-
-companion::Failure usageFailure(const std::string& message) {
-  return companion::Failure(message + "\nUse --help para mais informações.", companion::kExitUsage);
-}
 
 std::string textSummary(const Event& event, const std::string& fileName) {
   return summaryText(event, fileName);
@@ -176,9 +173,10 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "        ocultacoes-elementos [opções] --ra AR --dec DEC [--pm-ra ...] INSTANTE\n\n"
       "ESTRELA: uma estrela do catálogo embutido (a até 7 graus da eclíptica, até a\n"
       "magnitude 10.5) por nome, forma de Bayer (letra grega escrita ou por extenso)\n"
-      "ou Flamsteed, código de descobridor de dupla, número HIP, SAO, HD ou HR ou nome\n"
-      "J2000, sem distinção de maiúsculas (\"Regulus\", \"alf Leo\", \"ψ Sgr\",\n"
-      "\"42 Sgr\", \"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); um número\n"
+      "ou Flamsteed, com a constelação abreviada ou no genitivo latino, código de\n"
+      "descobridor de dupla, número HIP, SAO, HD ou HR ou nome J2000, sem distinção de\n"
+      "maiúsculas (\"Regulus\", \"alf Leo\", \"ψ Sgr\", \"psi Sagittarii\", \"42 Sgr\",\n"
+      "\"HIP 80763\", \"SAO 184415\", \"J192007.48-242238.8\"); um número\n"
       "que duas componentes partilham é o da componente A (\"HIP 15552 B\" a outra);\n"
       "ou um planeta ou asteroide em português ou inglês, com ou sem acentos (Mercúrio,\n"
       "Vênus, Marte, Júpiter, Saturno, Urano, Netuno, Ceres, Palas, Juno, Vesta; \"Saturn\",\n"
@@ -206,12 +204,9 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
                                  std::string(summaryFormats().front().name) + ")");
   // The older spelling of --formato json, kept for scripts, out of the help.
   app.add_flag("--json", json, "Resumo em JSON")->group("");
-  char heldDeltaT[16];
-  std::snprintf(heldDeltaT, sizeof heldDeltaT, "%.2f",
-                ephemeris::defaultDeltaTSeconds(ephemeris::kDeltaTLastObservedJdUt));
   app.add_option("--delta-t", deltaT,
-                 std::string("TT - TU em segundos (padrão: a tabela do IERS, mantida em ") +
-                     heldDeltaT + " s após 2022)")
+                 "TT - TU em segundos (padrão: a tabela do IERS, mantida em " +
+                     ephemeris::heldDeltaTText() + " s após 2022)")
       ->option_text(" SEGUNDOS");
   app.add_option("--efemerides", options.ephemerisDirectory,
                  "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH\n"

@@ -3,6 +3,7 @@
 #include <swephexp.h>
 
 #include <array>
+#include <cstdio>
 
 #include "sky/calendar.hpp"
 
@@ -61,6 +62,12 @@ double defaultDeltaTSeconds(double jdUt) {
     if (jdUt < jb) return a.seconds + (b.seconds - a.seconds) * (jdUt - ja) / (jb - ja);
   }
   return kObserved.back().seconds;
+}
+
+std::string heldDeltaTText() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", defaultDeltaTSeconds(kDeltaTLastObservedJdUt));
+  return text;
 }
 
 }  // namespace ocultacoes::ephemeris

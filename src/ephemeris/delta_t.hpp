@@ -5,6 +5,9 @@
 //   defaultDeltaTSeconds(jdUt)   seconds; the one default every command uses
 //   kDeltaTLastObservedJdUt      the last observed instant of the table
 //   kDeltaTSource                the table's provenance, in Portuguese, for outputs
+//   heldDeltaTText()             the value held after the table, as the helps give it
+
+#include <string>
 
 namespace ocultacoes::ephemeris {
 
@@ -18,5 +21,9 @@ double defaultDeltaTSeconds(double jdUt);
 inline constexpr double kDeltaTLastObservedJdUt = 2459912.5;  // 2022-11-29 0h UTC
 inline constexpr const char* kDeltaTSource =
     "padrão: IERS EOP C04 observado até 2022-11-29, mantido depois";
+
+/// The value defaultDeltaTSeconds holds after kDeltaTLastObservedJdUt, to
+/// 0.01 s, as every command's help gives it: "69.20".
+std::string heldDeltaTText();
 
 }  // namespace ocultacoes::ephemeris

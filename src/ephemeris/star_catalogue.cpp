@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "elements/text_fields.hpp"
 #include "ephemeris/data_path.hpp"
@@ -43,6 +44,156 @@ constexpr std::array<Greek, 24> kGreek{{
     {"ta", "tau", "tau", "τ"},   {"up", "upsilon", "ups", "υ"}, {"ph", "phi", "phi", "φ"},
     {"ch", "chi", "chi", "χ"},   {"ps", "psi", "psi", "ψ"},     {"ome", "omega", "ome", "ω"},
 }};
+
+// The 88 constellations: the abbreviation the catalogues write and the
+// Latin genitive of the name, as the International Astronomical Union
+// lists them ("psi Sagittarii" is psi Sgr).
+struct Constellation {
+  const char* abbreviation;
+  const char* genitive;
+};
+constexpr std::array<Constellation, 88> kConstellations{{{"And", "Andromedae"},
+                                                         {"Ant", "Antliae"},
+                                                         {"Aps", "Apodis"},
+                                                         {"Aqr", "Aquarii"},
+                                                         {"Aql", "Aquilae"},
+                                                         {"Ara", "Arae"},
+                                                         {"Ari", "Arietis"},
+                                                         {"Aur", "Aurigae"},
+                                                         {"Boo", "Boötis"},
+                                                         {"Cae", "Caeli"},
+                                                         {"Cam", "Camelopardalis"},
+                                                         {"Cnc", "Cancri"},
+                                                         {"CVn", "Canum Venaticorum"},
+                                                         {"CMa", "Canis Majoris"},
+                                                         {"CMi", "Canis Minoris"},
+                                                         {"Cap", "Capricorni"},
+                                                         {"Car", "Carinae"},
+                                                         {"Cas", "Cassiopeiae"},
+                                                         {"Cen", "Centauri"},
+                                                         {"Cep", "Cephei"},
+                                                         {"Cet", "Ceti"},
+                                                         {"Cha", "Chamaeleontis"},
+                                                         {"Cir", "Circini"},
+                                                         {"Col", "Columbae"},
+                                                         {"Com", "Comae Berenices"},
+                                                         {"CrA", "Coronae Australis"},
+                                                         {"CrB", "Coronae Borealis"},
+                                                         {"Crv", "Corvi"},
+                                                         {"Crt", "Crateris"},
+                                                         {"Cru", "Crucis"},
+                                                         {"Cyg", "Cygni"},
+                                                         {"Del", "Delphini"},
+                                                         {"Dor", "Doradus"},
+                                                         {"Dra", "Draconis"},
+                                                         {"Equ", "Equulei"},
+                                                         {"Eri", "Eridani"},
+                                                         {"For", "Fornacis"},
+                                                         {"Gem", "Geminorum"},
+                                                         {"Gru", "Gruis"},
+                                                         {"Her", "Herculis"},
+                                                         {"Hor", "Horologii"},
+                                                         {"Hya", "Hydrae"},
+                                                         {"Hyi", "Hydri"},
+                                                         {"Ind", "Indi"},
+                                                         {"Lac", "Lacertae"},
+                                                         {"Leo", "Leonis"},
+                                                         {"LMi", "Leonis Minoris"},
+                                                         {"Lep", "Leporis"},
+                                                         {"Lib", "Librae"},
+                                                         {"Lup", "Lupi"},
+                                                         {"Lyn", "Lyncis"},
+                                                         {"Lyr", "Lyrae"},
+                                                         {"Men", "Mensae"},
+                                                         {"Mic", "Microscopii"},
+                                                         {"Mon", "Monocerotis"},
+                                                         {"Mus", "Muscae"},
+                                                         {"Nor", "Normae"},
+                                                         {"Oct", "Octantis"},
+                                                         {"Oph", "Ophiuchi"},
+                                                         {"Ori", "Orionis"},
+                                                         {"Pav", "Pavonis"},
+                                                         {"Peg", "Pegasi"},
+                                                         {"Per", "Persei"},
+                                                         {"Phe", "Phoenicis"},
+                                                         {"Pic", "Pictoris"},
+                                                         {"Psc", "Piscium"},
+                                                         {"PsA", "Piscis Austrini"},
+                                                         {"Pup", "Puppis"},
+                                                         {"Pyx", "Pyxidis"},
+                                                         {"Ret", "Reticuli"},
+                                                         {"Sge", "Sagittae"},
+                                                         {"Sgr", "Sagittarii"},
+                                                         {"Sco", "Scorpii"},
+                                                         {"Scl", "Sculptoris"},
+                                                         {"Sct", "Scuti"},
+                                                         {"Ser", "Serpentis"},
+                                                         {"Sex", "Sextantis"},
+                                                         {"Tau", "Tauri"},
+                                                         {"Tel", "Telescopii"},
+                                                         {"Tri", "Trianguli"},
+                                                         {"TrA", "Trianguli Australis"},
+                                                         {"Tuc", "Tucanae"},
+                                                         {"UMa", "Ursae Majoris"},
+                                                         {"UMi", "Ursae Minoris"},
+                                                         {"Vel", "Velorum"},
+                                                         {"Vir", "Virginis"},
+                                                         {"Vol", "Volantis"},
+                                                         {"Vul", "Vulpeculae"}}};
+
+// Lower case, with the one diaeresis of the genitives (Boötis) and the
+// superscript digits of the Greek form ("α¹") taken as plain letters and
+// digits.
+std::string folded(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kPlain{
+      {{"ö", 'o'}, {"Ö", 'o'}, {"¹", '1'}, {"²", '2'}, {"³", '3'}}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    auto plain = std::find_if(kPlain.begin(), kPlain.end(),
+                              [&](const auto& p) { return text.substr(i).starts_with(p.first); });
+    if (plain != kPlain.end()) {
+      out += plain->second;
+      i += plain->first.size();
+    } else {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+    }
+  }
+  return out;
+}
+
+// The typed text with a constellation's genitive at its end written as the
+// abbreviation ("psi Sagittarii" -> "psi Sgr", "42 SAGITTARII" -> "42 Sgr",
+// "alpha Canis Majoris" -> "alpha CMa"), superscript digits as digits;
+// other text as it is, folded.
+std::string withAbbreviation(std::string_view typed) {
+  std::string text = folded(typed);
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    words.push_back(w);
+  }
+  // Two words first: "Leonis Minoris" before "Leonis".
+  for (std::size_t n : {2, 1}) {
+    if (words.size() <= n) {
+      continue;
+    }
+    std::string tail;
+    for (std::size_t i = words.size() - n; i < words.size(); ++i) {
+      tail += (tail.empty() ? "" : " ") + words[i];
+    }
+    for (const Constellation& c : kConstellations) {
+      if (folded(c.genitive) != tail) {
+        continue;
+      }
+      std::string out;
+      for (std::size_t i = 0; i + n < words.size(); ++i) {
+        out += words[i] + " ";
+      }
+      return out + c.abbreviation;
+    }
+  }
+  return text;
+}
 
 std::string lower(std::string_view s) {
   std::string out;
@@ -515,7 +666,7 @@ StarCatalogue StarCatalogue::readFile(const std::string& path) {
 
 const StarRecord* StarCatalogue::find(std::string_view typed) const {
   std::string name = nameKey(typed);
-  std::vector<std::string> bayer = bayerKeys(typed);
+  std::vector<std::string> bayer = bayerKeys(withAbbreviation(typed));
   if (name.empty()) return nullptr;
   // Of the stars that match, the primary of a system (component A, or a
   // star without components) before its other components; else the first.

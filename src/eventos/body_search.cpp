@@ -65,7 +65,7 @@ BodyPlace placeFromTrack(const SampledTrack& body, double jdTt) {
 /// tracks and the local sidereal time from the elements' hour angle.
 ContactView seenAt(const LocalInstant& at, const TrackElements& fit, double axisRaDeg,
                    const ObserverSite& site, const SampledTrack& moon, const SampledTrack& sun,
-                   double magnitude, const sky::Telescope& telescope) {
+                   const sky::DiscLook& disc, const sky::Telescope& telescope) {
   const ElementSet& e = fit.elements;
   double jdTt = fit.dateJd + (e.T0 + at.t) / 24;
   double lst = hourAngleDeg(e, site.longitude, at.t) + axisRaDeg;
@@ -79,12 +79,12 @@ ContactView seenAt(const LocalInstant& at, const TrackElements& fit, double axis
   view.starAltitude = at.apparentAlt;
   view.trueStarAltitude = at.trueAlt;
   view.sunAltitude = sky::trueAltitude(sunRa, sunDec, site.latitude, lst);
-  // The visibility estimate, as for a star of the body's magnitude.
+  // The visibility estimate of a disc: as a point or as a surface.
   sky::ContactSky contact =
       sky::contactSkyOf(moon.at(jdTt), sunKm, observer, site.latitude, lst, view.sunAltitude,
                         view.starAltitude, at.positionAngle, std::nullopt);
   view.limb = contact.limb;
-  view.visibility = sky::estimateContact(contact, magnitude, telescope);
+  view.visibility = sky::estimateDiscContact(contact, disc, telescope);
   return view;
 }
 
@@ -308,12 +308,14 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         ev.star = body->name;
         ev.starLabel = body->name;
         ev.magnitude = look->magnitude;
+        const sky::DiscLook discLook{look->magnitude, look->diameterArcsec,
+                                     look->illuminatedFraction};
         ev.site = &request.sites[s];
         ev.conjunction = elements;
-        ev.immersion = seenAt(lc.immersion, outer, axisRa, site, moon, sun, look->magnitude,
-                              request.telescope);
+        ev.immersion =
+            seenAt(lc.immersion, outer, axisRa, site, moon, sun, discLook, request.telescope);
         ev.emersion =
-            seenAt(lc.emersion, outer, axisRa, site, moon, sun, look->magnitude, request.telescope);
+            seenAt(lc.emersion, outer, axisRa, site, moon, sun, discLook, request.telescope);
         double maxJdTt = outer.dateJd + (outer.elements.T0 + lc.maximum.t) / 24;
         double lst = hourAngleDeg(outer.elements, site.longitude, lc.maximum.t) + axisRa;
         Vec3 moonKm = moon.at(maxJdTt);
@@ -337,10 +339,10 @@ std::vector<OccultationEvent> searchBodyOccultations(const ephemeris::Ephemeris&
         disc.rings = body->number == 6;  // Saturn
         LocalCircumstances whole = computeLocalCircumstances(inner->elements, site);
         if (whole.outcome == LocalOutcome::Occulted) {
-          disc.second = seenAt(whole.immersion, *inner, axisRa, site, moon, sun, look->magnitude,
-                               request.telescope);
-          disc.third = seenAt(whole.emersion, *inner, axisRa, site, moon, sun, look->magnitude,
-                              request.telescope);
+          disc.second =
+              seenAt(whole.immersion, *inner, axisRa, site, moon, sun, discLook, request.telescope);
+          disc.third =
+              seenAt(whole.emersion, *inner, axisRa, site, moon, sun, discLook, request.telescope);
         }
         LocalCircumstances middle = computeLocalCircumstances(centre->elements, site);
         if (middle.outcome == LocalOutcome::Occulted) {

@@ -33,18 +33,26 @@ ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary) {
   return c;
 }
 
+TrackElements neighbourElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs,
+                                const ephemeris::PlaceFrame& first,
+                                const ephemeris::PlaceFrame& last) {
+  FitInputs own = inputs;
+  own.firstPlace = ephemeris::starPlace(star, first);
+  own.lastPlace = ephemeris::starPlace(star, last);
+  own.firstPlace.jdTt = inputs.firstPlace.jdTt;
+  own.lastPlace.jdTt = inputs.lastPlace.jdTt;
+  return elementsFromTrack(moon, eph, star, conjunction, own);
+}
+
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
                                 const ScreenedConjunction& conjunction,
                                 const FitInputs& primaryInputs, const ephemeris::PlaceFrame& first,
                                 const ephemeris::PlaceFrame& last) {
-  const ephemeris::StarRecord companion = companionStar(primary);
-  FitInputs inputs = primaryInputs;
-  inputs.firstPlace = ephemeris::starPlace(companion, first);
-  inputs.lastPlace = ephemeris::starPlace(companion, last);
-  inputs.firstPlace.jdTt = primaryInputs.firstPlace.jdTt;
-  inputs.lastPlace.jdTt = primaryInputs.lastPlace.jdTt;
-  return elementsFromTrack(moon, eph, companion, conjunction, inputs);
+  return neighbourElements(moon, eph, companionStar(primary), conjunction, primaryInputs, first,
+                           last);
 }
 
 CompanionContacts companionContacts(const TrackElements& companionFit, const ObserverSite& site,

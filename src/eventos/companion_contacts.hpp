@@ -30,9 +30,18 @@ bool hasNearCompanion(const ephemeris::StarRecord& star);
 ///    not known here and is left out.
 ephemeris::StarRecord companionStar(const ephemeris::StarRecord& primary);
 
-/// The elements of `primary`'s companion for the conjunction the primary's
-/// fit inputs are for: the same instants, sidereal times and TT - UT, the
-/// companion's own places from the same frames of the library.
+/// The elements of `star`, a star near the one whose conjunction and fit
+/// inputs are given (its companion, or another component of its system),
+/// for that conjunction: the same instants, sidereal times and TT - UT,
+/// `star`'s own places from the same frames of the library. No library
+/// call, so any thread may make them.
+TrackElements neighbourElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
+                                const ephemeris::StarRecord& star,
+                                const ScreenedConjunction& conjunction, const FitInputs& inputs,
+                                const ephemeris::PlaceFrame& first,
+                                const ephemeris::PlaceFrame& last);
+
+/// The elements of `primary`'s companion (companionStar) so made.
 TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephemeris& eph,
                                 const ephemeris::StarRecord& primary,
                                 const ScreenedConjunction& conjunction,
@@ -40,9 +49,9 @@ TrackElements companionElements(const SampledTrack& moon, const ephemeris::Ephem
                                 const ephemeris::PlaceFrame& last);
 
 /// The companion's contacts at `site`, from `companionFit` (the elements of
-/// companionStar(primary) for the same conjunction), against the
-/// primary's immersion and emersion (Julian days, UT). Not occulted when
-/// the companion's path misses the site.
+/// companionStar(primary), or of another component, for the same
+/// conjunction), against the primary's immersion and emersion (Julian
+/// days, UT). Not occulted when the companion's path misses the site.
 CompanionContacts companionContacts(const TrackElements& companionFit, const ObserverSite& site,
                                     double primaryImmersionJdUt, double primaryEmersionJdUt);
 

@@ -361,18 +361,21 @@ std::string doubleText(const EventPrediction& p) {
   return text;
 }
 
-/// "companheira (V desconhecida): D 03:41:53.5, Δt +1.02 s" and
-/// "R 04:40:01.2, Δt -0.52 s", each with ": degrau não resolvido" for a
-/// step under 0.04 s: two notes, that the line may break between them.
+/// The notes of a companion: "companheira (V desconhecida): D 03:41:53.5,
+/// Δt +1.02 s" and "R 04:40:01.2, Δt -0.52 s", each with ": degrau não
+/// resolvido" for a step under 0.04 s: two notes, that the line may break
+/// between them; "componente B (V 9.25): ..." for a component the catalogue
+/// lists.
 std::vector<std::string> companionNotes(const CompanionContacts& k) {
+  std::string who = k.component.empty() ? "companheira" : "componente " + k.component;
   if (!k.occulted) {
-    return {"companheira não ocultada neste local"};
+    return {who + " não ocultada neste local"};
   }
   auto step = [](char letter, double jd, double seconds) {
     return fmt::format("{} {}, Δt {:+.2f} s{}", letter, readable(isoUt(jd)).substr(11), seconds,
                        std::fabs(seconds) < kUnresolvedStepSeconds ? ": degrau não resolvido" : "");
   };
-  return {fmt::format("companheira ({}): {}",
+  return {fmt::format("{} ({}): {}", who,
                       k.magnitude ? "V " + magnitudeText(*k.magnitude) : "V desconhecida",
                       step('D', k.immersionJdUt, k.immersionStepSeconds)),
           step('R', k.emersionJdUt, k.emersionStepSeconds)};
@@ -381,6 +384,64 @@ std::vector<std::string> companionNotes(const CompanionContacts& k) {
 /// A text, none when empty.
 std::optional<std::string> identifier(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+/// The notes of a star's component and companions: "componente A" alone;
+/// for a system the catalogue lists as several components, "componentes A
+/// e B do catálogo" and each other component's contacts, or "componentes A
+/// e B do catálogo, só a B ocultada neste local" when none of the others
+/// is; the pair's companion's contacts.
+std::vector<std::string> componentNotes(const EventPrediction& p) {
+  std::vector<std::string> notes;
+  std::vector<std::string> letters;
+  for (const CompanionContacts& k : p.companions) {
+    if (!k.component.empty()) {
+      letters.push_back(k.component);
+    }
+  }
+  bool anyOcculted = std::any_of(p.companions.begin(), p.companions.end(),
+                                 [](const CompanionContacts& k) { return k.occulted; });
+  if (!letters.empty() && !p.component.empty()) {
+    letters.push_back(p.component);
+    std::sort(letters.begin(), letters.end());
+    std::string list = letters[0];
+    for (std::size_t i = 1; i < letters.size(); ++i) {
+      list += (i + 1 == letters.size() ? " e " : ", ") + letters[i];
+    }
+    notes.push_back("componentes " + list + " do catálogo" +
+                    (anyOcculted ? "" : ", só a " + p.component + " ocultada neste local"));
+    if (!anyOcculted) {
+      return notes;
+    }
+  } else if (!p.component.empty()) {
+    notes.push_back("componente " + p.component);
+  }
+  for (const CompanionContacts& k : p.companions) {
+    for (std::string& note : companionNotes(k)) {
+      notes.push_back(std::move(note));
+    }
+  }
+  return notes;
+}
+
+/// A companion's fields as the machine formats give them (see contactFields).
+template <typename Fields>
+void companionFields(Fields& out, const CompanionContacts& k) {
+  using companion::roundTo;
+  auto when = [&](double value, int decimals) {
+    return k.occulted ? std::optional<double>(roundTo(value, decimals)) : std::nullopt;
+  };
+  auto instant = [&](double jd) {
+    return k.occulted ? std::optional<std::string>(isoUt(jd)) : std::nullopt;
+  };
+  out.value("componente", identifier(k.component));
+  out.value("ocultada", k.occulted);
+  out.value("imersao_ut", instant(k.immersionJdUt));
+  out.value("dt_imersao_s", when(k.immersionStepSeconds, 2));
+  out.value("emersao_ut", instant(k.emersionJdUt));
+  out.value("dt_emersao_s", when(k.emersionStepSeconds, 2));
+  out.value("magnitude", roundedOrNone(k.magnitude, 2));
+  out.value("nao_resolvido", k.occulted ? std::optional<bool>(unresolved(k)) : std::nullopt);
 }
 
 /// The contact's instant with the real limb's shift, Julian day (UT).
@@ -538,19 +599,14 @@ void eventFields(Fields& out, const OccultationEvent& e, const ReportContext& c)
     out.value("limite", nullptr);
   }
   out.value("rasante", p.grazing);
-  if (p.companion && p.companion->occulted) {
-    const CompanionContacts& k = *p.companion;
-    out.object("companheira", [&](Fields& o) {
-      o.value("imersao_ut", isoUt(k.immersionJdUt));
-      o.value("dt_imersao_s", roundTo(k.immersionStepSeconds, 2));
-      o.value("emersao_ut", isoUt(k.emersionJdUt));
-      o.value("dt_emersao_s", roundTo(k.emersionStepSeconds, 2));
-      o.value("magnitude", roundedOrNone(k.magnitude, 2));
-      o.value("nao_resolvido", unresolved(k));
-    });
-  } else {
+  // The first companion, and those of a system of three or more.
+  if (p.companions.empty()) {
     out.value("companheira", nullptr);
+  } else {
+    out.object("companheira", [&](Fields& o) { companionFields(o, p.companions[0]); });
   }
+  out.list("outras_companheiras", p.companions.empty() ? 0 : p.companions.size() - 1,
+           [&](std::size_t i, Fields& o) { companionFields(o, p.companions[i + 1]); });
   out.value("delta_t_s", roundTo(p.deltaTSeconds, 3));
   if (e.disc) {
     discFields(out, e, c);
@@ -569,6 +625,17 @@ class JsonFields {
     JsonFields inner;
     fill(inner);
     object_[name] = std::move(inner.object_);
+  }
+  /// An array of `count` objects, the i-th from fill(i, fields).
+  template <typename Fill>
+  void list(const char* name, std::size_t count, const Fill& fill) {
+    json items = json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      JsonFields inner;
+      fill(i, inner);
+      items.push_back(std::move(inner.object_));
+    }
+    object_[name] = std::move(items);
   }
   json& result() { return object_; }
 
@@ -660,7 +727,9 @@ const char* const kEventFields[] = {"elongacao",
                                     "companheira_emersao_ut",
                                     "companheira_dt_emersao_s",
                                     "companheira_magnitude",
-                                    "companheira_nao_resolvido"};
+                                    "companheira_nao_resolvido",
+                                    "companheira_componente",
+                                    "companheira_ocultada"};
 
 /// A text in lines of at most `width` columns, broken at blanks, the
 /// continuations led by two blanks; a word longer than a line stays whole.
@@ -730,8 +799,11 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (!numbers.empty()) {
     notes.push_back(numbers);
   }
+  std::vector<std::string> components = componentNotes(p);
+  // The component first, its companions' contacts after the pair's measure.
+  auto companions = components.begin();
   if (!p.component.empty()) {
-    notes.push_back("componente " + p.component);
+    notes.push_back(*companions++);
   }
   if (!p.spectralType.empty() || p.bMinusV) {
     std::string colour = p.bMinusV ? fmt::format("B−V {:.2f}", *p.bMinusV) : "";
@@ -742,14 +814,7 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (p.doubleStar || !p.wds.empty()) {
     notes.push_back(doubleText(p));
   }
-  if (!p.otherComponent.empty()) {
-    notes.push_back("par com a componente " + p.otherComponent + ", listada à parte");
-  }
-  if (p.companion) {
-    for (std::string& note : companionNotes(*p.companion)) {
-      notes.push_back(std::move(note));
-    }
-  }
+  notes.insert(notes.end(), companions, components.end());
   if (!p.variableType.empty()) {
     notes.push_back(variableText(p));
   }
@@ -1092,6 +1157,9 @@ class CsvFields {
       value(name, nullptr);
     }
   }
+  /// A list has no columns.
+  template <typename Fill>
+  void list(const char*, std::size_t, const Fill&) {}
   template <typename Fill>
   void object(const char* name, const Fill& fill) {
     const char* outer = prefix_;
@@ -1275,6 +1343,9 @@ class IcsWriter final : public EventWriter {
                     duration(e.durationSeconds));
     if (p.limit) {
       description += "; " + limitText(p);
+    }
+    for (const std::string& note : componentNotes(p)) {
+      description += "; " + note;
     }
     description += fmt::format("; ΔT {:.1f} s", p.deltaTSeconds);
     line("DESCRIPTION:" + icsEscape(description));

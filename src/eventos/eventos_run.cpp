@@ -70,6 +70,30 @@ bool clusterEntry(const ephemeris::StarRecord& s) {
          std::all_of(d.begin() + 1, d.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+/// The components of the stars' systems (a Hipparcos number shared by
+/// lettered components) that `stars` leaves out, fainter than its limit:
+/// the search takes each as its system's companion.
+std::vector<ephemeris::StarRecord> leftOutComponents(
+    const std::vector<ephemeris::StarRecord>& catalogue,
+    const std::vector<ephemeris::StarRecord>& stars) {
+  std::set<int> hips;
+  std::set<std::pair<int, std::string>> taken;
+  for (const ephemeris::StarRecord& s : stars) {
+    if (s.hip != 0 && !s.component.empty()) {
+      hips.insert(s.hip);
+      taken.emplace(s.hip, s.component);
+    }
+  }
+  std::vector<ephemeris::StarRecord> out;
+  for (const ephemeris::StarRecord& s : catalogue) {
+    if (s.hip != 0 && !s.component.empty() && hips.count(s.hip) > 0 &&
+        taken.emplace(s.hip, s.component).second) {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 double effectiveMagnitudeLimit(const RunOptions& options) {
@@ -166,10 +190,13 @@ RunOutcome runSearch(const RunOptions& options, const SearchProgress& progress,
     context.withBodies = !options.bodies.empty();
 
     context.apertureMm = options.apertureMm;
+    const std::vector<ephemeris::StarRecord> components =
+        leftOutComponents(catalogue, outcome.stars);
     SearchRequest request{outcome.stars,    context.sites,
                           options.fromJdUt, options.toJdUt,
                           options.tasks,    &ephemeris::builtInLimbGrid(),
-                          nullptr,          sky::telescopeOf(options.apertureMm)};
+                          nullptr,          sky::telescopeOf(options.apertureMm),
+                          components};
     // The prediction of each event shown, once, for every writer, made
     // where the event is found.
     EventPredicate shownEvent = [&](const OccultationEvent& event) {

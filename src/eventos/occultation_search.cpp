@@ -490,14 +490,61 @@ StarNames namesOf(const ephemeris::StarRecord& star) {
           star.name.empty() ? greek : star.name, bayer == plain ? "" : greek};
 }
 
-/// The components each Hipparcos number has among `stars` ("AB"): a pair
-/// the catalogue lists as two stars gets two events and no companion solved.
-std::unordered_map<int, std::string> componentsOf(const std::vector<ephemeris::StarRecord>& stars) {
-  std::unordered_map<int, std::string> out;
-  for (const ephemeris::StarRecord& s : stars) {
-    if (s.hip != 0 && !s.component.empty()) {
-      out[s.hip] += s.component;
+/// A system that the catalogue lists as several components under one
+/// Hipparcos number: its members by letter, each searched or only a
+/// companion (a component that the searched list leaves out).
+struct StarSystem {
+  std::vector<ephemeris::StarRecord> members;
+  std::vector<bool> searched;  // the member is among the searched stars
+};
+
+/// The systems of the searched stars and the member each star is, none for
+/// a star of no such system.
+struct StarSystems {
+  std::vector<StarSystem> systems;
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> of;  // (system, member)
+};
+
+/// The systems of `stars` with `others` (components that `stars` leaves
+/// out): every Hipparcos number that two or more components share, one of
+/// them searched.
+StarSystems systemsOf(const std::vector<ephemeris::StarRecord>& stars,
+                      std::span<const ephemeris::StarRecord> others) {
+  // (letter, searched index or none), by Hipparcos number.
+  std::unordered_map<int, std::vector<std::pair<const ephemeris::StarRecord*, std::size_t>>> byHip;
+  const std::size_t none = std::numeric_limits<std::size_t>::max();
+  for (std::size_t i = 0; i < stars.size(); ++i) {
+    if (stars[i].hip != 0 && !stars[i].component.empty()) {
+      byHip[stars[i].hip].emplace_back(&stars[i], i);
     }
+  }
+  for (const ephemeris::StarRecord& s : others) {
+    auto found = byHip.find(s.hip);
+    if (s.hip != 0 && !s.component.empty() && found != byHip.end()) {
+      found->second.emplace_back(&s, none);
+    }
+  }
+  StarSystems out;
+  out.of.resize(stars.size());
+  // In order of the stars, so that the systems are the same in every run.
+  for (std::size_t i = 0; i < stars.size(); ++i) {
+    auto found = byHip.find(stars[i].hip);
+    if (out.of[i] || found == byHip.end() || found->second.size() < 2) {
+      continue;
+    }
+    auto& members = found->second;
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+      return a.first->component < b.first->component;
+    });
+    StarSystem system;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      system.members.push_back(*members[k].first);
+      system.searched.push_back(members[k].second != none);
+      if (members[k].second != none) {
+        out.of[members[k].second] = std::pair{out.systems.size(), k};
+      }
+    }
+    out.systems.push_back(std::move(system));
   }
   return out;
 }
@@ -540,7 +587,7 @@ class Search {
         stars_(request.stars.begin(), request.stars.end()),
         names_(stars_.size()),
         named_(stars_.size(), false),
-        components_(componentsOf(stars_)) {}
+        systems_(systemsOf(stars_, request.components)) {}
 
   SearchSummary run() {
     report(0, 0, "efemérides da Lua e do Sol");
@@ -699,6 +746,58 @@ class Search {
                 : 0.0};
   }
 
+  /// The elements of the stars near a conjunction's star, for that
+  /// conjunction (neighbourElements): the other components of its system
+  /// and the pair's companion, each made the first time a site needs it.
+  /// On a worker thread: no library call.
+  class Neighbours {
+   public:
+    Neighbours(const Search& search, const ScreenedConjunction& c, const FitInputs& fitInputs,
+               const LibraryInputs& in)
+        : search_(search),
+          c_(c),
+          fitInputs_(fitInputs),
+          in_(in),
+          system_(systemOf(search, c.star)),
+          members_(system_ != nullptr ? system_->members.size() : 0) {}
+
+    /// The star's system, none for a star of no system.
+    const StarSystem* system() const { return system_; }
+    /// The star's place among its system's members.
+    std::size_t self() const { return search_.systems_.of[c_.star]->second; }
+
+    const TrackElements& member(std::size_t k) {
+      if (!members_[k]) {
+        members_[k] = make(system_->members[k]);
+      }
+      return *members_[k];
+    }
+    const TrackElements& companion() {
+      if (!companion_) {
+        companion_ = make(companionStar(search_.stars_[c_.star]));
+      }
+      return *companion_;
+    }
+
+   private:
+    static const StarSystem* systemOf(const Search& search, std::size_t star) {
+      const auto& of = search.systems_.of[star];
+      return of ? &search.systems_.systems[of->first] : nullptr;
+    }
+    TrackElements make(const ephemeris::StarRecord& star) const {
+      return neighbourElements(*search_.moon_, search_.eph_, star, c_, fitInputs_, *in_.first,
+                               *in_.last);
+    }
+
+    const Search& search_;
+    const ScreenedConjunction& c_;
+    const FitInputs& fitInputs_;
+    const LibraryInputs& in_;
+    const StarSystem* system_;
+    std::vector<std::optional<TrackElements>> members_;
+    std::optional<TrackElements> companion_;
+  };
+
   /// The elements of a conjunction and the events of the sites in reach
   /// that see it within the span; `unsolved` counts the sites the core
   /// could not solve. On a worker thread: reads only.
@@ -715,7 +814,7 @@ class Search {
         ConjunctionElements{c.star, elementsFromTrack(*moon_, eph_, star, c, fitInputs), {}});
     const TrackElements& fit = elements->fitted;
     TrackSky sky(*moon_, *sun_, fit.elements, fit.star.raDeg, in.obliquity, in.nutation);
-    std::optional<TrackElements> companionFit;  // made when an event first needs it
+    Neighbours neighbours(*this, c, fitInputs, in);
     std::vector<TurnedEvent> events;
     for (std::uint32_t s : reached) {
       LocalCircumstances lc = computeLocalCircumstances(fit.elements, sites_.sites[s]);
@@ -727,19 +826,47 @@ class Search {
         continue;
       }
       double immersionJd = fit.dateJd + lc.immersion.ut / 24;
-      if (immersionJd < request_.fromJdUt || immersionJd >= request_.toJdUt) {
+      if (!inSpan(immersionJd) || earlierMemberOcculted(neighbours, sites_.sites[s])) {
         continue;
       }
       OccultationEvent ev = assembleEvent(elements, s, lc, {in.obliquity, fit.star.raDeg}, sky);
       // A predicted event of a star with a number or a pair (the prediction
       // carries them; an event without one has neither).
       if (ev.prediction.hip != 0 || !ev.prediction.wds.empty()) {
-        companionStep(ev, c, fitInputs, in, companionFit, sites_.sites[s]);
+        companionStep(ev, neighbours, sites_.sites[s]);
       }
       double key = ev.immersion.julianDayUt;
       events.push_back({{key, s, p.sequence}, std::move(ev)});
     }
     return events;
+  }
+
+  bool inSpan(double jdUt) const { return jdUt >= request_.fromJdUt && jdUt < request_.toJdUt; }
+
+  /// Whether a searched component of the star's system before it by letter
+  /// is occulted at `site` within the span: that component's event is the
+  /// system's there, and this star one of its companions.
+  /// Notes:
+  /// 1. The other component's elements are made for this star's
+  ///    conjunction; they are those of its own (the same T0 and samples)
+  ///    unless a whole hour falls between the two conjunctions, a few
+  ///    seconds apart, and then differ in the last digits only.
+  bool earlierMemberOcculted(Neighbours& neighbours, const ObserverSite& site) const {
+    const StarSystem* system = neighbours.system();
+    if (system == nullptr) {
+      return false;
+    }
+    for (std::size_t k = 0; k < neighbours.self(); ++k) {
+      if (!system->searched[k]) {
+        continue;
+      }
+      const TrackElements& other = neighbours.member(k);
+      LocalCircumstances lc = computeLocalCircumstances(other.elements, site);
+      if (lc.outcome == LocalOutcome::Occulted && inSpan(other.dateJd + lc.immersion.ut / 24)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   /// The event of site `s` of a conjunction whose elements are `elements`,
@@ -780,31 +907,30 @@ class Search {
     return ev;
   }
 
-  /// The other component of a pair the stars list twice, or the companion
-  /// of a double star within kCompanionMaxArcsec: its elements made once per
-  /// conjunction (in `companionFit`, from the primary's library inputs), its
-  /// contacts at the site against the primary's. For an event with its
-  /// prediction.
-  void companionStep(OccultationEvent& ev, const ScreenedConjunction& c, const FitInputs& fitInputs,
-                     const LibraryInputs& in, std::optional<TrackElements>& companionFit,
-                     const ObserverSite& site) const {
-    const ephemeris::StarRecord& star = stars_[c.star];
-    if (star.hip != 0 && !star.component.empty()) {
-      std::string others = components_.at(star.hip);
-      others.erase(std::remove(others.begin(), others.end(), star.component[0]), others.end());
-      ev.prediction.otherComponent = others;
-      if (!others.empty()) {
-        return;
+  /// The companions of an event with its prediction: every other component
+  /// of the star's system, from its own place and with its magnitude, else
+  /// the companion of a pair within kCompanionMaxArcsec at the pair's
+  /// measure; their contacts at the site against the event's.
+  void companionStep(OccultationEvent& ev, Neighbours& neighbours, const ObserverSite& site) const {
+    auto contactsOf = [&](const TrackElements& fit) {
+      return companionContacts(fit, site, ev.immersion.julianDayUt, ev.emersion.julianDayUt);
+    };
+    if (const StarSystem* system = neighbours.system()) {
+      for (std::size_t k = 0; k < system->members.size(); ++k) {
+        if (k == neighbours.self()) {
+          continue;
+        }
+        CompanionContacts contacts = contactsOf(neighbours.member(k));
+        contacts.magnitude = system->members[k].magnitude;
+        contacts.component = system->members[k].component;
+        ev.prediction.otherComponent += contacts.component;
+        ev.prediction.companions.push_back(std::move(contacts));
       }
-    }
-    if (!hasNearCompanion(star)) {
       return;
     }
-    if (!companionFit) {
-      companionFit = companionElements(*moon_, eph_, star, c, fitInputs, *in.first, *in.last);
+    if (hasNearCompanion(stars_[ev.conjunction->star])) {
+      ev.prediction.companions.push_back(contactsOf(neighbours.companion()));
     }
-    ev.prediction.companion =
-        companionContacts(*companionFit, site, ev.immersion.julianDayUt, ev.emersion.julianDayUt);
   }
 
   const ephemeris::Ephemeris& eph_;
@@ -817,7 +943,7 @@ class Search {
   std::vector<ephemeris::StarRecord> stars_;
   std::vector<StarNames> names_;  // made on the search's thread, read on the workers
   std::vector<bool> named_;
-  std::unordered_map<int, std::string> components_;  // by Hipparcos number (componentsOf)
+  StarSystems systems_;  // of the stars that share a Hipparcos number (systemsOf)
   std::optional<SearchTracks> ownTracks_;
   const SampledTrack* moon_ = nullptr;
   const SampledTrack* sun_ = nullptr;

@@ -32,6 +32,10 @@ struct SearchRequest {
   const SearchTracks* tracks = nullptr;     // the Moon and the Sun sampled by the caller
                                             // (sampleTracks), else sampled by the search
   sky::Telescope telescope = sky::telescopeOf(kDefaultApertureMm);  // of each contact's estimate
+  std::span<const ephemeris::StarRecord> components = {};  // other components of the stars' systems
+                                                           // (their Hipparcos number, another
+                                                           // letter) that `stars` leaves out: only
+                                                           // companions, never events of their own
 };
 
 /// The elements made for one conjunction.
@@ -97,6 +101,15 @@ SearchTracks sampleTracks(const ephemeris::Ephemeris& eph, double fromJdUt, doub
 /// circumstances of a batch of conjunctions run on that many threads; every
 /// ephemeris call stays on the calling thread, and the events come out in
 /// the same order with the same bits.
+///
+/// A system that the catalogue lists as several components under one
+/// Hipparcos number (HIP 84888 A and B) gives one event at a site: that of
+/// its first component by letter occulted there, the others its companions,
+/// each solved from its own place (`EventPrediction::companions`). Where
+/// only B is occulted (A passes beside the Moon) the event is B's, with A
+/// as a companion not occulted. A pair's companion within
+/// kCompanionMaxArcsec that the catalogue does not list is solved at the
+/// primary's place offset by the pair's measure.
 ///
 /// Each event that `predict` (when given) accepts gets its prediction
 /// (`predictEvent`) on the thread that found it, with the Moon and the Sun

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geometry/limb_angles.hpp"
 #include "sky/limb_profile.hpp"
@@ -33,8 +34,10 @@ struct ContactPrediction {
   std::optional<LimbCorrection> limb;  // none when no heights of the limb were given
 };
 
-/// The contacts of a double star's companion at the site, solved as those
-/// of a star at the primary's place offset by the pair's (rho, theta).
+/// The contacts of a double star's companion at the site: another
+/// component of the system that the catalogue lists as a star of its own,
+/// solved from its own place, else a star at the primary's place offset by
+/// the pair's (rho, theta).
 struct CompanionContacts {
   bool occulted;                    // the companion is occulted at the site too
   double immersionJdUt;             // its disappearance, Julian day (UT)
@@ -42,6 +45,7 @@ struct CompanionContacts {
   double immersionStepSeconds;      // its disappearance minus the primary's, seconds
   double emersionStepSeconds;       // its reappearance minus the primary's, seconds
   std::optional<double> magnitude;  // its V, when known
+  std::string component = {};       // its letter when the catalogue lists it ("B"), else empty
 };
 
 /// A step between the contacts of two stars shorter than this the eye
@@ -57,36 +61,37 @@ struct LimitNotice {
 
 /// What an observer plans one occultation from, beyond its contacts.
 struct EventPrediction {
-  double deltaTSeconds;                  // TT - UT used by the elements
-  double raJ2000Deg;                     // the star's catalogue place (ICRS, J2000.0), degrees
-  double decJ2000Deg;                    //
-  int hip;                               // catalogue numbers, 0 when unknown
-  int sao;                               //
-  int hd;                                //
-  int hr;                                //
-  std::string component;                 // of a multiple star, empty when none
-  bool doubleStar;                       //
-  std::string variableType;              // empty when not variable
-  std::string spectralType;              // MK type as catalogued, empty when unknown
-  std::optional<double> bMinusV;         // B-V colour index, magnitudes
-  std::optional<double> variableMaxMag;  // a variable's brightest V (GCVS)
-  std::optional<double> variableMinMag;  // its faintest V
-  bool variableMinIsLimit;               // it goes fainter than variableMinMag
-  std::string wds;                       // WDS designation of the pair, empty when none
-  std::string discoverer;                // the pair's discoverer code ("β 127"), may be empty
-  int wdsYear;                           // year of the pair's measure, 0 when unknown
-  std::optional<double> wdsThetaDeg;     // companion's position angle, degrees N through E
-  std::optional<double> wdsRhoArcsec;    // separation, arcseconds
-  std::optional<CompanionContacts> companion;  // solved when the companion is near enough
-  std::string otherComponent;        // the pair's other component when the catalogue has it as a
-                                     // star of its own ("B"): its own event, no companion solved
-  double elongationDeg;              // geocentric angle Sun - Moon at the closest approach
-  double maximumJdUt;                // closest approach, Julian day (UT)
-  double maximumM;                   // m there, shadow radii (> 0 north)
-  std::optional<LimitNotice> limit;  // the nearest limit line when within kLimitNoticeKm
-  bool grazing;                      // that limit within kGrazingKm
-  ContactPrediction immersion;       //
-  ContactPrediction emersion;        //
+  double deltaTSeconds;                       // TT - UT used by the elements
+  double raJ2000Deg;                          // the star's catalogue place (ICRS, J2000.0), degrees
+  double decJ2000Deg;                         //
+  int hip;                                    // catalogue numbers, 0 when unknown
+  int sao;                                    //
+  int hd;                                     //
+  int hr;                                     //
+  std::string component;                      // of a multiple star, empty when none
+  bool doubleStar;                            //
+  std::string variableType;                   // empty when not variable
+  std::string spectralType;                   // MK type as catalogued, empty when unknown
+  std::optional<double> bMinusV;              // B-V colour index, magnitudes
+  std::optional<double> variableMaxMag;       // a variable's brightest V (GCVS)
+  std::optional<double> variableMinMag;       // its faintest V
+  bool variableMinIsLimit;                    // it goes fainter than variableMinMag
+  std::string wds;                            // WDS designation of the pair, empty when none
+  std::string discoverer;                     // the pair's discoverer code ("β 127"), may be empty
+  int wdsYear;                                // year of the pair's measure, 0 when unknown
+  std::optional<double> wdsThetaDeg;          // companion's position angle, degrees N through E
+  std::optional<double> wdsRhoArcsec;         // separation, arcseconds
+  std::vector<CompanionContacts> companions;  // the system's other components the catalogue
+                                              // lists, by letter; else the pair's companion
+                                              // when near enough; else none
+  std::string otherComponent;                 // the letters of those listed components ("B", "BC")
+  double elongationDeg;                       // geocentric angle Sun - Moon at the closest approach
+  double maximumJdUt;                         // closest approach, Julian day (UT)
+  double maximumM;                            // m there, shadow radii (> 0 north)
+  std::optional<LimitNotice> limit;           // the nearest limit line when within kLimitNoticeKm
+  bool grazing;                               // that limit within kGrazingKm
+  ContactPrediction immersion;                //
+  ContactPrediction emersion;                 //
 };
 
 /// A limit line this near a site is reported (km).

@@ -1,7 +1,10 @@
+// ocultacoes-reducao: observed timings of lunar occultations reduced to
+// O - C against the Moon's mean limb.
+
+#include "companion/format_table.hpp"
 #include "reducao/reducao.hpp"
 
 int main(int argc, char** argv) {
-  const ocultacoes::reducao::ReadOptions read = ocultacoes::reducao::readOptions(argc, argv);
-  if (!read.options) return read.status;
-  return ocultacoes::reducao::run(*read.options);
+  using namespace ocultacoes;
+  return companion::runCommandLine(argc, argv, reducao::readOptions, reducao::run);
 }

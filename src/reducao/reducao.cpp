@@ -27,9 +27,10 @@ using companion::roundTo;
 
 const char* const kCommand = "ocultacoes-reducao";
 
-/// What every writer is told before the rows.
-struct Context {
-  std::optional<double> deltaTSeconds;  // --delta-t, none for the default
+}  // namespace
+
+struct WriterContext {
+  std::optional<double> deltaTSeconds;  // --delta-t, seconds; none for the default
   bool subtractPersonalEquation;        //
 };
 
@@ -41,6 +42,8 @@ struct Summary {
   std::size_t notOcculted = 0;
   std::size_t refused = 0;
 };
+
+namespace {
 
 const char* limbName(sky::Limb limb) {
   return limb == sky::Limb::Dark ? "escuro" : "brilhante";
@@ -66,7 +69,7 @@ json text(const std::string& value) {
 }
 
 /// The notes of a row in words.
-std::string notes(const ReducedRow& row, const Context& context) {
+std::string notes(const ReducedRow& row, const WriterContext& context) {
   std::string out;
   const auto add = [&](const std::string& note) { out += (out.empty() ? "" : "; ") + note; };
   if (!row.timing) return out;
@@ -89,7 +92,7 @@ std::string notes(const ReducedRow& row, const Context& context) {
 
 /// One row as the machine formats have it: the JSON object, which the CSV
 /// flattens in the same order.
-json rowJson(const ReducedRow& row, const Context& context) {
+json rowJson(const ReducedRow& row, const WriterContext& context) {
   json j;
   j["linha"] = row.line;
   const Timing* t = row.timing ? &*row.timing : nullptr;
@@ -149,10 +152,12 @@ json summaryJson(const Summary& s) {
               {"por_limbo", byLimb}};
 }
 
-std::string deltaTText(const Context& c) {
+std::string deltaTText(const WriterContext& c) {
   return c.deltaTSeconds ? fmt::format("ΔT = {:.3f} s (dado em --delta-t)", *c.deltaTSeconds)
                          : std::string("ΔT do evento, ") + ephemeris::kDeltaTSource;
 }
+
+}  // namespace
 
 /// Writes the rows as they are reduced.
 class Writer {
@@ -162,9 +167,11 @@ class Writer {
   virtual void finish(const Summary& summary) = 0;
 };
 
+namespace {
+
 class JsonWriter final : public Writer {
  public:
-  JsonWriter(std::ostream& out, const Context& c) : out_(out), context_(c) {
+  JsonWriter(std::ostream& out, const WriterContext& c) : out_(out), context_(c) {
     json deltaT{{"fonte", c.deltaTSeconds ? "usuario" : "padrao"},
                 {"valor_s", number(c.deltaTSeconds, 3)},
                 {"descricao", deltaTText(c)}};
@@ -181,13 +188,13 @@ class JsonWriter final : public Writer {
 
  private:
   std::ostream& out_;
-  Context context_;
+  WriterContext context_;
   bool first_ = true;
 };
 
 class CsvWriter final : public Writer {
  public:
-  CsvWriter(std::ostream& out, const Context& c) : out_(out), context_(c) {}
+  CsvWriter(std::ostream& out, const WriterContext& c) : out_(out), context_(c) {}
   void row(const ReducedRow& row) override {
     const json j = rowJson(row, context_);
     if (first_) {
@@ -215,7 +222,7 @@ class CsvWriter final : public Writer {
 
  private:
   std::ostream& out_;
-  Context context_;
+  WriterContext context_;
   bool first_ = true;
 };
 
@@ -265,7 +272,7 @@ std::string wrapped(const std::string& text, std::size_t indent) {
 /// The table for the eye, at most 100 columns: two lines per timing.
 class TableWriter final : public Writer {
  public:
-  TableWriter(std::ostream& out, const Context& c) : out_(out), context_(c) {
+  TableWriter(std::ostream& out, const WriterContext& c) : out_(out), context_(c) {
     out_ << "Redução de cronometragens de ocultações: O - C em relação ao limbo médio da Lua\n"
          << deltaTText(c) << "\n\n"
          << "Linha UT observado             F Estrela              O-C \"  d/dt \"/s   O-C s  "
@@ -324,37 +331,12 @@ class TableWriter final : public Writer {
 
  private:
   std::ostream& out_;
-  Context context_;
+  WriterContext context_;
 };
 
-/// The formats: the name --formato takes and the extensions that choose it,
-/// and the writer; the default (standard output, a name without extension)
-/// first.
-struct FormatRow : companion::OutputFormat {
-  std::unique_ptr<Writer> (*make)(std::ostream&, const Context&);
-};
 template <typename W>
-std::unique_ptr<Writer> make(std::ostream& out, const Context& c) {
+std::unique_ptr<Writer> make(std::ostream& out, const WriterContext& c) {
   return std::make_unique<W>(out, c);
-}
-const std::vector<FormatRow> kFormats = {
-    {{"tabela", {".txt"}}, make<TableWriter>},
-    {{"csv", {".csv"}}, make<CsvWriter>},
-    {{"json", {".json"}}, make<JsonWriter>},
-};
-
-std::string formatsHelp() {
-  std::string names, extensions;
-  const std::size_t n = kFormats.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char* separator = i == 0 ? "" : i + 1 == n ? " ou " : ", ";
-    names += separator + std::string(kFormats[i].name);
-    for (std::string_view e : kFormats[i].extensions) {
-      extensions += (extensions.empty() ? "" : ", ") + std::string(e);
-    }
-  }
-  return names + "\n(padrão: pela extensão de --saida, " + extensions + "; senão " +
-         std::string(kFormats[0].name) + ")";
 }
 
 /// The star of a timing: from the built-in catalogue by name, else by its
@@ -382,7 +364,16 @@ ephemeris::StarRecord starOf(const Timing& t) {
 
 }  // namespace
 
-ReadOptions readOptions(int argc, const char* const* argv) {
+const std::vector<ReductionFormat>& reductionFormats() {
+  static const std::vector<ReductionFormat> formats = {
+      {{"tabela", {".txt"}}, make<TableWriter>},
+      {{"csv", {".csv"}}, make<CsvWriter>},
+      {{"json", {".json"}}, make<JsonWriter>},
+  };
+  return formats;
+}
+
+std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv) {
   auto app = companion::makeApp(
       kCommand,
       "Reduz cronometragens de ocultações de estrelas pela Lua: para cada uma, o O - C,\n"
@@ -407,22 +398,22 @@ ReadOptions readOptions(int argc, const char* const* argv) {
       "Exemplos:\n"
       "  ocultacoes-reducao cronometragens.csv\n"
       "  ocultacoes-reducao cronometragens.csv --locais equipe.csv -o reducao.json");
-  Options o;
-  std::string deltaT;
+  CommandOptions o;
+  std::string format, deltaT;
   app.add_option("CRONOMETRAGENS.csv", o.input, "Tabela de cronometragens ('-': entrada padrão)")
       ->required();
-  app.add_option("-o,--saida", o.output, "Arquivo de saída ('-': saída padrão; padrão: -)")
+  app.add_option("-o,--saida", o.output,
+                 "Arquivo de saída ('-': saída padrão; padrão: " + o.output + ")")
       ->option_text(" ARQUIVO");
-  std::vector<std::string> names;
-  for (const FormatRow& f : kFormats) names.emplace_back(f.name);
-  app.add_option("--formato", o.format, formatsHelp())->check(CLI::IsMember(names));
+  companion::addFormatOption(app, format, companion::formatsOf(reductionFormats()));
   app.add_option("--locais", o.sites,
                  "Tabela de locais (nome, latitude, longitude, altitude) cujos nomes a\n"
                  "coluna local das cronometragens usa")
       ->option_text(" LOCAIS.csv");
   app.add_option("--delta-t", deltaT,
                  "TT - TU em segundos para todas as cronometragens (padrão: a tabela do IERS\n"
-                 "no instante de cada evento, mantida em 69.20 s após 2022)")
+                 "no instante de cada evento, mantida em " +
+                     ephemeris::heldDeltaTText() + " s após 2022)")
       ->option_text(" SEGUNDOS");
   app.add_flag("--aplicar-equacao", o.subtractPersonalEquation,
                "Subtrai de cada instante a sua equacao_pessoal_s (padrão: já subtraída)");
@@ -431,68 +422,63 @@ ReadOptions readOptions(int argc, const char* const* argv) {
                  "Pasta dos arquivos de efemérides; vale mais que SE_EPHE_PATH")
       ->option_text(" PASTA");
   app.footer(companion::kCoordinateConvention);
-  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) return {{}, *stop};
+  if (std::optional<int> stop = companion::parseCommandLine(app, argc, argv)) {
+    return *stop;
+  }
   if (!deltaT.empty()) {
     std::optional<double> value = parseFiniteNumber(deltaT);
     if (!value || std::fabs(*value) > 86400) {
-      std::cerr << kCommand << ": valor inválido para --delta-t: " << deltaT
-                << "\nUse --help para mais informações.\n";
-      return {{}, companion::kExitUsage};
+      throw companion::usageFailure("valor inválido para --delta-t: " + deltaT);
     }
     o.deltaTSeconds = *value;
   }
-  return {o, 0};
+  o.format = &companion::chooseFormat(reductionFormats(), format, o.output);
+  return o;
 }
 
-int run(const Options& options) {
-  return companion::runCommand(
-      kCommand,
-      [&]() -> int {
-        const FormatRow& chosen = companion::chooseFormat(kFormats, options.format, options.output);
-        SiteTable sites;
-        if (!options.sites.empty()) sites = readSiteTable(options.sites);
-        TimingsReader reader =
-            TimingsReader::open(options.input, options.sites.empty() ? nullptr : &sites);
-        ephemeris::Ephemeris eph(options.ephemerisDirectory);
-        Reducer reducer(eph, options.deltaTSeconds);
-        companion::OutputTarget out =
-            companion::OutputTarget::open(options.output, options.overwrite);
-        const Context context{options.deltaTSeconds, options.subtractPersonalEquation};
-        std::unique_ptr<Writer> writer = chosen.make(out.stream(), context);
-        Summary summary;
-        while (std::optional<TimingsReader::Row> input = reader.next()) {
-          ReducedRow row{input->line, input->ut, input->timing, {}, {}, input->error};
-          if (row.timing) {
-            try {
-              const ephemeris::StarRecord star = starOf(*row.timing);
-              row.star =
-                  star.name.empty() ? ephemeris::displayName(star) : ephemeris::displayName(star);
-              row.reduction = reducer.reduce(star, *row.timing, options.subtractPersonalEquation);
-            } catch (const companion::Failure& e) {
-              row.refusal = e.what();
-            } catch (const ephemeris::EphemerisError& e) {
-              row.refusal = e.what();
-            }
-          }
-          if (!row.reduction) {
-            ++summary.refused;
-            std::cerr << kCommand << ": " << reader.label() << ":" << row.line << ": "
-                      << row.refusal << "\n";
-          } else if (row.reduction->outcome == Outcome::NotOcculted) {
-            ++summary.notOcculted;
-          } else {
-            const double residual = row.reduction->residualArcsec;
-            summary.all.add(residual);
-            summary.byObserver[observerName(*row.timing)].add(residual);
-            summary.byLimb[limbName(row.reduction->limb)].add(residual);
-          }
-          writer->row(row);
-        }
-        writer->finish(summary);
-        out.commit();
-        return summary.refused > 0 ? 1 : 0;
-      },
-      std::cerr);
+int run(const CommandOptions& options) {
+  SiteTable sites;
+  if (!options.sites.empty()) {
+    sites = readSiteTable(options.sites);
+  }
+  TimingsReader reader =
+      TimingsReader::open(options.input, options.sites.empty() ? nullptr : &sites);
+  ephemeris::Ephemeris eph(options.ephemerisDirectory);
+  Reducer reducer(eph, options.deltaTSeconds);
+  companion::OutputTarget out = companion::OutputTarget::open(options.output, options.overwrite);
+  const WriterContext context{options.deltaTSeconds, options.subtractPersonalEquation};
+  std::unique_ptr<Writer> writer = options.format->make(out.stream(), context);
+  Summary summary;
+  while (std::optional<TimingsReader::Row> input = reader.next()) {
+    ReducedRow row{input->line, input->ut, input->timing, {}, {}, input->error};
+    if (row.timing) {
+      try {
+        const ephemeris::StarRecord star = starOf(*row.timing);
+        row.star = ephemeris::displayName(star);
+        row.reduction = reducer.reduce(star, *row.timing, options.subtractPersonalEquation);
+      } catch (const companion::Failure& e) {
+        row.refusal = e.what();
+      } catch (const ephemeris::EphemerisError& e) {
+        row.refusal = e.what();
+      }
+    }
+    if (!row.reduction) {
+      ++summary.refused;
+      std::cerr << kCommand << ": " << companion::lineMessage(reader.label(), row.line, row.refusal)
+                << "\n";
+    } else if (row.reduction->outcome == Outcome::NotOcculted) {
+      ++summary.notOcculted;
+    } else {
+      const double residual = row.reduction->residualArcsec;
+      summary.all.add(residual);
+      summary.byObserver[observerName(*row.timing)].add(residual);
+      summary.byLimb[limbName(row.reduction->limb)].add(residual);
+    }
+    writer->row(row);
+  }
+  writer->finish(summary);
+  out.commit();
+  return summary.refused > 0 ? 1 : 0;
 }
 
 }  // namespace ocultacoes::reducao

@@ -8,33 +8,50 @@
 
 #include <cmath>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "companion/output_file.hpp"
 #include "reducao/reduction.hpp"
 
 namespace ocultacoes::reducao {
 
-/// What the command line asks.
-struct Options {
-  std::string input = "-";                // the timings table ("-": standard input)
-  std::string output = "-";               // "-": standard output
-  std::string format;                     // tabela, csv or json; empty: by the output's extension
-  std::string sites;                      // --locais table, empty when none
-  std::optional<double> deltaTSeconds;    // --delta-t, else the default per event
-  bool subtractPersonalEquation = false;  // --aplicar-equacao
-  bool overwrite = false;                 // --sobrescrever
-  std::string ephemerisDirectory;         // --efemerides
+class Writer;          // of one format, in reducao.cpp
+struct WriterContext;  // what every writer is told before the rows
+
+/// An output format of the command: its name and extensions, and the
+/// writer to make.
+struct ReductionFormat : companion::OutputFormat {
+  std::unique_ptr<Writer> (*make)(std::ostream& out, const WriterContext& context);
 };
 
-/// The options, or the status the command ends with (0 after --help or
-/// --version, 2 after a usage error, its message printed).
-struct ReadOptions {
-  std::optional<Options> options;
-  int status = 0;
+/// The formats, the default (standard output, a name without extension)
+/// first.
+const std::vector<ReductionFormat>& reductionFormats();
+
+/// What the command line asks for, read and checked; the files it names
+/// are read by run.
+struct CommandOptions {
+  std::string input = "-";                  // the timings table ("-": standard input)
+  std::string output = "-";                 // -o, --saida ("-": standard output)
+  const ReductionFormat* format = nullptr;  // a row of reductionFormats()
+  std::string sites;                        // --locais table, empty when none
+  std::optional<double> deltaTSeconds;      // --delta-t, seconds; none: the default per event
+  bool subtractPersonalEquation = false;    // --aplicar-equacao
+  bool overwrite = false;                   // --sobrescrever
+  std::string ephemerisDirectory;           // --efemerides
 };
-ReadOptions readOptions(int argc, const char* const* argv);
+
+/// The record of the command line (argv[0] the program), or the exit
+/// status when the command has nothing more to do: 0 after --help or
+/// --version, companion::kExitUsage after a usage error (its message
+/// printed). Throws companion::Failure (usage status) for a value refused
+/// after the parse: an extension no format has, a --delta-t that is no
+/// finite number within a day.
+std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv);
 
 /// One input row as the writers take it.
 struct ReducedRow {
@@ -62,7 +79,8 @@ struct Statistics {
 
 /// Reduces every row of the options' input and writes them; the exit
 /// status (1 when a row was refused, each such row also named on standard
-/// error as "FILE:LINE: reason").
-int run(const Options& options);
+/// error as "FILE:LINE: reason"). Throws companion::Failure and
+/// ephemeris::EphemerisError for what stops the whole run.
+int run(const CommandOptions& options);
 
 }  // namespace ocultacoes::reducao

@@ -50,11 +50,13 @@ SiteTable readSiteTable(const std::string& path) {
   companion::SitesCsvReader reader = companion::SitesCsvReader::open(path);
   SiteTable table;
   while (std::optional<companion::SitesCsvReader::Row> row = reader.next()) {
-    const std::string where = (path == "-" ? "(entrada)" : path) + ":" + std::to_string(row->line);
-    if (!row->site) throw Failure(where + ": " + row->error);
+    if (!row->site) {
+      throw Failure(companion::lineMessage(reader.label(), row->line, row->error));
+    }
     std::string name = row->site->name;
     if (!table.emplace(name, std::move(*row->site)).second) {
-      throw Failure(where + ": local repetido \"" + companion::printableText(name) + "\"");
+      throw Failure(companion::lineMessage(
+          reader.label(), row->line, "local repetido \"" + companion::printableText(name) + "\""));
     }
   }
   return table;
@@ -73,8 +75,9 @@ TimingsReader::TimingsReader(std::istream& in, std::string label, const SiteTabl
 
 void TimingsReader::readHeader(const companion::CsvRecordReader::Record& record) {
   const auto refuse = [&](const std::string& why) {
-    throw Failure(records_.label() + ":" + std::to_string(record.line) +
-                  ": cabeçalho não entendido: " + companion::printableText(why));
+    throw Failure(
+        companion::lineMessage(records_.label(), record.line,
+                               "cabeçalho não entendido: " + companion::printableText(why)));
   };
   if (!record.error.empty()) refuse(record.error);
   for (std::size_t i = 0; i < record.fields.size(); ++i) {

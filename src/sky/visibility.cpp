@@ -51,6 +51,19 @@ constexpr double kBrightLimbCover = 1.0;
 constexpr double kSeeingArcsec = 2.0;
 /// The aureole's coefficient c of c/r^2 per square arcsecond: chosen.
 constexpr double kAureole = 3e-7;
+/// The least contrast (disc over background) at which the eye sees a
+/// planet's disc, chosen: Blackwell (1946, JOSA 36, 624) finds 0.01 for a
+/// target of half a degree and more (a planet's disc at a telescope's
+/// magnification) at daylight luminances, for 50 % detection at leisure;
+/// doubled for a disc that must be seen for sure in the seconds of its
+/// contacts.
+constexpr double kDiscContrast = 0.02;
+/// The day sky behind a planet's disc, V mag/arcsec^2, chosen: the bright
+/// end of the 4-6 a clear sky has some tens of degrees from the Sun (about
+/// 2,700 cd/m^2). kDaySky, two magnitudes brighter, carries the point
+/// source's calibration (the star's light spread by seeing and lost to the
+/// eye at once) and is not a surface brightness to compare a surface with.
+constexpr double kDiscDaySky = 4.0;
 
 /// mag/arcsec^2 to nL (Garstang 1986).
 double nanolamberts(double mu) {
@@ -107,7 +120,11 @@ double apertureLimit(double apertureMm) {
   return 2 + 5 * std::log10(apertureMm);
 }
 
-double skyBrightness(double sunAltitudeDeg, double starAltitudeDeg) {
+namespace {
+
+/// skyBrightness with the day sky the twilight levels off at, V
+/// mag/arcsec^2.
+double skyWithDayLevel(double sunAltitudeDeg, double starAltitudeDeg, double daySky) {
   double x = scatteringAirmass(starAltitudeDeg);
   double night = nanolamberts(kNightSkyZenith) * std::pow(10.0, -0.4 * kExtinction * (x - 1)) * x;
   double h = sunAltitudeDeg;
@@ -115,8 +132,14 @@ double skyBrightness(double sunAltitudeDeg, double starAltitudeDeg) {
                      nanolamberts(kBrightTwilightAt0 - kBrightTwilightSlope * h)) *
                     scattered(x) / scattered(1);
   // Levelled off at the day sky, smoothly: the harmonic sum of the two.
-  double day = nanolamberts(kDaySky);
+  double day = nanolamberts(daySky);
   return night + twilight * day / (twilight + day);
+}
+
+}  // namespace
+
+double skyBrightness(double sunAltitudeDeg, double starAltitudeDeg) {
+  return skyWithDayLevel(sunAltitudeDeg, starAltitudeDeg, kDaySky);
 }
 
 double moonlitSky(double illuminatedFraction, double moonAltitudeDeg, double starAltitudeDeg) {
@@ -232,33 +255,84 @@ int visibilityCode(double margin) {
   return static_cast<int>(std::min(9.0, 1 + std::floor(2 * margin)));
 }
 
-ContactVisibility estimateContact(const ContactSky& c, double magnitude,
-                                  const Telescope& telescope) {
-  ContactVisibility v{};
+namespace {
+
+/// The background at a point `beyondArcsec` off the limb at the contact, on
+/// the side away from the Moon's centre, nL as the observer sees it: the
+/// sky (levelling off at `daySky`, V mag/arcsec^2), the moonlit sky and the sunlit part's light
+/// there (on the bright limb at 0, the sunlit surface itself, kBrightLimbCover of it).
+struct Background {
+  double nanolamberts;
+  double terminatorDistanceArcsec;  // from the contact to the nearest sunlit point
+};
+
+Background backgroundAt(const ContactSky& c, double beyondArcsec, double daySky) {
   double s = c.moonSemidiameterArcsec;
   double lit = sunlitSurfaceBrightness(c.illuminatedFraction, s);
   // The sunlit surface as the observer sees it, through the Moon's airmass.
   double litNl =
       nanolamberts(lit) * std::pow(10.0, -0.4 * kExtinction * scatteringAirmass(c.moonAltitudeDeg));
+  Background b{0, 0};
   double limbLight = 0;
+  if (c.limb == Limb::Bright) {
+    limbLight = beyondArcsec > 0 ? litNl * limbGlareFraction(beyondArcsec, c.illuminatedFraction, s)
+                                 : kBrightLimbCover * litNl;
+  } else {
+    b.terminatorDistanceArcsec =
+        terminatorDistance(c.positionAngleDeg, c.brightLimbAngleDeg, c.illuminatedFraction, s);
+    limbLight = litNl * limbGlareFraction(b.terminatorDistanceArcsec + beyondArcsec,
+                                          c.illuminatedFraction, s);
+  }
+  b.nanolamberts = skyWithDayLevel(c.sunAltitudeDeg, c.starAltitudeDeg, daySky) +
+                   moonlitSky(c.illuminatedFraction, c.moonAltitudeDeg, c.starAltitudeDeg) +
+                   limbLight;
+  return b;
+}
+
+}  // namespace
+
+ContactVisibility estimateContact(const ContactSky& c, double magnitude,
+                                  const Telescope& telescope) {
+  ContactVisibility v{};
   double colourLoss = 0;
   if (c.limb == Limb::Bright) {
-    v.terminatorDistanceArcsec = 0;
-    limbLight = kBrightLimbCover * litNl;
     double difference = (c.colourBV ? *c.colourBV : kMoonColourBV) - kMoonColourBV;
     colourLoss =
         kColourPenalty * std::exp(-(difference * difference) / (kColourWidth * kColourWidth));
-  } else {
-    v.terminatorDistanceArcsec =
-        terminatorDistance(c.positionAngleDeg, c.brightLimbAngleDeg, c.illuminatedFraction, s);
-    limbLight = litNl * limbGlareFraction(v.terminatorDistanceArcsec, c.illuminatedFraction, s);
   }
-  double background = skyBrightness(c.sunAltitudeDeg, c.starAltitudeDeg) +
-                      moonlitSky(c.illuminatedFraction, c.moonAltitudeDeg, c.starAltitudeDeg) +
-                      limbLight;
-  v.limitingMagnitude = telescopicLimit(background, c.starAltitudeDeg, telescope) - colourLoss;
+  Background b = backgroundAt(c, 0, kDaySky);
+  v.terminatorDistanceArcsec = b.terminatorDistanceArcsec;
+  v.limitingMagnitude = telescopicLimit(b.nanolamberts, c.starAltitudeDeg, telescope) - colourLoss;
   v.margin = v.limitingMagnitude - magnitude;
   v.code = visibilityCode(v.margin);
+  return v;
+}
+
+double discSurfaceBrightness(const DiscLook& disc) {
+  double r = disc.diameterArcsec / 2;
+  double area = kPi * r * r * std::clamp(disc.illuminatedFraction, 1e-4, 1.0);
+  return disc.magnitude + 2.5 * std::log10(std::max(area, 1e-12));
+}
+
+ContactVisibility estimateDiscContact(const ContactSky& c, const DiscLook& disc,
+                                      const Telescope& telescope) {
+  double r = disc.diameterArcsec / 2;
+  // As a point: the disc's light within the seeing disc, at the limb.
+  double pointMagnitude =
+      disc.magnitude + (r > kSeeingArcsec ? 5 * std::log10(r / kSeeingArcsec) : 0.0);
+  ContactVisibility v = estimateContact(c, pointMagnitude, telescope);
+  double margin = v.margin;
+  // As a surface: the disc's brightness, through its airmass, against the
+  // background at its centre, one radius off the limb.
+  if (r > kSeeingArcsec) {
+    double surface = nanolamberts(discSurfaceBrightness(disc)) *
+                     std::pow(10.0, -0.4 * kExtinction * scatteringAirmass(c.starAltitudeDeg));
+    Background b = backgroundAt(c, r, kDiscDaySky);
+    margin = std::max(margin, 2.5 * std::log10(surface / (kDiscContrast * b.nanolamberts)));
+  }
+  v.margin = margin;
+  v.limitingMagnitude = disc.magnitude + margin;
+  v.code = visibilityCode(margin);
   return v;
 }
 

@@ -49,6 +49,10 @@
 //   half-plane), and the aureole, whose r^-2 law (King 1971, PASP 83, 199)
 //   integrated over a lit band of width w gives c pi ln(1 + w/(d + theta))
 //   of its brightness.
+// - A planet's disc, seen as a surface: the least contrast of a large
+//   target against a bright background (Blackwell 1946, JOSA 36, 624, about
+//   0.01 for half a degree and more at daylight luminances), and a disc's
+//   mean surface brightness, its magnitude over its sunlit area.
 //
 // Constants no source fixes, chosen (marked "chosen" below): the twilight
 // and daylight sky's law and the observer's loss, set so that the sky part
@@ -60,7 +64,10 @@
 // contact a minute of arc from a thin crescent's terminator at night keeps
 // a 200 mm limit near 11, and the bright limb's cover and the colour
 // penalty, set so that at a Moon more than 70 % sunlit only stars of about
-// V 5 and brighter are seen at its sunlit limb.
+// V 5 and brighter are seen at its sunlit limb; for a planet's disc, the
+// contrast (twice Blackwell's) and the day sky behind it (4.0 mag/arcsec^2,
+// the bright end of a clear sky's 4-6, not the brighter level that carries
+// the point source's calibration).
 
 namespace ocultacoes::sky {
 
@@ -175,5 +182,41 @@ int visibilityCode(double margin);
 ///    Moon's colour, the hardest case.
 ContactVisibility estimateContact(const ContactSky& contact, double magnitude,
                                   const Telescope& telescope);
+
+/// A planet's or an asteroid's disc as the estimate needs it.
+struct DiscLook {
+  double magnitude;            // integrated visual magnitude, V
+  double diameterArcsec;       // apparent diameter of the disc
+  double illuminatedFraction;  // of the body's disc, 0..1
+};
+
+/// The mean surface brightness of the sunlit part of a body's disc, V
+/// magnitudes per square arcsecond, before the atmosphere: its magnitude
+/// spread over that part, the fraction k of the disc's area pi r^2:
+/// V + 2.5 log10(k pi r^2).
+double discSurfaceBrightness(const DiscLook& disc);
+
+/// The estimate for one contact of a planet's or an asteroid's disc. The
+/// disc is seen either as a point (the star's rule for its light within
+/// the seeing disc: all of it for a disc no wider than the seeing, else the
+/// fraction (seeing / r)^2) or as a surface: its surface brightness through
+/// its airmass against the background at its centre, one radius off the
+/// limb (the sky, whose day level is a clear sky's surface brightness, the
+/// moonlit sky and the sunlit limb's scattered light), seen when the
+/// contrast is 0.02 or more (Blackwell 1946 for a large target, doubled). The margin is the
+/// larger of the two, in magnitudes (for the surface, 2.5 log10 of the
+/// contrast over 0.02); the limiting magnitude is the body's
+/// magnitude plus the margin: the faintest a disc of that size could be and
+/// still be seen.
+///
+/// Notes:
+/// 1. A disc under twice the seeing (Neptune, the asteroids) is a point: the
+///    star's rule with the body's magnitude, of unknown colour.
+/// 2. The rings of Saturn are left out: the globe alone, its equatorial
+///    diameter and its magnitude with the rings (the library's), which
+///    overstates the globe's surface by up to a magnitude when the rings are
+///    open; the estimate errs on the easy side there.
+ContactVisibility estimateDiscContact(const ContactSky& contact, const DiscLook& disc,
+                                      const Telescope& telescope);
 
 }  // namespace ocultacoes::sky

@@ -9,21 +9,83 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "companion/cli.hpp"
 #include "support/files.hpp"
+
+// The folder's other writer at the exact instant of a publication: this
+// program's own linkat, renameat and renameat2, which the output code calls,
+// run a case's scripted step before or after each call reaches the kernel,
+// and can play a system without /proc links, without hard links or without
+// the exchange of two names.
+namespace {
+struct Intrusion {
+  bool armed = false;
+  int calls = 0;                          // linkat and rename calls since armed, from 1
+  std::function<void(int, bool)> strike;  // (call, after it) -> the other writer's step
+  bool noProcLinks = false;               // a link through /proc fails as without /proc
+  bool noHardLinks = false;               // every link fails as on a file system without them
+  bool noExchange = false;                // RENAME_EXCHANGE is refused as unsupported
+};
+Intrusion gIntrusion;
+
+template <class Call>
+int intercepted(Call call) {
+  if (!gIntrusion.armed) return call();
+  const int n = ++gIntrusion.calls;
+  if (gIntrusion.strike) gIntrusion.strike(n, false);
+  const int result = call();
+  const int error = errno;
+  if (gIntrusion.strike) gIntrusion.strike(n, true);
+  errno = error;
+  return result;
+}
+
+int refused(int error) {
+  errno = error;
+  return -1;
+}
+}  // namespace
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to,
+                      int flags) noexcept {
+  return intercepted([&] {
+    if (gIntrusion.armed && gIntrusion.noHardLinks) return refused(EPERM);
+    if (gIntrusion.armed && gIntrusion.noProcLinks && std::strncmp(from, "/proc/", 6) == 0)
+      return refused(ENOENT);
+    return static_cast<int>(::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+  });
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
+  return intercepted([&] {
+    if (gIntrusion.armed && gIntrusion.noExchange && (flags & RENAME_EXCHANGE) != 0)
+      return refused(EINVAL);
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+  });
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+  return renameat2(fromFolder, from, toFolder, to, 0);
+}
 
 namespace ocultacoes::companion {
 namespace {
@@ -251,6 +313,120 @@ TEST_F(OutputFileTest, SwappingTheTemporaryForALinkNeverRedirectsTheOutput) {
   ::close(watch);
   EXPECT_EQ(contents(outside.string()), "PRECIOSO") << swaps << " swaps, " << written << " written";
   EXPECT_GT(swaps.load(), 0);
+  fs::remove(outside);
+}
+
+// The other writer strikes at one chosen instant of the publication: the
+// output is published only when the final name holds our file, is never
+// written through the link, and a refused output leaves the old file (or
+// nothing) under the final name.
+TEST_F(OutputFileTest, ATemporarySwappedAtAnyStepOfThePublicationIsRefused) {
+  enum class Act { Swap, Remove, Plant };  // the temporary name: for a link, gone, a link again
+  struct Step {
+    int call;    // the linkat or rename call, from 1
+    bool after;  // after the call returns, else just before it
+    Act act;
+  };
+  enum class Start { New, Replacing, ReplacingNothing };  // the final name: none, "velho", none
+  enum class System { Full, NoProcLinks, NoHardLinks, NoExchange };
+  enum class Final { Ours, Old, Nothing, NotOurs };
+  struct Case {
+    const char* what;
+    Start start;
+    System system;
+    std::vector<Step> steps;
+    Final final;
+  };
+  const Case cases[] = {
+      {"swapped before the first link",
+       Start::New,
+       System::Full,
+       {{1, false, Act::Swap}},
+       Final::Nothing},
+      {"removed before the first link, a link planted after the second",
+       Start::New,
+       System::Full,
+       {{1, false, Act::Remove}, {2, true, Act::Plant}},
+       Final::Nothing},
+      {"without /proc", Start::New, System::NoProcLinks, {}, Final::Ours},
+      {"without /proc, swapped before the link by name",
+       Start::New,
+       System::NoProcLinks,
+       {{2, false, Act::Swap}},
+       Final::Nothing},
+      {"without hard links", Start::New, System::NoHardLinks, {}, Final::Ours},
+      {"without hard links, swapped before the rename",
+       Start::New,
+       System::NoHardLinks,
+       {{3, false, Act::Swap}},
+       Final::NotOurs},
+      {"replacing", Start::Replacing, System::Full, {}, Final::Ours},
+      {"replacing, swapped before the exchange",
+       Start::Replacing,
+       System::Full,
+       {{1, false, Act::Swap}},
+       Final::Old},
+      {"replacing without the exchange", Start::Replacing, System::NoExchange, {}, Final::Ours},
+      {"replacing nothing", Start::ReplacingNothing, System::Full, {}, Final::Ours},
+  };
+  const std::string outside = folder_.string() + "-vitima";
+  const std::string target = path("saida.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(outside) << "PRECIOSO";
+    if (c.start == Start::Replacing) std::ofstream(target) << "velho";
+    OutputTarget out = OutputTarget::open(target, c.start != Start::New);
+    out.stream() << "novo";
+    std::string temporary;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        temporary = entry.path().string();
+    }
+    ASSERT_FALSE(temporary.empty());
+    gIntrusion = Intrusion{true,
+                           0,
+                           nullptr,
+                           c.system == System::NoProcLinks,
+                           c.system == System::NoHardLinks,
+                           c.system == System::NoExchange};
+    gIntrusion.strike = [&](int call, bool after) {
+      for (const Step& step : c.steps) {
+        if (step.call != call || step.after != after) continue;
+        if (step.act != Act::Plant) ::unlink(temporary.c_str());
+        if (step.act != Act::Remove) ::symlink(outside.c_str(), temporary.c_str());
+      }
+    };
+    bool published = true;
+    try {
+      out.commit();
+    } catch (const Failure& failure) {
+      published = false;
+      EXPECT_NE(std::string(failure.what()).find("foi trocado por outro"), std::string::npos)
+          << failure.what();
+    }
+    gIntrusion = Intrusion{};
+    EXPECT_EQ(published, c.final == Final::Ours);
+    EXPECT_EQ(contents(outside), "PRECIOSO");
+    const bool regular = fs::is_regular_file(fs::symlink_status(target));
+    switch (c.final) {
+      case Final::Ours:
+        EXPECT_TRUE(regular);
+        EXPECT_EQ(contents(target), "novo");
+        EXPECT_EQ(entries(), 1u);  // no temporary, no old file left
+        break;
+      case Final::Old:
+        EXPECT_TRUE(regular);
+        EXPECT_EQ(contents(target), "velho");
+        break;
+      case Final::Nothing:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        break;
+      case Final::NotOurs:
+        EXPECT_FALSE(regular && contents(target) == "novo");
+        break;
+    }
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+  }
   fs::remove(outside);
 }
 

@@ -120,14 +120,11 @@ TEST(ElementosCommandLine, Refusals) {
       {{"Regulus", "2026-13-03"}, "instante inválido", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    try {
-      read(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const companion::Failure& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-      EXPECT_EQ(e.status, c.status);
-    }
+    std::optional<testing::Refusal> r =
+        testing::refusalOf<companion::Failure>(readOptions, "ocultacoes-elementos", c.arguments);
+    ASSERT_TRUE(r) << c.message;
+    EXPECT_EQ(r->message.rfind(c.message, 0), 0u) << r->message;
+    EXPECT_EQ(r->status, c.status) << c.message;
   }
 }
 

@@ -126,6 +126,46 @@ TEST(StarCatalogue, WritesBayerFormsAndDisplayNames) {
   EXPECT_EQ(displayName(typed), "HIP 49669");
 }
 
+// A Bayer or Flamsteed designation typed with the constellation's Latin
+// genitive (as the IAU lists them, typed here from its list), any case,
+// the Greek letter spelled or written: the bright stars the package's
+// catalogue names, the zodiacal ones of the built-in catalogue.
+TEST(StarCatalogue, FindsADesignationWrittenWithTheGenitive) {
+  StarCatalogue bright = StarCatalogue::readFile(OCULTACOES_EPHE_DIR "/sefstars.txt");
+  struct Case {
+    const char* typed;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"alpha Canis Majoris", "Sirius"}, Case{"ALPHA BOÖTIS", "Arcturus"},
+        Case{"alf Bootis", "Arcturus"}, Case{"α Piscis Austrini", "Fomalhaut"},
+        Case{"alpha Ursae Minoris", "Polaris"}, Case{"alpha Coronae Borealis", "Alphecca"},
+        Case{"sigma Octantis", "Polaris Australis"}, Case{"gamma Crucis", "Gacrux"},
+        Case{"alpha Carinae", "Canopus"}}) {
+    const StarRecord* s = bright.find(c.typed);
+    ASSERT_NE(s, nullptr) << c.typed;
+    EXPECT_EQ(s->name, c.name) << c.typed;
+  }
+  const StarCatalogue& zodiac = StarCatalogue::builtIn();
+  const StarRecord* psi = zodiac.find("psi Sgr");
+  ASSERT_NE(psi, nullptr);
+  for (const char* typed : {"psi Sagittarii", "PSI SAGITTARII", "ψ Sagittarii", "42 Sagittarii",
+                            "42 sagittarii", "Psi  Sagittarii"}) {
+    EXPECT_EQ(zodiac.find(typed), psi) << typed;
+  }
+  const StarRecord* algedi = zodiac.find("alpha-1 Cap");
+  ASSERT_NE(algedi, nullptr);
+  for (const char* typed : {"alpha1 Capricorni", "α¹ Capricorni", "α¹ Cap", "5 Capricorni"}) {
+    EXPECT_EQ(zodiac.find(typed), algedi) << typed;
+  }
+  EXPECT_EQ(zodiac.find("delta Cancri"), zodiac.find("delta Cnc"));
+  EXPECT_EQ(zodiac.find("alpha Leonis"), zodiac.find("Regulus"));
+  // A misspelt genitive, or a genitive alone, finds nothing.
+  for (const char* typed : {"psi Sagitarii", "Sagittarii", "psi Sagittarius"}) {
+    EXPECT_EQ(zodiac.find(typed), nullptr) << typed;
+  }
+}
+
 TEST(StarCatalogue, ReadsThePackagedCatalogueAndRefusesAMissingOne) {
   StarCatalogue c = StarCatalogue::readFile(OCULTACOES_EPHE_DIR "/sefstars.txt");
   EXPECT_GT(c.stars().size(), 1000u);

@@ -374,7 +374,8 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
       ",elongacao,fracao_iluminada,fase,m,maximo_ut,maximo_m,duracao_s,limite_lado,"
       "limite_distancia_km,limite_azimute,rasante,delta_t_s,companheira_imersao_ut,"
       "companheira_dt_imersao_s,companheira_emersao_ut,companheira_dt_emersao_s,"
-      "companheira_magnitude,companheira_nao_resolvido";
+      "companheira_magnitude,companheira_nao_resolvido,companheira_componente,"
+      "companheira_ocultada";
   EXPECT_EQ(header, expectedHeader);
   std::vector<std::string> rows;
   for (std::string row; std::getline(lines, row);) {
@@ -407,6 +408,7 @@ TEST(EventosCommand, CsvAndJsonCarryTheSameFieldsAndEvents) {
                                            "wds_rho",
                                            "outra_componente",
                                            "companheira",
+                                           "outras_companheiras",
                                            "imersao",
                                            "emersao",
                                            "elongacao",
@@ -670,6 +672,84 @@ TEST(EventosCommand, TheCalendarAlarmAndDescription) {
   }
   EXPECT_GT(events, 0);
   EXPECT_EQ(alarms, events);
+}
+
+// HIP 84888 A and B, two components of the catalogue, are one event in
+// every format: A's, B its companion with its own contacts, its step from
+// A's and its magnitude; where only B is occulted (HIP 111113, a graze
+// 5.6 km inside the southern limit) the event is B's and says so.
+TEST(EventosCommand, ACataloguePairIsOneEventInEveryFormat) {
+  const std::vector<std::string> pair = {
+      "--local",          "-23.55,-46.63,760", "--de", "2027-03-01T03:00", "--ate",
+      "2027-03-01T05:00", "--mag-max",         "10.5", "--todas",          "--silencioso"};
+  auto run = [&](std::vector<std::string> args, const std::string& format) {
+    args.insert(args.end(), {"--formato", format});
+    RunResult r = runEventos(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  json result = json::parse(run(pair, "json"));
+  std::vector<json> events;
+  for (const json& e : result["eventos"]) {
+    if (e["hip"] == 84888) events.push_back(e);
+  }
+  ASSERT_EQ(events.size(), 1u);
+  const json& e = events[0];
+  EXPECT_EQ(e["componente"], "A");
+  EXPECT_EQ(e["outra_componente"], "B");
+  const json& b = e["companheira"];
+  EXPECT_EQ(b["componente"], "B");
+  EXPECT_EQ(b["ocultada"], true);
+  EXPECT_EQ(b["magnitude"], 9.25);
+  EXPECT_EQ(b["nao_resolvido"], false);
+  EXPECT_TRUE(e["outras_companheiras"].empty());
+  // B 10 s after A at D, 11 s at R (rho cos(theta - PA) / v_n, checked
+  // in the search's test).
+  EXPECT_NEAR(b["dt_imersao_s"].get<double>(), 9.89, 0.02);
+  EXPECT_NEAR(b["dt_emersao_s"].get<double>(), 11.07, 0.02);
+  EXPECT_NEAR(
+      hoursFrom("2027-03-01", b["imersao_ut"]) - hoursFrom("2027-03-01", e["imersao"]["ut"]),
+      b["dt_imersao_s"].get<double>() / 3600, 0.1 / 3600);
+  const std::string dTime = b["imersao_ut"].get<std::string>().substr(11, 10);  // 03:42:02.4
+  const std::string note = "componente B (V 9.25): D " + dTime + ", Δt +9.89 s";
+
+  std::string csv = run(pair, "csv");
+  EXPECT_NE(csv.find(b["imersao_ut"].get<std::string>() + ",9.89,"), std::string::npos);
+  EXPECT_NE(csv.find(",9.25,nao,B,sim"), std::string::npos) << csv;
+  std::string table = run(pair, "tabela");
+  EXPECT_EQ(table.find("HIP 84888 B"), std::string::npos);
+  EXPECT_NE(table.find("componentes A e B do catálogo"), std::string::npos) << table;
+  EXPECT_NE(table.find(note + "; R "), std::string::npos) << table;
+  std::string page = run(pair, "html");
+  EXPECT_NE(page.find("componentes A e B do catálogo"), std::string::npos);
+  EXPECT_NE(page.find(note), std::string::npos);
+  int described = 0;
+  for (const std::string& line : unfoldIcs(run(pair, "ics"))) {
+    // The text's commas escaped.
+    const std::string escaped = "componente B (V 9.25): D " + dTime + "\\, Δt +9.89 s";
+    if (line.rfind("DESCRIPTION:Imersão ", 0) == 0 && line.find(escaped) != std::string::npos) {
+      ++described;
+    }
+  }
+  EXPECT_EQ(described, 1);
+
+  const std::vector<std::string> graze = {
+      "--local",          "-23.55,-46.63,760", "--de", "2027-03-07T10:00", "--ate",
+      "2027-03-07T12:00", "--mag-max",         "10.5", "--todas",          "--silencioso"};
+  json alone = json::parse(run(graze, "json"));
+  int found = 0;
+  for (const json& g : alone["eventos"]) {
+    if (g["hip"] != 111113) continue;
+    ++found;
+    EXPECT_EQ(g["componente"], "B");
+    EXPECT_EQ(g["companheira"]["componente"], "A");
+    EXPECT_EQ(g["companheira"]["ocultada"], false);
+    EXPECT_TRUE(g["companheira"]["imersao_ut"].is_null());
+    EXPECT_NE(g["companheira"]["magnitude"], nullptr);
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_NE(run(graze, "tabela").find("componentes A e B do catálogo, só a B ocultada neste local"),
+            std::string::npos);
 }
 
 TEST(EventosCommand, WithoutFormatTheOutputNameChoosesIt) {

@@ -58,11 +58,13 @@ TEST(Companion, StandsAtTheMeasuredSeparationAndAngle) {
   EXPECT_FALSE(hasNearCompanion(primary));
 }
 
-// The events of stars from São Paulo on 2027-03-01, each with its prediction.
-std::vector<OccultationEvent> eventsOf(const std::vector<ephemeris::StarRecord>& stars) {
+// The events of stars from São Paulo on a day (2027-03-01), each with its
+// prediction.
+std::vector<OccultationEvent> eventsOf(const std::vector<ephemeris::StarRecord>& stars,
+                                       int day = 1) {
   std::vector<companion::GeoSite> sites{{"São Paulo", -23.55, -46.63, 760}};
-  SearchRequest request{stars, sites, companion::julianDay({2027, 3, 1}),
-                        companion::julianDay({2027, 3, 2})};
+  SearchRequest request{stars, sites, companion::julianDay({2027, 3, day}),
+                        companion::julianDay({2027, 3, day + 1})};
   ephemeris::Ephemeris eph;
   std::vector<OccultationEvent> events;
   searchOccultations(
@@ -82,7 +84,7 @@ TEST(Companion, StepsFollowTheSeparationAlongTheLimbNormal) {
   ASSERT_FALSE(hasNearCompanion(star));
   std::vector<OccultationEvent> plain = eventsOf({star});
   ASSERT_EQ(plain.size(), 1u);
-  EXPECT_FALSE(plain[0].prediction.companion.has_value());
+  EXPECT_TRUE(plain[0].prediction.companions.empty());
   const double paD = plain[0].immersion.positionAngle, paR = plain[0].emersion.positionAngle;
   const double vD = plain[0].prediction.immersion.normalSpeed;
   const double vR = plain[0].prediction.emersion.normalSpeed;
@@ -92,8 +94,8 @@ TEST(Companion, StepsFollowTheSeparationAlongTheLimbNormal) {
     star.wdsThetaDeg = std::fmod(theta + 360, 360);
     std::vector<OccultationEvent> events = eventsOf({star});
     ASSERT_EQ(events.size(), 1u);
-    ASSERT_TRUE(events[0].prediction.companion.has_value());
-    const CompanionContacts& k = *events[0].prediction.companion;
+    ASSERT_EQ(events[0].prediction.companions.size(), 1u);
+    const CompanionContacts& k = events[0].prediction.companions[0];
     ASSERT_TRUE(k.occulted);
     SCOPED_TRACE(theta);
     EXPECT_NEAR(k.immersionStepSeconds, rho * std::cos((theta - paD) * kRad) / vD, 0.05);
@@ -106,22 +108,84 @@ TEST(Companion, StepsFollowTheSeparationAlongTheLimbNormal) {
   }
 }
 
-// The notes line says what the catalogue knows: spectrum and colour, the
-// pair and its measure, a pair the catalogue lists as two stars, the
-// variable's range.
-TEST(Companion, TheNotesLineGivesThePairTheSpectrumAndTheRange) {
-  const ephemeris::StarRecord* a = ephemeris::StarCatalogue::builtIn().find("HIP 84888");
-  const ephemeris::StarRecord* b = ephemeris::StarCatalogue::builtIn().find("HIP 84888 B");
+// A star's catalogue place (J2000.0) carried to a Julian year by its
+// proper motion, on the tangent plane.
+ephemeris::StarRecord movedTo(ephemeris::StarRecord star, double year) {
+  double years = year - 2000;
+  star.raDeg += star.pmRaMasPerYear * years / 3.6e6 / std::cos(star.decDeg * kRad);
+  star.decDeg += star.pmDecMasPerYear * years / 3.6e6;
+  return star;
+}
+
+// HIP 84888 A and B, the catalogue's two components 5.3" apart: one event
+// from São Paulo, A's, with B as its companion, its magnitude the
+// catalogue's and its steps those of the two places: rho cos(theta - PA) /
+// v_n, rho and theta measured between the two places of the date.
+TEST(Companion, TheCataloguesTwoComponentsAreOneEvent) {
+  const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
+  const ephemeris::StarRecord* a = catalogue.find("HIP 84888 A");
+  const ephemeris::StarRecord* b = catalogue.find("HIP 84888 B");
   ASSERT_TRUE(a != nullptr && b != nullptr);
   std::vector<OccultationEvent> events = eventsOf({*a, *b});
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 1u);
+  const OccultationEvent& e = events[0];
+  EXPECT_EQ(e.prediction.component, "A");
+  EXPECT_EQ(e.prediction.otherComponent, "B");
+  ASSERT_EQ(e.prediction.companions.size(), 1u);
+  const CompanionContacts& k = e.prediction.companions[0];
+  ASSERT_TRUE(k.occulted);
+  EXPECT_EQ(k.component, "B");
+  EXPECT_EQ(k.magnitude, b->magnitude);
+
+  double rho = 0, theta = 0;
+  separationAndAngle(movedTo(*a, 2027.16), movedTo(*b, 2027.16), rho, theta);
+  EXPECT_NEAR(rho, 5.3, 0.1);  // the WDS measure: 5.4", 91 degrees in 2015
+  EXPECT_NEAR(theta, 91, 1.5);
+  const double paD = e.immersion.positionAngle, paR = e.emersion.positionAngle;
+  EXPECT_NEAR(k.immersionStepSeconds,
+              rho * std::cos((theta - paD) * kRad) / e.prediction.immersion.normalSpeed, 0.05);
+  EXPECT_NEAR(k.emersionStepSeconds,
+              -rho * std::cos((theta - paR) * kRad) / e.prediction.emersion.normalSpeed, 0.05);
+
+  // B's contacts are those of B searched alone.
+  std::vector<OccultationEvent> alone = eventsOf({*b});
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_NEAR((k.immersionJdUt - alone[0].immersion.julianDayUt) * 86400, 0, 0.01);
+  EXPECT_NEAR((k.emersionJdUt - alone[0].emersion.julianDayUt) * 86400, 0, 0.01);
+
+  // B fainter than the list's limit is still A's companion; listed first,
+  // B does not change the event.
+  std::vector<companion::GeoSite> sites{{"São Paulo", -23.55, -46.63, 760}};
+  std::vector<ephemeris::StarRecord> onlyA{*a}, leftOut{*b};
+  SearchRequest request{onlyA, sites, companion::julianDay({2027, 3, 1}),
+                        companion::julianDay({2027, 3, 2})};
+  request.components = leftOut;
+  ephemeris::Ephemeris eph;
+  std::vector<OccultationEvent> limited;
+  searchOccultations(
+      eph, request, [&](OccultationEvent&& ev) { limited.push_back(std::move(ev)); }, {},
+      [](const OccultationEvent&) { return true; });
+  ASSERT_EQ(limited.size(), 1u);
+  ASSERT_EQ(limited[0].prediction.companions.size(), 1u);
+  EXPECT_EQ(limited[0].prediction.companions[0].immersionJdUt, k.immersionJdUt);
+  std::vector<OccultationEvent> reversed = eventsOf({*b, *a});
+  ASSERT_EQ(reversed.size(), 1u);
+  EXPECT_EQ(reversed[0].prediction.component, "A");
+  EXPECT_EQ(reversed[0].immersion.julianDayUt, e.immersion.julianDayUt);
+}
+
+// The notes line says what the catalogue knows: spectrum and colour, the
+// pair and its measure, the variable's range.
+TEST(Companion, TheNotesLineGivesThePairTheSpectrumAndTheRange) {
+  const ephemeris::StarRecord* a = ephemeris::StarCatalogue::builtIn().find("HIP 84888");
+  ASSERT_TRUE(a != nullptr);
+  std::vector<OccultationEvent> events = eventsOf({*a});
+  ASSERT_EQ(events.size(), 1u);
   std::string notes;
   for (const std::string& n : eventNotes(events[0], false)) notes += n + "; ";
   EXPECT_NE(notes.find("espectro F7/8IV+F/G, B−V 0.41; "), std::string::npos) << notes;
   EXPECT_NE(notes.find("dupla WDS 17209-2721 (β 127): ρ 5.4″, θ 91°, 2015; "), std::string::npos)
       << notes;
-  EXPECT_NE(notes.find("par com a componente B, listada à parte; "), std::string::npos) << notes;
-  EXPECT_FALSE(events[0].prediction.companion.has_value());  // B is an event of its own
 
   OccultationEvent mira{};
   mira.prediction.variableType = "M";
@@ -134,8 +198,8 @@ TEST(Companion, TheNotesLineGivesThePairTheSpectrumAndTheRange) {
   mira.prediction.variableMaxMag.reset();
   EXPECT_EQ(eventNotes(mira, false), std::vector<std::string>{"variável (EA)"});
   OccultationEvent step{};
-  step.prediction.companion =
-      CompanionContacts{true, 2461465.5, 2461465.55, 0.02, -1.5, std::nullopt};
+  step.prediction.companions = {
+      CompanionContacts{true, 2461465.5, 2461465.55, 0.02, -1.5, std::nullopt}};
   EXPECT_EQ(eventNotes(step, false),
             (std::vector<std::string>{
                 "companheira (V desconhecida): D 00:00:00.0, Δt +0.02 s: degrau não resolvido",

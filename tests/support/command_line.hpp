@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +19,25 @@ std::variant<Options, int> readCommandLine(
     argv.push_back(a.c_str());
   }
   return readOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+/// What a refused command line threw: its message and status.
+struct Refusal {
+  std::string message;
+  int status;
+};
+
+/// readCommandLine on a line that readOptions must refuse by throwing
+/// `Failure` (a value refused after the parse); none when it did not.
+template <typename Failure, typename Options>
+std::optional<Refusal> refusalOf(std::variant<Options, int> (*readOptions)(int, const char* const*),
+                                 const char* program, std::vector<std::string> arguments) {
+  try {
+    readCommandLine(readOptions, program, std::move(arguments));
+  } catch (const Failure& e) {
+    return Refusal{e.what(), e.status};
+  }
+  return std::nullopt;
 }
 
 }  // namespace ocultacoes::testing
