@@ -8,14 +8,29 @@ processes (user + system, from getrusage) and the wall time per run.
 Options: --local (default Sao Paulo), --de and --ate (default 2027), --vezes
 (runs per measurement, default 40), --rodadas (measurements, default 5).
 The runs alternate in blocks, so that the load of a shared machine falls on
-both alike; the median of the rounds is given.
+both alike; the median of the rounds is given. --instrucoes counts instead
+the instructions each search executes, once with and once without, under
+valgrind's callgrind: a figure the machine's load does not move (it leaves
+out the caches' and the memory's part of the time).
 """
 
 import argparse
+import os
+import re
 import resource
 import statistics
 import subprocess
+import tempfile
 import time
+
+
+def instructions(command):
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "callgrind.out")
+        run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] +
+                             command, check=True, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+        return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
 
 
 def measure(command, extra, runs):
@@ -37,9 +52,15 @@ def main():
     parser.add_argument("--ate", default="2028-01-01")
     parser.add_argument("--vezes", type=int, default=40)
     parser.add_argument("--rodadas", type=int, default=5)
+    parser.add_argument("--instrucoes", action="store_true")
     a = parser.parse_args()
     command = [a.binary, "--local", a.local, "--de", a.de, "--ate", a.ate, "--tarefas", "1",
                "--silencioso", "-o", "/dev/null", "--sobrescrever"]
+    if a.instrucoes:
+        s, p = instructions(command), instructions(command + ["--planetas"])
+        print(f"instructions: stars {s / 1e6:.1f} M, with --planetas {p / 1e6:.1f} M: "
+              f"{(p / s - 1) * 100:+.1f} %")
+        return
     ratios, stars, planets = [], [], []
     for _ in range(a.rodadas):
         s = measure(command, [], a.vezes)

@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.vertices.size() < 2) finding("segment of fewer than two vertices", text);
     for (std::size_t i = 0; i < s.vertices.size(); ++i) {
       const mapa::PathVertex& v = s.vertices[i];
-      if (!(std::fabs(v.longitude) <= 180) || !(std::fabs(v.latitude) <= 90) ||
+      if (!(std::fabs(v.longitudeEast) <= 180) || !(std::fabs(v.latitude) <= 90) ||
           !std::isfinite(v.ut))
         finding("vertex off the Earth", text);
-      if (i > 0 && !(v.longitude >= s.vertices[i - 1].longitude &&
-                     v.longitude - s.vertices[i - 1].longitude <= options.stepDeg + 1e-9))
+      if (i > 0 && !(v.longitudeEast >= s.vertices[i - 1].longitudeEast &&
+                     v.longitudeEast - s.vertices[i - 1].longitudeEast <= options.stepDeg + 1e-9))
         finding("step across the map", text);
     }
   }
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const mapa::PathVertex first = document.segments.front().vertices.front();
   mapa::PathDocument region = document;
-  region.region = mapa::regionAround(first.latitude, first.longitude, 150);
+  region.region = mapa::regionAround(first.latitude, first.longitudeEast, 150);
   region.day = companion::CalendarDate{2027, 2, 28};
   region.elements = &*elements;
   mapa::densifyInRegion(*elements, region.segments, *region.region,
                         mapa::regionStepDeg(*region.region));
   region.sites.push_back(mapa::classifySite(
-      *elements, companion::GeoSite{"s", first.latitude, first.longitude, 0}, 0));
+      *elements, companion::GeoSite{"s", first.latitude, first.longitudeEast, 0}, 0));
   std::ostringstream regionGeo, regionKml, regionSvg;
   mapa::writeGeoJson(regionGeo, region);
   mapa::writeKml(regionKml, region);

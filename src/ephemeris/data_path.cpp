@@ -1,8 +1,16 @@
 #include "ephemeris/data_path.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "ephemeris/ephemeris_error.hpp"
+#include "sky/system_error.hpp"
 
 namespace ocultacoes::ephemeris {
 
@@ -30,6 +38,41 @@ std::string dataFilePath(const std::string& file, const std::string& installedDi
     *skipped = place.string() + " ignorado: " + what;
   }
   return {};
+}
+
+std::string readDataFile(const std::string& path, const std::string& what) {
+  const auto unreadable = [&](int error) {
+    return EphemerisError(what + " " + path + " ilegível: " + sky::systemErrorText(error));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw unreadable(errno);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw unreadable(errno);
+  }
+  std::string bytes;
+  bytes.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) {
+      break;
+    }
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw unreadable(errno);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
 }
 
 }  // namespace ocultacoes::ephemeris

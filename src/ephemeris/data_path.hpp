@@ -14,4 +14,10 @@ namespace ocultacoes::ephemeris {
 std::string dataFilePath(const std::string& file, const std::string& installedDir,
                          const std::string& sourceDir, std::string* skipped = nullptr);
 
+/// The whole content of the data file at `path`, byte for byte. Throws
+/// EphemerisError "WHAT PATH ilegível: REASON" when it cannot be opened or
+/// read, the reason the system's (permission, too many open files, a
+/// folder), so that an installed file is never taken for a missing one.
+std::string readDataFile(const std::string& path, const std::string& what);
+
 }  // namespace ocultacoes::ephemeris

@@ -1,6 +1,5 @@
 #include "ephemeris/limb_data.hpp"
 
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -27,12 +26,7 @@ const sky::LimbGrid& builtInLimbGrid() {
       throw EphemerisError(std::string("perfil do limbo ") + kLimbFile +
                            " não encontrado (share/ocultacoes da instalação)");
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-      throw EphemerisError("perfil do limbo " + path + " ilegível");
-    }
+    std::string bytes = readDataFile(path, "perfil do limbo");
     try {
       grid = sky::LimbGrid::decode(std::move(bytes));
     } catch (const std::runtime_error& e) {

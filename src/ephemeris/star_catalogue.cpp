@@ -553,12 +553,7 @@ const StarCatalogue& StarCatalogue::builtIn() {
       throw EphemerisError(std::string("catálogo de estrelas ") + kBuiltInFile +
                            " não encontrado (share/ocultacoes da instalação)");
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-      throw EphemerisError("catálogo de estrelas " + path + " ilegível");
-    }
+    std::string bytes = readDataFile(path, "catálogo de estrelas");
     try {
       catalogue = decode(bytes);
     } catch (const EphemerisError& e) {

@@ -215,12 +215,19 @@ std::string limitText(const EventPrediction& p) {
       std::round(p.limit->azimuthDeg) == 360 ? 0.0 : std::round(p.limit->azimuthDeg));
 }
 
+/// A note of the table's notes line this long at the most fits a line
+/// (columns, the two blanks that lead it left out; a note that fills its
+/// line goes without the ";" that would end it).
+constexpr std::size_t kLongestNote = 98;
+
 /// "limbo real: D +1,95 km +1,04″ -3,4 s, R -1,19 km -0,63″ -2,3 s": the
 /// real limb's height at each contact and the shift of its instant, "mal
-/// condicionada" after a graze's contact; empty without the limb's heights.
-std::string limbText(const EventPrediction& p) {
+/// condicionada" after a graze's contact; two notes, D and R, when one
+/// would not fit a line of the table ("limbo real: D ... mal condicionada"
+/// and "R ..."); none without the limb's heights.
+std::vector<std::string> limbNotes(const EventPrediction& p) {
   if (!p.immersion.limb || !p.emersion.limb) {
-    return "";
+    return {};
   }
   auto one = [](char letter, const LimbCorrection& c) {
     auto signedText = [](double value, int decimals) {
@@ -231,7 +238,12 @@ std::string limbText(const EventPrediction& p) {
                        signedText(c.heightArcsec, 2), signedText(c.shiftSeconds, 1),
                        c.illConditioned ? " mal condicionada" : "");
   };
-  return "limbo real: " + one('D', *p.immersion.limb) + ", " + one('R', *p.emersion.limb);
+  std::string d = "limbo real: " + one('D', *p.immersion.limb);
+  std::string r = one('R', *p.emersion.limb);
+  if (columnsOf(d + ", " + r) > kLongestNote) {
+    return {d, r};
+  }
+  return {d + ", " + r};
 }
 
 /// Notes joined by "; " into lines of at most `width` columns, each led by
@@ -821,8 +833,8 @@ std::vector<std::string> eventNotes(const OccultationEvent& e, bool nameCut) {
   if (p.limit) {
     notes.push_back(limitText(p));
   }
-  if (std::string limb = limbText(p); !limb.empty()) {
-    notes.push_back(limb);
+  for (std::string& note : limbNotes(p)) {
+    notes.push_back(std::move(note));
   }
   if (e.disc) {
     const DiscEvent& d = *e.disc;

@@ -287,8 +287,10 @@ GrazeSheet makeGrazeSheet(const PathDocument& document, const SheetOptions& opti
                                   s->brightLimbPa,
                                   sky::limbAt(mid.positionAngle, s->brightLimbPa),
                                   star.colourBV};
-          sheet.heading.visibility =
-              sky::estimateContact(contact, star.magnitude, sky::telescopeOf(options.apertureMm));
+          sky::Telescope telescope = sky::telescopeOf(options.apertureMm);
+          sheet.heading.visibility = star.disc
+                                         ? sky::estimateDiscContact(contact, *star.disc, telescope)
+                                         : sky::estimateContact(contact, star.magnitude, telescope);
         }
       }
     }

@@ -88,6 +88,8 @@ struct SheetStar {
   std::string spectralType;        // may be empty
   std::string doubleStar;          // double star data, empty when none known
   std::optional<double> colourBV;  // B - V, magnitudes, for the visibility estimate
+  std::optional<sky::DiscLook> disc = std::nullopt;  // a planet's or an asteroid's disc: the
+                                                     // estimate is the disc's
 };
 
 /// The heading of the sheet: the event and the graze as a whole.

@@ -323,8 +323,16 @@ void writeSheet(std::ostream& out, const PathDocument& whole, const CommandOptio
   } else {
     std::cerr << "ocultacoes-mapa: sem data (--data), a folha sai sem o Sol e a Lua\n";
   }
-  GrazeSheet sheet =
-      makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr, sheetStar(document.star));
+  SheetStar star = sheetStar(document.star);
+  // A planet's or an asteroid's sheet: its magnitude and disc at T0.
+  const ephemeris::BodyRecord* body = ephemeris::bodyOfTitle(document.title);
+  if (body != nullptr && eph && sky) {
+    ephemeris::BodyLook look = ephemeris::bodyLook(
+        *eph, *body, sky::julianDay(*document.day) + document.elements->T0 / 24);
+    star.magnitude = look.magnitude;
+    star.disc = sky::DiscLook{look.magnitude, look.diameterArcsec, look.illuminatedFraction};
+  }
+  GrazeSheet sheet = makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr, star);
   nlohmann::json records = sheetRecords(sheet);
   records["folha"]["limite"] = lineName(limit.line, limit.disc);
   switch (form) {

@@ -96,6 +96,10 @@ bool hasDisc(const PathDocument& document) {
   return document.outer != nullptr && document.inner != nullptr;
 }
 
+std::string_view subjectLabel(const PathDocument& document) {
+  return hasDisc(document) ? "Corpo" : "Estrela";
+}
+
 std::string lineTitle(LineKind line, DiscLimit disc) {
   std::string title = line == LineKind::Northern   ? "Limite norte"
                       : line == LineKind::Southern ? "Limite sul"

@@ -39,6 +39,10 @@ const ElementSet* segmentElements(const PathDocument& document, const PathSegmen
 /// Whether the document's limits are a disc's (outer and inner).
 bool hasDisc(const PathDocument& document);
 
+/// What the event hides, as the outputs label it: "Corpo" for a planet's
+/// or an asteroid's (a disc), else "Estrela".
+std::string_view subjectLabel(const PathDocument& document);
+
 /// A limit's title in the outputs: "Limite norte"; for a disc "Limite
 /// norte externo (parte do disco coberta)" or "Limite norte interno (disco
 /// todo coberto)"; "Linha central".

@@ -119,12 +119,13 @@ void writeKml(std::ostream& out, const PathDocument& document) {
          "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
          "<Document>\n";
   fmt::print(out, "<name>{}</name>\n", xmlEscape(document.title));
-  fmt::print(out, "<description>{}</description>\n",
-             xmlEscape(fmt::format(
-                 "Estrela: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
-                 "TU: {}.",
-                 document.star.empty() ? "-" : document.star, document.options.heightMetres,
-                 document.options.minAltitudeDeg, utConvention(document))));
+  fmt::print(
+      out, "<description>{}</description>\n",
+      xmlEscape(fmt::format(
+          "{}: {}. Altitude do observador {} m; altitude mínima da estrela {} graus; "
+          "TU: {}.",
+          subjectLabel(document), document.star.empty() ? "-" : document.star,
+          document.options.heightMetres, document.options.minAltitudeDeg, utConvention(document))));
   // The lines of the document: a star's three, or a disc's two pairs of
   // limits and its centre's central line.
   struct Line {
@@ -219,7 +220,7 @@ void writeGpx(std::ostream& out, const PathDocument& document) {
          "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
   fmt::print(out, "<metadata><name>{}</name><desc>{}</desc></metadata>\n",
              xmlEscape(utf8Text(document.title)),
-             xmlEscape(fmt::format("Estrela: {}. TU: {}.",
+             xmlEscape(fmt::format("{}: {}. TU: {}.", subjectLabel(document),
                                    document.star.empty() ? "-" : utf8Text(document.star),
                                    utConvention(document))));
   // GPX 1.1 wants the waypoints before the tracks.

@@ -997,8 +997,8 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   fmt::print(out, "<g font-family=\"{}\" fill=\"#1f2a33\">\n", kFont);
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"16\" font-weight=\"bold\">{}</text>\n", x,
              top + 22, xmlEscape(document.title));
-  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">Estrela: {}</text>\n", x, top + 42,
-             xmlEscape(document.star.empty() ? "-" : document.star));
+  fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">{}: {}</text>\n", x, top + 42,
+             subjectLabel(document), xmlEscape(document.star.empty() ? "-" : document.star));
   fmt::print(out, "<text x=\"{}\" y=\"{}\" font-size=\"12.5\">TU: {}</text>\n", x, top + 60,
              xmlEscape(span));
   fmt::print(out,

@@ -87,12 +87,14 @@ TEST(IncludeGraph, SkyIncludesOnlyTheCore) {
   }
 }
 
-// Pi as a number, the library's pi macros, and a factor between degrees and
-// radians (or arcseconds) made of pi by hand: each only in the core's
-// constants (its rounded pi, kept on purpose) and in sky/ (the full one).
+// Pi as a number, the library's pi macros, pi made as acos(-1) or from
+// atan(1), and a factor between degrees and radians (or arcseconds) made of
+// pi by hand: each only in the core's constants (its rounded pi, kept on
+// purpose) and in sky/ (the full one).
 TEST(Constants, PiAndTheDegreeFactorOnlyWhereTheyAreKept) {
   const std::regex written(
-      R"re(3\.14159|\bM_PI|numbers::pi|0\.017453|57\.29577|\bkPi\s*/\s*180|/\s*kPi\b)re");
+      R"re(3\.14159|\bM_PI|numbers::pi|acos\(\s*-1|atan\(\s*1(\.0*)?\s*\)|0\.017453|57\.29577|)re"
+      R"re(\bkPi\s*/\s*180|/\s*kPi\b)re");
   const fs::path src = fs::path(OCULTACOES_SOURCE_DIR) / "src";
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
     std::string relative = fs::relative(entry.path(), src).generic_string();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <swephexp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "ephemeris/data_path.hpp"
 #include "ephemeris/delta_t.hpp"
 #include "ephemeris/ephemeris_error.hpp"
 #include "ephemeris/star_catalogue.hpp"
@@ -467,6 +471,41 @@ TEST(BuiltInCatalogue, AnEditedRecordIsRefused) {
       EXPECT_EQ(StarCatalogue::decode(edited).stars().size(), catalogue.stars().size());
     }
   }
+}
+
+// A data file that is there but cannot be read says why, and is never
+// taken for a missing one: a folder, no file, and no descriptor left (the
+// child process keeps none free).
+TEST(BuiltInCatalogue, AnUnreadableDataFileSaysWhy) {
+  testing::ScratchFolder scratch("data-file");
+  const std::string folder = scratch.path();
+  const std::string path = builtInCataloguePath();
+  const auto message = [](const std::string& file) {
+    try {
+      readDataFile(file, "catálogo de estrelas");
+    } catch (const EphemerisError& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  };
+  EXPECT_EQ(message(folder), "catálogo de estrelas " + folder + " ilegível: é uma pasta");
+  EXPECT_EQ(message(folder + "/nada.bin"),
+            "catálogo de estrelas " + folder + "/nada.bin ilegível: arquivo ou pasta não existe");
+  EXPECT_EQ(readDataFile(path, "catálogo de estrelas"), testing::readText(path));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int lowestFree = ::dup(0);
+    const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    ::close(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    ::_exit(message(path) == "catálogo de estrelas " + path + " ilegível: arquivos abertos demais"
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 double jdOf(int year, int month, int day) {

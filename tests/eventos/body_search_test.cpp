@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <swephexp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -113,6 +114,34 @@ std::vector<Occultation> library(const Site& s) {
   return out;
 }
 
+// The rate of the topocentric separation of the Moon's and the body's
+// centres at a site, arcseconds per second, from the library's apparent
+// places a minute apart.
+double separationRate(const Site& s, const std::string& bodyName, double jdUt) {
+  int number = -1;
+  for (const ephemeris::BodyRecord& body : ephemeris::kBodies) {
+    if (bodyName == body.name) number = body.number;
+  }
+  EXPECT_GE(number, 0) << bodyName;
+  swe_set_ephe_path(const_cast<char*>(OCULTACOES_EPHE_DIR));
+  swe_set_topo(s.longitudeEast, s.latitude, s.height);
+  auto separation = [&](double jd) {
+    double moon[6], body[6];
+    char error[AS_MAXCH] = "";
+    const int32 flags = SEFLG_SWIEPH | SEFLG_TOPOCTR | SEFLG_EQUATORIAL;
+    EXPECT_GE(swe_calc_ut(jd, SE_MOON, flags, moon, error), 0) << error;
+    EXPECT_GE(swe_calc_ut(jd, number, flags, body, error), 0) << error;
+    const double r = M_PI / 180;
+    double cosine =
+        std::sin(moon[1] * r) * std::sin(body[1] * r) +
+        std::cos(moon[1] * r) * std::cos(body[1] * r) * std::cos((moon[0] - body[0]) * r);
+    return std::acos(std::min(1.0, cosine)) / r * 3600;
+  };
+  double rate = (separation(jdUt + 30 / 86400.0) - separation(jdUt - 30 / 86400.0)) / 60;
+  swe_close();
+  return rate;
+}
+
 const Occultation* matching(const std::vector<Occultation>& list, const Occultation& o) {
   for (const Occultation& x : list) {
     if (x.body == o.body && std::fabs(x.c[0] - o.c[0]) < 0.1) return &x;
@@ -131,6 +160,9 @@ TEST_P(BodyOccultations, AreThoseOfTheLibrarysLocalSearch) {
   std::vector<Occultation> wide = ours(s, -1);
   std::vector<Occultation> shown = ours(s, 1);
   double worst[4] = {0, 0, 0, 0};
+  double worstCrossing = 0;           // relative, of discs crossing in more than 3 s
+  double worstShortCrossing = 0;      // of the others, s
+  std::vector<double> libraryExcess;  // the library's C2 - C1 (C4 - C3) less ours, s
   int compared = 0;
   for (const Occultation& r : reference) {
     const Occultation* o = matching(wide, r);
@@ -152,6 +184,28 @@ TEST_P(BodyOccultations, AreThoseOfTheLibrarysLocalSearch) {
         EXPECT_LE(std::fabs(seconds), i == 0 || i == 3 ? 5.0 : 12.0) << r.body << " C" << i + 1;
         worst[i] = std::max(worst[i], std::fabs(seconds));
       }
+      // Head-on, C1 to C2 (C3 to C4) is the disc's crossing time: its
+      // diameter over the rate at which the centres' topocentric
+      // separation changes there (the library's places), within 10 % (0.2 s
+      // for an asteroid's fraction of a second). The library's own C2 - C1
+      // is no reference for it: it runs about 2 s longer for every disc,
+      // 2.4 s for Juno's 0.12" (measured here).
+      int a = side == 0 ? 0 : 2, b = a + 1;
+      if (o->contactAngle[side] < 30 && !std::isnan(o->c[a]) && !std::isnan(o->c[b])) {
+        double rate = separationRate(s, r.body, (o->c[a] + o->c[b]) / 2);
+        double expected = o->diameterArcsec / std::fabs(rate);
+        double own = (o->c[b] - o->c[a]) * 86400;
+        EXPECT_NEAR(own, expected, std::max(0.1 * expected, 0.2))
+            << r.body << (side == 0 ? " C1-C2" : " C3-C4");
+        if (expected > 3) {
+          worstCrossing = std::max(worstCrossing, std::fabs(own - expected) / expected);
+        } else {
+          worstShortCrossing = std::max(worstShortCrossing, std::fabs(own - expected));
+        }
+        if (!std::isnan(r.c[a]) && !std::isnan(r.c[b])) {
+          libraryExcess.push_back((r.c[b] - r.c[a]) * 86400 - own);
+        }
+      }
       ++compared;
     }
   }
@@ -165,9 +219,12 @@ TEST_P(BodyOccultations, AreThoseOfTheLibrarysLocalSearch) {
   for (const auto& [body, n] : counts) list += " " + body + " " + std::to_string(n);
   std::printf(
       "%s %d-%d: %zu occultations (%s ); %d contact pairs compared, worst C1 %.2f s, C2 "
-      "%.2f s, C3 %.2f s, C4 %.2f s\n",
+      "%.2f s, C3 %.2f s, C4 %.2f s; head-on crossing times within %.1f %% (under 3 s: "
+      "%.2f s; the library's longer by %.1f to %.1f s)\n",
       s.name, s.fromYear, s.toYear, reference.size(), list.c_str(), compared, worst[0], worst[1],
-      worst[2], worst[3]);
+      worst[2], worst[3], worstCrossing * 100, worstShortCrossing,
+      libraryExcess.empty() ? 0 : *std::min_element(libraryExcess.begin(), libraryExcess.end()),
+      libraryExcess.empty() ? 0 : *std::max_element(libraryExcess.begin(), libraryExcess.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, BodyOccultations, ::testing::ValuesIn(kSites),

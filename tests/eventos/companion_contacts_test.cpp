@@ -197,6 +197,21 @@ TEST(Companion, TheNotesLineGivesThePairTheSpectrumAndTheRange) {
   EXPECT_EQ(eventNotes(mira, false), std::vector<std::string>{"variável EA 5.8–<15.2"});
   mira.prediction.variableMaxMag.reset();
   EXPECT_EQ(eventNotes(mira, false), std::vector<std::string>{"variável (EA)"});
+  // The real limb of a graze's two contacts: one note while it fits a
+  // line of the table, two (D and R, the line may break between them)
+  // when it would not.
+  OccultationEvent graze{};
+  graze.prediction.immersion.limb = LimbCorrection{-460, -0.23, 11.4, true, false};
+  graze.prediction.emersion.limb = LimbCorrection{1240, 0.63, 30.3, true, false};
+  EXPECT_EQ(eventNotes(graze, false),
+            std::vector<std::string>{"limbo real: D -0,46 km -0,23″ +11,4 s mal condicionada, "
+                                     "R +1,24 km +0,63″ +30,3 s mal condicionada"});
+  graze.prediction.immersion.limb = LimbCorrection{3860, 1.99, -129.6, true, false};
+  graze.prediction.emersion.limb = LimbCorrection{870, 0.45, 29.2, true, false};
+  EXPECT_EQ(eventNotes(graze, false),
+            (std::vector<std::string>{"limbo real: D +3,86 km +1,99″ -129,6 s mal condicionada",
+                                      "R +0,87 km +0,45″ +29,2 s mal condicionada"}));
+
   OccultationEvent step{};
   step.prediction.companions = {
       CompanionContacts{true, 2461465.5, 2461465.55, 0.02, -1.5, std::nullopt}};

@@ -149,7 +149,7 @@ TEST(MapaDisc, EveryFormatTellsTheFourLimitsApart) {
       {"svg",
        {"class=\"linha-norte-externo\"", "class=\"linha-sul-interno\"",
         ">Limite norte externo (parte do disco coberta)<",
-        ">Limite sul interno (disco todo coberto)<"}},
+        ">Limite sul interno (disco todo coberto)<", ">Corpo: Saturno<"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.format);
@@ -162,6 +162,33 @@ TEST(MapaDisc, EveryFormatTellsTheFourLimitsApart) {
     EXPECT_EQ(r.out.find("\nnorte,"), std::string::npos);
     EXPECT_EQ(r.out.find("\"linha\":\"norte\""), std::string::npos);
   }
+}
+
+// A station is placed by the nearest of the four limits: 1 km inside the
+// southern inner limit is a graze of the whole disc's limit; halfway
+// between the two southern limits the disc is partly covered.
+TEST(MapaDisc, AStationIsPlacedByTheNearestOfTheFourLimits) {
+  ScratchFolder dir("mapa-disco-locais");
+  std::string sites = dir.file("equipe.csv");
+  writeText(sites, "nome,latitude,longitude\nperto,36.2392,-10\nmeio,36.05,-10\n");
+  RunResult r =
+      runCommand({OCULTACOES_MAPA, saturnFile(), "--formato", "geojson", "--locais", sites});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json map = nlohmann::json::parse(r.out);
+  std::map<std::string, nlohmann::json> stations;
+  for (const nlohmann::json& f : map["features"]) {
+    if (f["geometry"]["type"] == "Point") {
+      stations[f["properties"]["nome"].get<std::string>()] = f["properties"];
+    }
+  }
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations["perto"]["limite_proximo"], "sul-interno");
+  EXPECT_EQ(stations["perto"]["zona"], "rasante");
+  EXPECT_EQ(stations["perto"]["lado"], "dentro");
+  EXPECT_NEAR(stations["perto"]["distancia_limite_km"].get<double>(), 0.9, 0.2);
+  EXPECT_EQ(stations["meio"]["resultado"], "ocultada");
+  EXPECT_EQ(stations["meio"]["zona"], "ocultada");
+  EXPECT_GT(std::fabs(stations["meio"]["distancia_limite_km"].get<double>()), 10);
 }
 
 TEST(MapaDisc, TheSheetOfAnInnerLimitLiesOnIt) {
@@ -184,6 +211,9 @@ TEST(MapaDisc, TheSheetOfAnInnerLimitLiesOnIt) {
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   nlohmann::json records = nlohmann::json::parse(sheet.out);
   EXPECT_EQ(records["folha"]["limite"], "sul-interno");
+  // The heading's visibility is the disc's (Saturn's V about 0.5).
+  EXPECT_NEAR(records["folha"]["estrela"]["magnitude"].get<double>(), 0.5, 0.2);
+  EXPECT_TRUE(records["folha"]["visibilidade"].is_object()) << records["folha"].dump();
   ASSERT_FALSE(records["limite"].empty());
   const nlohmann::json& row = records["limite"][records["limite"].size() / 2];
   EXPECT_NEAR(
