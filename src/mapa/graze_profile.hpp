@@ -43,7 +43,9 @@ struct GrazeProfile {
   std::vector<double> ut;        // samples, hours UT
   std::vector<double> smoothKm;  // north of the smooth limit at which the smooth limb passes, km
   std::vector<double> limbKm;    // the same for the real limb, km
-  std::vector<bool> sunlit;      // the limb there is sunlit
+  std::vector<double> positionAngleDeg;  // the star's position angle on the limb, degrees
+  std::vector<bool> sunlit;              // the limb there is sunlit
+  double brightLimbAngleDeg;             // the bright limb's middle, position angle, degrees
   std::vector<GrazeStation> stations;
   double bandKm;                    // width of the histogram's bands, km
   std::vector<double> bandNorthKm;  // band centres, km north of the smooth limit
@@ -82,9 +84,16 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& elements, const sky::
                                          double longitudeEastDeg, double heightMetres,
                                          const std::vector<companion::GeoSite>& sites);
 
+/// The size of the picture of grazeProfileSvg, pixels.
+inline constexpr double kGrazeProfileWidth = 960;
+inline constexpr double kGrazeProfileHeight = 560;
+
 /// The profile as an SVG picture: km north of the smooth limit against UT,
 /// the smooth limit dotted, the real limb solid (sunlit parts marked), each
 /// station a line at its offset with its D and R, the histogram at the side.
-std::string grazeProfileSvg(const GrazeProfile& profile, const std::string& title);
+/// `rootAttributes` (e.g. `x="64" y="900"` for a panel inside another
+/// picture) is written into the root element as given.
+std::string grazeProfileSvg(const GrazeProfile& profile, const std::string& title,
+                            const std::string& rootAttributes = {});
 
 }  // namespace ocultacoes::mapa

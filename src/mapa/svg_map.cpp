@@ -1191,7 +1191,16 @@ MapProjection mapProjection(const PathDocument& document) {
                        frameHeightFor(document));
 }
 
-void writeSvg(std::ostream& out, const PathDocument& document) {
+bool regionShowsLimit(const PathDocument& document) {
+  if (!document.region) {
+    return false;
+  }
+  MapProjection projection = mapProjection(document);
+  return lineShows(document, projection, LineKind::Northern, true) ||
+         lineShows(document, projection, LineKind::Southern, true);
+}
+
+void writeSvg(std::ostream& out, const PathDocument& document, const GrazeProfile* profile) {
   MapProjection projection = mapProjection(document);
   double left = projection.frameLeft(), top = projection.frameTop();
   double width = projection.frameWidth(), height = projection.frameHeight();
@@ -1211,8 +1220,14 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
       document.sites.empty()
           ? 0
           : kFrameTop + 14 + 24 + kTableRow * static_cast<double>(document.sites.size() + 1) + 16;
-  double pictureHeight =
-      std::ceil(std::max({top + height + 28 + kLegendHeight, legendBottom + 10, tableBottom}));
+  double legendEnd = std::max(top + height + 28 + kLegendHeight, legendBottom + 10);
+  // The graze profile's panel under the legend, the site table (if any)
+  // beside it at the right.
+  double panelTop = std::ceil(legendEnd);
+  if (profile != nullptr) {
+    legendEnd = panelTop + kGrazeProfileHeight + 10;
+  }
+  double pictureHeight = std::ceil(std::max(legendEnd, tableBottom));
 
   fmt::print(out,
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -1273,6 +1288,11 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              left, top, width, height);
   out << legend.str();
   writeSiteTable(out, document, projection);
+  if (profile != nullptr) {
+    out << grazeProfileSvg(
+        *profile, document.title,
+        fmt::format("class=\"perfil\" x=\"{:.0f}\" y=\"{:.0f}\"", kFrameLeft, panelTop));
+  }
   out << "</svg>\n";
 }
 
