@@ -136,7 +136,7 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
 
   // Each station's own disappearances and reappearances.
   for (const companion::GeoSite& s : sites) {
-    GrazeStation st{s.name, std::nan(""), {}};
+    GrazeStation st{s.name, std::nan(""), {}, true};
     if (std::optional<double> at = limitLatitude(e, g.signM, s.heightMetres, s.longitudeEast)) {
       st.northKm = (s.latitude - *at) * kmPerDegreeNorth(s.latitude);
     }
@@ -151,7 +151,13 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
         double f = before / (before - gap);
         st.events.push_back({gap < 0 ? 'D' : 'R', utOf(t - step + f * step)});
       }
+      if ((k == 0 || k == kSamples - 1) && gap < 0) {
+        st.withinProfile = false;
+      }
       before = gap;
+    }
+    if (!st.withinProfile) {
+      st.events.clear();
     }
     g.stations.push_back(std::move(st));
   }
@@ -160,6 +166,14 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
   auto [lowest, highest] = std::minmax_element(g.limbKm.begin(), g.limbKm.end());
   double from = std::floor(std::min(*lowest, 0.0) / kBandKm) * kBandKm;
   double to = std::ceil(std::max(*highest, 0.0) / kBandKm) * kBandKm;
+  // No deeper in the shadow (south of a northern limit, north of a
+  // southern) than the real limb at either end.
+  if (g.signM > 0) {
+    from =
+        std::max(from, std::ceil(std::max(g.limbKm.front(), g.limbKm.back()) / kBandKm) * kBandKm);
+  } else {
+    to = std::min(to, std::floor(std::min(g.limbKm.front(), g.limbKm.back()) / kBandKm) * kBandKm);
+  }
   for (double b = from + kBandKm / 2; b < to; b += kBandKm) {
     int crossings = 0;
     for (std::size_t k = 1; k < g.limbKm.size(); ++k) {
@@ -179,10 +193,18 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title,
   // Km north: the real limb's top, its flanks to 4 km down, every station.
   double y0 = std::clamp(*std::min_element(g.limbKm.begin(), g.limbKm.end()), -4.0, -1.0);
   double y1 = std::max(*std::max_element(g.limbKm.begin(), g.limbKm.end()), 1.0);
+  // The stations drawn: those whose whole sequence the profile gives, up
+  // to as far outside the limit as it reaches inside.
+  auto drawn = [&](const GrazeStation& s) {
+    return std::isfinite(s.northKm) && s.withinProfile && g.signM * s.northKm <= kReachKm;
+  };
+  std::size_t leftOut = 0;
   for (const GrazeStation& s : g.stations) {
-    if (std::isfinite(s.northKm)) {
+    if (drawn(s)) {
       y0 = std::min(y0, s.northKm);
       y1 = std::max(y1, s.northKm);
+    } else {
+      ++leftOut;
     }
   }
   y0 = std::floor(y0) - 0.5;
@@ -299,7 +321,9 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title,
     return true;
   };
   for (const GrazeStation& s : g.stations) {
-    if (!std::isfinite(s.northKm)) continue;
+    if (!drawn(s)) {
+      continue;
+    }
     double y = Y(s.northKm);
     std::string label =
         fmt::format("{} ({:+.2f} km)", companion::utf8Shortened(s.name, 40), s.northKm);
@@ -350,8 +374,12 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title,
   }
   out += fmt::format(
       "<text x=\"{}\" y=\"{}\" font-size=\"11\">pontilhado: limite liso; traço: limbo real "
-      "(dourado: iluminado); D, R: desaparecimento e reaparecimento em cada estação</text>\n",
-      left, kHeight - 12);
+      "(dourado: iluminado); D, R: desaparecimento e reaparecimento em cada estação{}</text>\n",
+      left, kHeight - 12,
+      leftOut == 0 ? std::string()
+                   : fmt::format("; {} longe do limite fora do desenho",
+                                 leftOut == 1 ? std::string("1 estação")
+                                              : fmt::format("{} estações", leftOut)));
   out += "</svg>\n";
   return out;
 }

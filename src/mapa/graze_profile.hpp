@@ -31,6 +31,9 @@ struct GrazeStation {
   std::string name;
   double northKm;                  // north of the smooth limit at the station's longitude, km
   std::vector<GrazeEvent> events;  // in time order
+  bool withinProfile;              // the star shows at both ends of the samples, so `events`
+                                   // is the whole sequence (else the station lies deeper in
+                                   // the shadow than the profile reaches)
 };
 
 /// The profile of the Moon's limb along a graze.
@@ -70,7 +73,9 @@ struct GrazeProfile {
 /// Each station's own D and R are the changes of sign of its rho - L -
 /// h(AA)/R_E over the same samples, linearly interpolated; the histogram
 /// counts, for each 0.1 km band, the crossings of the profile by a station
-/// at the band's centre.
+/// at the band's centre, for the bands no deeper in the shadow than the
+/// real limb at either end of the samples (deeper, the count would miss a
+/// contact beyond them).
 ///
 /// Notes:
 /// 1. P, l, b and the bright limb are held at the middle's values: over

@@ -91,8 +91,10 @@ json profileRecord(const PathDocument& document, const GrazeProfile& g) {
     for (const GrazeEvent& e : s.events) {
       events.push_back({{"tipo", std::string(1, e.kind)}, {"ut", timeOf(document, e.ut)}});
     }
-    sequences.push_back(
-        {{"nome", utf8Text(s.name)}, {"km_norte", number(s.northKm, 3)}, {"eventos", events}});
+    sequences.push_back({{"nome", utf8Text(s.name)},
+                         {"km_norte", number(s.northKm, 3)},
+                         {"no_perfil", s.withinProfile},
+                         {"eventos", events}});
   }
   json bands = json::array();
   for (std::size_t b = 0; b < g.bandEvents.size(); ++b) {
@@ -516,7 +518,9 @@ void writeSheetText(std::ostream& out, const json& records) {
     std::string line = fmt::format(
         "{} ({} km):", cell(s["nome"]),
         s["km_norte"].is_number() ? fmt::format("{:+.3f}", s["km_norte"].get<double>()) : "-");
-    if (s["eventos"].empty()) {
+    if (!s["no_perfil"].get<bool>()) {
+      line += " além do alcance do perfil (D e R na tabela das estações)";
+    } else if (s["eventos"].empty()) {
       line += " nenhum evento";
     }
     for (const json& e : s["eventos"]) {

@@ -21,8 +21,9 @@ namespace ocultacoes::mapa {
 /// its limit, reference latitude and longitude, ut_meio, the bright limb's
 /// position angle ap_limbo_iluminado; "amostras", a record per sample: ut,
 /// km_limbo_liso and km_limbo_real north of the smooth limit, ap, iluminado;
-/// "sequencias", a record per station: nome, km_norte and its "eventos",
-/// each tipo "D" or "R" and ut; "histograma", a record per band: km_norte
+/// "sequencias", a record per station: nome, km_norte, no_perfil (false for
+/// a station deeper in the shadow than the profile reaches: no events
+/// given) and its "eventos", each tipo "D" or "R" and ut; "histograma", a record per band: km_norte
 /// of its centre and eventos; faixa_km the bands' width). A value not known
 /// is null.
 nlohmann::json sheetRecords(const GrazeSheet& sheet, const GrazeProfile* profile = nullptr);

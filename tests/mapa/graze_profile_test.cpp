@@ -60,14 +60,19 @@ TEST(GrazeProfile, OneMountainGivesAPairOnlyToStationsWithinItsHeightOutside) {
   // On the flat Moon a station inside sees the core's own immersion and
   // emersion (its contact solver, not the profile's samples).
   std::vector<companion::GeoSite> inside;
-  for (double km : {0.3, 1.0, 3.0}) {
+  for (double km : {0.3, 1.0, 3.0, 30.0}) {
     inside.push_back({"", latitude - km / kmPerDegree, longitude, 0});
   }
   std::optional<GrazeProfile> flat =
       grazeProfile(e, moonWithOnePeak(1, 0, 0, 0, 0), skyAt, latitude, longitude, 0, inside);
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat->signM, 1);
-  for (std::size_t i = 0; i < inside.size(); ++i) {
+  // 30 km in, the star is still hidden at both ends of the samples: no
+  // sequence is given rather than none seen.
+  EXPECT_FALSE(flat->stations.back().withinProfile);
+  EXPECT_TRUE(flat->stations.back().events.empty());
+  for (std::size_t i = 0; i + 1 < inside.size(); ++i) {
+    EXPECT_TRUE(flat->stations[i].withinProfile);
     LocalCircumstances core = computeLocalCircumstances(e, companion::toObserverSite(inside[i]));
     ASSERT_EQ(core.outcome, LocalOutcome::Occulted);
     const std::vector<GrazeEvent>& seen = flat->stations[i].events;
