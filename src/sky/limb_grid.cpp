@@ -210,22 +210,6 @@ void LimbGrid::makeHighest() {
       }
     }
   }
-  // Each coarse cell and its eight neighbours, for a stretch of points
-  // whose middle lies in the cell (see highestAround).
-  around_.assign(highest_.size(), INT16_MIN);
-  for (int i = 0; i < kCoarseRows; ++i) {
-    for (int j = 0; j < kCoarseColumns; ++j) {
-      std::int16_t m = INT16_MIN;
-      for (int di = -1; di <= 1; ++di) {
-        int ii = std::clamp(i + di, 0, kCoarseRows - 1);
-        for (int dj = -1; dj <= 1; ++dj) {
-          int jj = (j + dj + kCoarseColumns) % kCoarseColumns;
-          m = std::max(m, highest_[static_cast<std::size_t>(ii) * kCoarseColumns + jj]);
-        }
-      }
-      around_[static_cast<std::size_t>(i) * kCoarseColumns + j] = m;
-    }
-  }
 }
 
 std::int16_t LimbGrid::highestNear(double latitudeDeg, double longitudeDeg) const {
@@ -233,7 +217,23 @@ std::int16_t LimbGrid::highestNear(double latitudeDeg, double longitudeDeg) cons
 }
 
 std::int16_t LimbGrid::highestAround(double latitudeDeg, double longitudeDeg) const {
-  return around_.empty() ? INT16_MAX : around_[coarseIndex(latitudeDeg, longitudeDeg)];
+  if (highest_.empty()) {
+    return INT16_MAX;
+  }
+  // The coarse cell and its eight neighbours (looked up here, rather than
+  // kept as a second map, which would hold another half megabyte).
+  std::size_t cell = coarseIndex(latitudeDeg, longitudeDeg);
+  auto row = static_cast<int>(cell / kCoarseColumns);
+  auto column = static_cast<int>(cell % kCoarseColumns);
+  std::int16_t m = INT16_MIN;
+  for (int di = -1; di <= 1; ++di) {
+    int i = std::clamp(row + di, 0, kCoarseRows - 1);
+    for (int dj = -1; dj <= 1; ++dj) {
+      int j = (column + dj + kCoarseColumns) % kCoarseColumns;
+      m = std::max(m, highest_[static_cast<std::size_t>(i) * kCoarseColumns + j]);
+    }
+  }
+  return m;
 }
 
 bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const {

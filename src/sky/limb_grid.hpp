@@ -79,7 +79,6 @@ class LimbGrid {
   std::string heightBytes_;            // the heights, 16-bit little-endian, in run order
   std::vector<std::int16_t> highest_;  // per half degree of latitude and longitude, see
                                        // highestNear
-  std::vector<std::int16_t> around_;   // the same, see highestAround
   void makeHighest();
 };
 
