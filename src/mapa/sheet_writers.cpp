@@ -271,6 +271,31 @@ std::string clockTenths(const json& value) {
   return text;
 }
 
+constexpr const char* kSequenceHeading =
+    "Sequência prevista em cada estação (D: desaparecimento, R: reaparecimento, TU)";
+
+// Each station of the profile's sequences as pieces of its line: the name
+// with its offset, then each event ("D 05:17:52.1"), or what stands in
+// their place.
+std::vector<std::vector<std::string>> sequenceLines(const json& profile) {
+  std::vector<std::vector<std::string>> lines;
+  for (const json& s : profile["sequencias"]) {
+    std::vector<std::string> line = {fmt::format(
+        "{} ({} km):", cell(s["nome"]),
+        s["km_norte"].is_number() ? fmt::format("{:+.3f}", s["km_norte"].get<double>()) : "-")};
+    if (!s["no_perfil"].get<bool>()) {
+      line.emplace_back("além do alcance do perfil (D e R na tabela das estações)");
+    } else if (s["eventos"].empty()) {
+      line.emplace_back("nenhum evento");
+    }
+    for (const json& e : s["eventos"]) {
+      line.push_back(cell(e["tipo"]) + " " + clockTenths(e["ut"]));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 const std::vector<Column>& profileColumns() {
   static const std::vector<Column> columns = {
       {"TU", [](const json& r) { return clockTenths(r["ut"]); }},
@@ -513,19 +538,13 @@ void writeSheetText(std::ostream& out, const json& records) {
     shown.push_back(samples[k]);
   }
   writeTextTable(out, profileColumns(), shown, false);
-  out << "\nSequência prevista em cada estação (D: desaparecimento, R: reaparecimento, TU)\n";
-  for (const json& s : p["sequencias"]) {
-    std::string line = fmt::format(
-        "{} ({} km):", cell(s["nome"]),
-        s["km_norte"].is_number() ? fmt::format("{:+.3f}", s["km_norte"].get<double>()) : "-");
-    if (!s["no_perfil"].get<bool>()) {
-      line += " além do alcance do perfil (D e R na tabela das estações)";
-    } else if (s["eventos"].empty()) {
-      line += " nenhum evento";
-    }
-    for (const json& e : s["eventos"]) {
-      std::string item = " " + cell(e["tipo"]) + " " + clockTenths(e["ut"]);
-      if (utf8Width(line) + item.size() > kTextWidth) {
+  out << "\n" << kSequenceHeading << "\n";
+  for (const std::vector<std::string>& station : sequenceLines(p)) {
+    // The station and its events, wrapped at the sheet's width.
+    std::string line = station.front();
+    for (std::size_t i = 1; i < station.size(); ++i) {
+      std::string item = " " + station[i];
+      if (utf8Width(line) + utf8Width(item) > kTextWidth) {
         out << line << "\n";
         line = "   ";
       }
@@ -613,6 +632,16 @@ void writeSheetHtml(std::ostream& out, const json& records, const std::string& p
     out << "<h2>Perfil do limbo</h2>\n<div class=\"perfil\" style=\"page-break-inside: "
            "avoid;\">\n";
     out << profileSvg << "</div>\n";
+  }
+  if (records["perfil"].is_object()) {
+    fmt::print(out, "<h2>{}</h2>\n", xmlEscape(kSequenceHeading));
+    for (const std::vector<std::string>& station : sequenceLines(records["perfil"])) {
+      std::string line;
+      for (const std::string& piece : station) {
+        line += (line.empty() ? "" : " ") + piece;
+      }
+      fmt::print(out, "<p class=\"sequencia\">{}</p>\n", xmlEscape(line));
+    }
   }
   out << "</body></html>\n";
 }

@@ -167,6 +167,8 @@ TEST(GrazeProfile, TheCommandDrawsTheProfileWithEachStationsEvents) {
   ASSERT_NE(heading, std::string::npos);
   EXPECT_NE(sheet.out.find("class=\"limbo-real\"", heading), std::string::npos);
   EXPECT_LT(heading, sheet.out.rfind("</body></html>"));
+  // ... and, to be read on paper, each station's sequence as text.
+  EXPECT_NE(sheet.out.find("<p class=\"sequencia\">A (-0.995 km): D 05:1"), std::string::npos);
   testing::RunResult nowhere = testing::runCommand({OCULTACOES_MAPA, event, "--formato", "perfil"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_NE(nowhere.err.find("--centro, --regiao ou --locais"), std::string::npos) << nowhere.err;
