@@ -708,15 +708,57 @@ const StarRecord* StarCatalogue::find(std::string_view typed) const {
       if (nameKey(j2000Name(star)) == name) return &star;
     }
   }
-  return primary([&](const StarRecord& star) {
-    if (star.designation.empty() && star.flamsteed.empty()) return false;
+  auto designated = [](const StarRecord& star, const std::vector<std::string>& keys) {
     for (const std::string* d : {&star.designation, &star.flamsteed}) {
-      if (!d->empty() && std::find(bayer.begin(), bayer.end(), nameKey(*d)) != bayer.end()) {
+      if (!d->empty() && std::find(keys.begin(), keys.end(), nameKey(*d)) != keys.end()) {
         return true;
       }
     }
     return false;
-  });
+  };
+  if (const StarRecord* s =
+          primary([&](const StarRecord& star) { return designated(star, bayer); })) {
+    return s;
+  }
+  // A name or designation and a component letter ("alpha-1 Cap A",
+  // "α Scorpii A", "Algedi A"): that component of the star it names.
+  std::string_view rest = typed;
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) {
+    rest.remove_suffix(1);
+  }
+  if (rest.size() < 3 || !std::isalpha(static_cast<unsigned char>(rest.back())) ||
+      !std::isspace(static_cast<unsigned char>(rest[rest.size() - 2]))) {
+    return nullptr;
+  }
+  const std::string letter(
+      1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest.back()))));
+  rest.remove_suffix(2);
+  const std::string restName = nameKey(rest);
+  const std::vector<std::string> restBayer = bayerKeys(withAbbreviation(rest));
+  // A designation that carries the letter ("zePsc B") typed with the
+  // genitive: "zeta Piscium B".
+  const std::vector<std::string> lettered = bayerKeys(withAbbreviation(rest) + " " + letter);
+  if (const StarRecord* s =
+          primary([&](const StarRecord& star) { return designated(star, lettered); })) {
+    return s;
+  }
+  auto names = [&](const StarRecord& star) {
+    return nameKey(star.name) == restName || designated(star, restBayer);
+  };
+  for (const StarRecord& star : stars_) {
+    if (star.component == letter && names(star)) {
+      return &star;
+    }
+  }
+  // A star the catalogue lists without components is its system's A.
+  if (letter == "A") {
+    for (const StarRecord& star : stars_) {
+      if (star.component.empty() && names(star)) {
+        return &star;
+      }
+    }
+  }
+  return nullptr;
 }
 
 std::vector<std::string> StarCatalogue::closestNames(std::string_view typed,

@@ -3,14 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
@@ -318,12 +319,14 @@ double rounded(double value) {
   return r == 0 ? 0.0 : r;  // no "-0"
 }
 
-json optionalNumber(const std::optional<double>& value, int decimals) {
-  return value ? json(companion::roundTo(*value, decimals)) : json(nullptr);
+/// A value rounded to `decimals` places, none when there is none.
+std::optional<double> roundedOrNone(const std::optional<double>& value, int decimals) {
+  return value ? std::optional<double>(companion::roundTo(*value, decimals)) : std::nullopt;
 }
 
-json identifier(int number) {
-  return number > 0 ? json(number) : json(nullptr);
+/// A catalogue number, none when unknown (0).
+std::optional<int> identifier(int number) {
+  return number > 0 ? std::optional<int>(number) : std::nullopt;
 }
 /// Whether the companion's step, at either contact, is too short to see.
 bool unresolved(const CompanionContacts& k) {
@@ -390,6 +393,11 @@ std::vector<std::string> companionNotes(const CompanionContacts& k) {
           step('R', k.emersionJdUt, k.emersionStepSeconds)};
 }
 
+/// A text, none when empty.
+std::optional<std::string> identifier(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
 /// The notes of a star's component and companions: "componente A" alone;
 /// for a system the catalogue lists as several components, "componentes A
 /// e B do catálogo" and each other component's contacts, or "componentes A
@@ -428,24 +436,24 @@ std::vector<std::string> componentNotes(const EventPrediction& p) {
   return notes;
 }
 
-/// A companion as the machine formats give it.
-json companionJson(const CompanionContacts& k) {
+/// A companion's fields as the machine formats give them (see contactFields).
+template <typename Fields>
+void companionFields(Fields& out, const CompanionContacts& k) {
   using companion::roundTo;
   auto when = [&](double value, int decimals) {
-    return k.occulted ? json(roundTo(value, decimals)) : json(nullptr);
+    return k.occulted ? std::optional<double>(roundTo(value, decimals)) : std::nullopt;
   };
-  return json{{"componente", k.component.empty() ? json(nullptr) : json(k.component)},
-              {"ocultada", k.occulted},
-              {"imersao_ut", k.occulted ? json(isoUt(k.immersionJdUt)) : json(nullptr)},
-              {"dt_imersao_s", when(k.immersionStepSeconds, 2)},
-              {"emersao_ut", k.occulted ? json(isoUt(k.emersionJdUt)) : json(nullptr)},
-              {"dt_emersao_s", when(k.emersionStepSeconds, 2)},
-              {"magnitude", k.magnitude ? json(roundTo(*k.magnitude, 2)) : json(nullptr)},
-              {"nao_resolvido", k.occulted ? json(unresolved(k)) : json(nullptr)}};
-}
-
-json identifier(const std::string& text) {
-  return text.empty() ? json(nullptr) : json(text);
+  auto instant = [&](double jd) {
+    return k.occulted ? std::optional<std::string>(isoUt(jd)) : std::nullopt;
+  };
+  out.value("componente", identifier(k.component));
+  out.value("ocultada", k.occulted);
+  out.value("imersao_ut", instant(k.immersionJdUt));
+  out.value("dt_imersao_s", when(k.immersionStepSeconds, 2));
+  out.value("emersao_ut", instant(k.emersionJdUt));
+  out.value("dt_emersao_s", when(k.emersionStepSeconds, 2));
+  out.value("magnitude", roundedOrNone(k.magnitude, 2));
+  out.value("nao_resolvido", k.occulted ? std::optional<bool>(unresolved(k)) : std::nullopt);
 }
 
 /// The contact's instant with the real limb's shift, Julian day (UT).
@@ -453,50 +461,52 @@ double correctedJdUt(const ContactView& v, const ContactPrediction& p) {
   return p.limb ? v.julianDayUt + p.limb->shiftSeconds / 86400 : v.julianDayUt;
 }
 
-json contactJson(const OccultationEvent& e, const ContactView& v, const ContactPrediction& p,
-                 const ReportContext& c) {
+/// The fields of a contact, in their order, to `out` (JsonFields or
+/// CsvFields): out.value(name, v) for each, v a text, a number, a flag, an
+/// optional one or nullptr.
+template <typename Fields>
+void contactFields(Fields& out, const OccultationEvent& e, const ContactView& v,
+                   const ContactPrediction& p, const ReportContext& c) {
   using companion::roundTo;
-  json j;
-  j["ut"] = isoUt(v.julianDayUt);
+  out.value("ut", isoUt(v.julianDayUt));
   if (c.zones.any()) {
-    j["hora_local"] = localTime(c, e, v.julianDayUt);
+    out.value("hora_local", localTime(c, e, v.julianDayUt));
   }
-  j["ap"] = roundTo(v.positionAngle, 2);
-  j["av"] = roundTo(p.vertexAngle, 2);
-  j["ac"] = roundTo(p.cuspAngle, 2);
-  j["ac_corno"] = std::string(1, p.cusp);
-  j["aa"] = roundTo(p.axisAngle, 2);
-  j["libracao_l"] = roundTo(p.librationLongitude, 3);
-  j["libracao_b"] = roundTo(p.librationLatitude, 3);
-  j["alt_lua"] = roundTo(p.moonAltitude, 2);
-  j["az_lua"] = roundTo(p.moonAzimuth, 2);
-  j["alt_estrela"] = roundTo(v.starAltitude, 2);
-  j["alt_estrela_verdadeira"] = roundTo(v.trueStarAltitude, 2);
-  j["alt_sol"] = roundTo(v.sunAltitude, 2);
-  j["limbo"] = limbName(v.limb);
-  j["coef_a"] = optionalNumber(p.coefficientA, 3);
-  j["coef_b"] = optionalNumber(p.coefficientB, 3);
-  j["vel_normal"] = roundTo(p.normalSpeed, 4);
-  j["ang_contato"] = roundTo(p.contactAngle, 2);
+  out.value("ap", roundTo(v.positionAngle, 2));
+  out.value("av", roundTo(p.vertexAngle, 2));
+  out.value("ac", roundTo(p.cuspAngle, 2));
+  out.value("ac_corno", std::string(1, p.cusp));
+  out.value("aa", roundTo(p.axisAngle, 2));
+  out.value("libracao_l", roundTo(p.librationLongitude, 3));
+  out.value("libracao_b", roundTo(p.librationLatitude, 3));
+  out.value("alt_lua", roundTo(p.moonAltitude, 2));
+  out.value("az_lua", roundTo(p.moonAzimuth, 2));
+  out.value("alt_estrela", roundTo(v.starAltitude, 2));
+  out.value("alt_estrela_verdadeira", roundTo(v.trueStarAltitude, 2));
+  out.value("alt_sol", roundTo(v.sunAltitude, 2));
+  out.value("limbo", limbName(v.limb));
+  out.value("coef_a", roundedOrNone(p.coefficientA, 3));
+  out.value("coef_b", roundedOrNone(p.coefficientB, 3));
+  out.value("vel_normal", roundTo(p.normalSpeed, 4));
+  out.value("ang_contato", roundTo(p.contactAngle, 2));
   // The real limb: its height at the contact and the instant it gives.
   if (p.limb) {
-    j["limbo_m"] = roundTo(p.limb->heightMetres, 0);
-    j["limbo_arcsec"] = roundTo(p.limb->heightArcsec, 3);
-    j["ut_corrigido"] = isoUt(correctedJdUt(v, p));
-    j["correcao_s"] = roundTo(p.limb->shiftSeconds, 2);
-    j["correcao_mal_condicionada"] = p.limb->illConditioned;
-    j["limbo_polar"] = p.limb->polar;
+    out.value("limbo_m", roundTo(p.limb->heightMetres, 0));
+    out.value("limbo_arcsec", roundTo(p.limb->heightArcsec, 3));
+    out.value("ut_corrigido", isoUt(correctedJdUt(v, p)));
+    out.value("correcao_s", roundTo(p.limb->shiftSeconds, 2));
+    out.value("correcao_mal_condicionada", p.limb->illConditioned);
+    out.value("limbo_polar", p.limb->polar);
   } else {
     for (const char* name : {"limbo_m", "limbo_arcsec", "ut_corrigido", "correcao_s",
                              "correcao_mal_condicionada", "limbo_polar"}) {
-      j[name] = nullptr;
+      out.value(name, nullptr);
     }
   }
-  j["dist_terminador"] = roundTo(v.visibility.terminatorDistanceArcsec, 1);
-  j["mag_limite"] = roundTo(v.visibility.limitingMagnitude, 2);
-  j["folga"] = roundTo(v.visibility.margin, 2);
-  j["visibilidade"] = v.visibility.code;
-  return j;
+  out.value("dist_terminador", roundTo(v.visibility.terminatorDistanceArcsec, 1));
+  out.value("mag_limite", roundTo(v.visibility.limitingMagnitude, 2));
+  out.value("folga", roundTo(v.visibility.margin, 2));
+  out.value("visibilidade", v.visibility.code);
 }
 
 /// The note on Saturn's rings.
@@ -505,92 +515,159 @@ const char* const kRingsNote =
 
 /// A planet's or asteroid's part of an event: the disc, C2 and C3 (C1 and
 /// C4 are the immersion and the emersion) and the durations between them.
-void discJson(json& ev, const OccultationEvent& e, const ReportContext& c) {
+template <typename Fields>
+void discFields(Fields& out, const OccultationEvent& e, const ReportContext& c) {
   using companion::roundTo;
   const DiscEvent& d = *e.disc;
-  ev["corpo"] = json{{"nome", d.body},
-                     {"diametro_arcsec", roundTo(d.diameterArcsec, 3)},
-                     {"fase", roundTo(d.bodyIlluminatedFraction, 3)},
-                     {"angulo_de_fase", roundTo(d.phaseAngleDeg, 2)},
-                     {"magnitude", roundTo(d.magnitude, 2)},
-                     {"distancia_ua", roundTo(d.distanceAu, 6)},
-                     {"nota", d.rings ? json(kRingsNote) : json(nullptr)}};
-  ev["c2"] = d.second && d.secondPrediction ? contactJson(e, *d.second, *d.secondPrediction, c)
-                                            : json(nullptr);
-  ev["c3"] = d.third && d.thirdPrediction ? contactJson(e, *d.third, *d.thirdPrediction, c)
-                                          : json(nullptr);
+  out.object("corpo", [&](Fields& o) {
+    o.value("nome", d.body);
+    o.value("diametro_arcsec", roundTo(d.diameterArcsec, 3));
+    o.value("fase", roundTo(d.bodyIlluminatedFraction, 3));
+    o.value("angulo_de_fase", roundTo(d.phaseAngleDeg, 2));
+    o.value("magnitude", roundTo(d.magnitude, 2));
+    o.value("distancia_ua", roundTo(d.distanceAu, 6));
+    if (d.rings) {
+      o.value("nota", kRingsNote);
+    } else {
+      o.value("nota", nullptr);
+    }
+  });
+  auto contact = [&](const char* name, const std::optional<ContactView>& view,
+                     const std::optional<ContactPrediction>& prediction) {
+    if (view && prediction) {
+      out.object(name, [&](Fields& o) { contactFields(o, e, *view, *prediction, c); });
+    } else {
+      out.value(name, nullptr);
+    }
+  };
+  contact("c2", d.second, d.secondPrediction);
+  contact("c3", d.third, d.thirdPrediction);
   auto seconds = [](double a, double b) { return roundTo((b - a) * 86400, 1); };
-  ev["c1_c2_s"] =
-      d.second ? json(seconds(e.immersion.julianDayUt, d.second->julianDayUt)) : json(nullptr);
-  ev["c3_c4_s"] =
-      d.third ? json(seconds(d.third->julianDayUt, e.emersion.julianDayUt)) : json(nullptr);
-  ev["centro"] = json{
-      {"desaparece_ut",
-       d.centreDisappearance ? json(isoUt(*d.centreDisappearance)) : json(nullptr)},
-      {"reaparece_ut", d.centreReappearance ? json(isoUt(*d.centreReappearance)) : json(nullptr)}};
+  out.value("c1_c2_s", d.second ? std::optional<double>(
+                                      seconds(e.immersion.julianDayUt, d.second->julianDayUt))
+                                : std::nullopt);
+  out.value("c3_c4_s",
+            d.third ? std::optional<double>(seconds(d.third->julianDayUt, e.emersion.julianDayUt))
+                    : std::nullopt);
+  auto instant = [](const std::optional<double>& jd) {
+    return jd ? std::optional<std::string>(isoUt(*jd)) : std::nullopt;
+  };
+  out.object("centro", [&](Fields& o) {
+    o.value("desaparece_ut", instant(d.centreDisappearance));
+    o.value("reaparece_ut", instant(d.centreReappearance));
+  });
 }
 
-/// One event as every machine format has it: the JSON object, which the
-/// CSV flattens.
-json eventJson(const OccultationEvent& e, const ReportContext& c) {
+/// One event's fields as every machine format has them, in the JSON
+/// object's order, to `out` (see contactFields); a nested object through
+/// out.object(name, fill), whose fields the CSV leads by its name and "_".
+template <typename Fields>
+void eventFields(Fields& out, const OccultationEvent& e, const ReportContext& c) {
   using companion::roundTo;
   const EventPrediction& p = e.prediction;
-  json ev;
   if (severalSites(c)) {
-    ev["local"] = siteName(e);
+    out.value("local", siteName(e));
   }
-  ev["estrela"] = e.star;
-  ev["designacao"] = e.designation;
-  ev["hip"] = identifier(p.hip);
-  ev["sao"] = identifier(p.sao);
-  ev["hd"] = identifier(p.hd);
-  ev["hr"] = identifier(p.hr);
-  ev["componente"] = identifier(p.component);
-  ev["duplo"] = p.doubleStar;
-  ev["variavel"] = identifier(p.variableType);
-  auto known = [](const std::optional<double>& v, int decimals) {
-    return v ? json(roundTo(*v, decimals)) : json(nullptr);
-  };
-  ev["tipo_espectral"] = identifier(p.spectralType);
-  ev["b_v"] = known(p.bMinusV, 3);
-  ev["variavel_max"] = known(p.variableMaxMag, 2);
-  ev["variavel_min"] = known(p.variableMinMag, 2);
-  ev["wds"] = identifier(p.wds);
-  ev["wds_descobridor"] = identifier(p.discoverer);
-  ev["wds_ano"] = p.wdsYear != 0 ? json(p.wdsYear) : json(nullptr);
-  ev["wds_theta"] = known(p.wdsThetaDeg, 1);
-  ev["wds_rho"] = known(p.wdsRhoArcsec, 1);
-  ev["outra_componente"] = identifier(p.otherComponent);
-  ev["magnitude"] = roundTo(e.magnitude, 2);
-  ev["ar_j2000"] = roundTo(p.raJ2000Deg, 6);
-  ev["dec_j2000"] = roundTo(p.decJ2000Deg, 6);
-  ev["imersao"] = contactJson(e, e.immersion, p.immersion, c);
-  ev["emersao"] = contactJson(e, e.emersion, p.emersion, c);
-  ev["elongacao"] = roundTo(p.elongationDeg, 2);
-  ev["fracao_iluminada"] = roundTo(e.illuminatedFraction, 3);
-  ev["fase"] = phaseName(e.phase);
-  ev["m"] = roundTo(e.m, 4);
-  ev["maximo"] = json{{"ut", isoUt(p.maximumJdUt)}, {"m", roundTo(p.maximumM, 4)}};
-  ev["duracao_s"] = roundTo(e.durationSeconds, 1);
+  out.value("estrela", e.star);
+  out.value("designacao", e.designation);
+  out.value("hip", identifier(p.hip));
+  out.value("sao", identifier(p.sao));
+  out.value("hd", identifier(p.hd));
+  out.value("hr", identifier(p.hr));
+  out.value("componente", identifier(p.component));
+  out.value("duplo", p.doubleStar);
+  out.value("variavel", identifier(p.variableType));
+  out.value("tipo_espectral", identifier(p.spectralType));
+  out.value("b_v", roundedOrNone(p.bMinusV, 3));
+  out.value("variavel_max", roundedOrNone(p.variableMaxMag, 2));
+  out.value("variavel_min", roundedOrNone(p.variableMinMag, 2));
+  out.value("wds", identifier(p.wds));
+  out.value("wds_descobridor", identifier(p.discoverer));
+  out.value("wds_ano", p.wdsYear != 0 ? std::optional<int>(p.wdsYear) : std::nullopt);
+  out.value("wds_theta", roundedOrNone(p.wdsThetaDeg, 1));
+  out.value("wds_rho", roundedOrNone(p.wdsRhoArcsec, 1));
+  out.value("outra_componente", identifier(p.otherComponent));
+  out.value("magnitude", roundTo(e.magnitude, 2));
+  out.value("ar_j2000", roundTo(p.raJ2000Deg, 6));
+  out.value("dec_j2000", roundTo(p.decJ2000Deg, 6));
+  out.object("imersao", [&](Fields& o) { contactFields(o, e, e.immersion, p.immersion, c); });
+  out.object("emersao", [&](Fields& o) { contactFields(o, e, e.emersion, p.emersion, c); });
+  out.value("elongacao", roundTo(p.elongationDeg, 2));
+  out.value("fracao_iluminada", roundTo(e.illuminatedFraction, 3));
+  out.value("fase", phaseName(e.phase));
+  out.value("m", roundTo(e.m, 4));
+  out.object("maximo", [&](Fields& o) {
+    o.value("ut", isoUt(p.maximumJdUt));
+    o.value("m", roundTo(p.maximumM, 4));
+  });
+  out.value("duracao_s", roundTo(e.durationSeconds, 1));
   if (p.limit) {
-    ev["limite"] = json{{"lado", sideName(p.limit->side)},
-                        {"distancia_km", roundTo(p.limit->distanceKm, 2)},
-                        {"azimute", roundTo(p.limit->azimuthDeg, 1)}};
+    out.object("limite", [&](Fields& o) {
+      o.value("lado", sideName(p.limit->side));
+      o.value("distancia_km", roundTo(p.limit->distanceKm, 2));
+      o.value("azimute", roundTo(p.limit->azimuthDeg, 1));
+    });
   } else {
-    ev["limite"] = nullptr;
+    out.value("limite", nullptr);
   }
-  ev["rasante"] = p.grazing;
+  out.value("rasante", p.grazing);
   // The first companion, and those of a system of three or more.
-  ev["companheira"] = p.companions.empty() ? json(nullptr) : companionJson(p.companions[0]);
-  ev["outras_companheiras"] = json::array();
-  for (std::size_t i = 1; i < p.companions.size(); ++i) {
-    ev["outras_companheiras"].push_back(companionJson(p.companions[i]));
+  if (p.companions.empty()) {
+    out.value("companheira", nullptr);
+  } else {
+    out.object("companheira", [&](Fields& o) { companionFields(o, p.companions[0]); });
   }
-  ev["delta_t_s"] = roundTo(p.deltaTSeconds, 3);
+  out.list("outras_companheiras", p.companions.empty() ? 0 : p.companions.size() - 1,
+           [&](std::size_t i, Fields& o) { companionFields(o, p.companions[i + 1]); });
+  out.value("delta_t_s", roundTo(p.deltaTSeconds, 3));
   if (e.disc) {
-    discJson(ev, e, c);
+    discFields(out, e, c);
   }
-  return ev;
+}
+
+/// The fields as a JSON object, each in the order given; none as null.
+class JsonFields {
+ public:
+  template <typename Value>
+  void value(const char* name, const Value& v) {
+    object_[name] = toJson(v);
+  }
+  template <typename Fill>
+  void object(const char* name, const Fill& fill) {
+    JsonFields inner;
+    fill(inner);
+    object_[name] = std::move(inner.object_);
+  }
+  /// An array of `count` objects, the i-th from fill(i, fields).
+  template <typename Fill>
+  void list(const char* name, std::size_t count, const Fill& fill) {
+    json items = json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      JsonFields inner;
+      fill(i, inner);
+      items.push_back(std::move(inner.object_));
+    }
+    object_[name] = std::move(items);
+  }
+  json& result() { return object_; }
+
+ private:
+  template <typename Value>
+  static json toJson(const std::optional<Value>& v) {
+    return v ? json(*v) : json(nullptr);
+  }
+  template <typename Value>
+  static json toJson(const Value& v) {
+    return json(v);
+  }
+  json object_;
+};
+
+/// One event as the JSON writer has it.
+json eventJson(const OccultationEvent& e, const ReportContext& c) {
+  JsonFields fields;
+  eventFields(fields, e, c);
+  return std::move(fields.result());
 }
 
 const char* const kContactFields[] = {"ut",
@@ -665,42 +742,6 @@ const char* const kEventFields[] = {"elongacao",
                                     "companheira_nao_resolvido",
                                     "companheira_componente",
                                     "companheira_ocultada"};
-
-/// A JSON value as a CSV field: strings quoted when needed, true and false
-/// as sim and nao, null empty, numbers as JSON writes them.
-std::string csvText(const json& v) {
-  if (v.is_null()) {
-    return "";
-  }
-  if (v.is_boolean()) {
-    return v.get<bool>() ? "sim" : "nao";
-  }
-  if (v.is_string()) {
-    return companion::csvField(v.get<std::string>());
-  }
-  return v.dump();
-}
-
-/// The event's fields by their CSV names: nested objects flattened as
-/// object_field.
-std::map<std::string, std::string> flatten(const json& ev) {
-  std::map<std::string, std::string> out;
-  for (const auto& [key, value] : ev.items()) {
-    std::string prefix = key == "imersao" || key == "emersao" || key == "maximo" ||
-                                 key == "limite" || key == "c2" || key == "c3" || key == "corpo" ||
-                                 key == "centro" || key == "companheira"
-                             ? key + "_"
-                             : "";
-    if (value.is_object()) {
-      for (const auto& [sub, v] : value.items()) {
-        out[prefix + sub] = csvText(v);
-      }
-    } else if (prefix.empty()) {
-      out[key] = csvText(value);
-    }
-  }
-  return out;
-}
 
 /// A text in lines of at most `width` columns, broken at blanks, the
 /// continuations led by two blanks; a word longer than a line stays whole.
@@ -1046,6 +1087,132 @@ std::vector<std::string> csvNames(const ReportContext& c) {
   return names;
 }
 
+/// A number as the JSON writer prints it: the shortest text that reads
+/// back the same double, null when it is not finite.
+void appendJsonNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  std::array<char, 64> text{};
+  char* end = nlohmann::detail::to_chars(text.data(), text.data() + text.size(), value);
+  out.append(text.data(), end);
+}
+
+/// One CSV row filled as eventFields gives the fields: each cell in its
+/// header column (a nested object's fields under its name and "_"), texts
+/// quoted when needed, true and false as sim and nao, none empty, numbers
+/// as the JSON has them; fields the header has no column for are left out.
+class CsvFields {
+ public:
+  explicit CsvFields(const std::vector<std::string>& names) : cells_(names.size()) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      columns_.emplace(names[i], static_cast<int>(i));
+    }
+  }
+
+  /// The row's fields from `fill`, written as one line.
+  template <typename Fill>
+  void row(std::ostream& out, const Fill& fill) {
+    for (std::string& cell : cells_) {
+      cell.clear();
+    }
+    call_ = 0;
+    fill(*this);
+    line_.clear();
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (i > 0) {
+        line_ += ',';
+      }
+      line_ += cells_[i];
+    }
+    line_ += '\n';
+    out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  }
+
+  void value(const char* name, const std::string& text) {
+    if (std::string* at = cellOf(name)) {
+      *at = companion::csvField(text);
+    }
+  }
+  void value(const char* name, const char* text) {
+    if (std::string* at = cellOf(name)) {
+      *at = companion::csvField(text);
+    }
+  }
+  void value(const char* name, double number) {
+    if (std::string* at = cellOf(name)) {
+      at->clear();
+      appendJsonNumber(*at, number);
+    }
+  }
+  void value(const char* name, int number) {
+    if (std::string* at = cellOf(name)) {
+      *at = std::to_string(number);
+    }
+  }
+  void value(const char* name, bool yes) {
+    if (std::string* at = cellOf(name)) {
+      *at = yes ? "sim" : "nao";
+    }
+  }
+  void value(const char* name, std::nullptr_t) {
+    if (std::string* at = cellOf(name)) {
+      at->clear();
+    }
+  }
+  template <typename Value>
+  void value(const char* name, const std::optional<Value>& v) {
+    if (v) {
+      value(name, *v);
+    } else {
+      value(name, nullptr);
+    }
+  }
+  /// A list has no columns.
+  template <typename Fill>
+  void list(const char*, std::size_t, const Fill&) {}
+  template <typename Fill>
+  void object(const char* name, const Fill& fill) {
+    const char* outer = prefix_;
+    prefix_ = name;
+    fill(*this);
+    prefix_ = outer;
+  }
+
+ private:
+  /// The cell of the field `name` (under the current object), none when
+  /// the header has no such column. The fields of one row come in the same
+  /// order as those of the row before but where an event has others, so
+  /// the column of the n-th field is kept with the names it was found for
+  /// (the same texts, compared by address).
+  std::string* cellOf(const char* name) {
+    std::size_t n = call_++;
+    if (n >= seen_.size()) {
+      seen_.resize(n + 1);
+    }
+    Seen& s = seen_[n];
+    if (s.prefix != prefix_ || s.name != name) {
+      std::string full = prefix_ != nullptr ? std::string(prefix_) + "_" + name : name;
+      auto found = columns_.find(full);
+      s = {prefix_, name, found == columns_.end() ? -1 : found->second};
+    }
+    return s.column < 0 ? nullptr : &cells_[static_cast<std::size_t>(s.column)];
+  }
+
+  struct Seen {
+    const char* prefix = nullptr;  // the object's name, null at the top
+    const char* name = nullptr;    // the field's
+    int column = -1;               // in the header, -1 for none
+  };
+  std::unordered_map<std::string, int> columns_;
+  std::vector<std::string> cells_;
+  std::vector<Seen> seen_;
+  std::size_t call_ = 0;
+  const char* prefix_ = nullptr;
+  std::string line_;
+};
+
 class CsvWriter final : public EventWriter {
  public:
   explicit CsvWriter(std::ostream& out) : out_(out) {}
@@ -1053,6 +1220,7 @@ class CsvWriter final : public EventWriter {
   void begin(const ReportContext& c) override {
     c_ = &c;
     names_ = csvNames(c);
+    fields_.emplace(names_);
     for (std::size_t i = 0; i < names_.size(); ++i) {
       out_ << (i ? "," : "") << names_[i];
     }
@@ -1060,12 +1228,7 @@ class CsvWriter final : public EventWriter {
   }
 
   void event(OccultationEvent&& e) override {
-    std::map<std::string, std::string> fields = flatten(eventJson(e, *c_));
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      auto found = fields.find(names_[i]);
-      out_ << (i ? "," : "") << (found == fields.end() ? "" : found->second);
-    }
-    out_ << "\n";
+    fields_->row(out_, [&](CsvFields& fields) { eventFields(fields, e, *c_); });
   }
 
   void end() override {}
@@ -1074,6 +1237,7 @@ class CsvWriter final : public EventWriter {
   std::ostream& out_;
   const ReportContext* c_ = nullptr;
   std::vector<std::string> names_;
+  std::optional<CsvFields> fields_;
 };
 
 /// A value's two-blank indented dump as it stands `depth` levels into the

@@ -510,7 +510,8 @@ struct StarSystems {
 /// them searched.
 StarSystems systemsOf(const std::vector<ephemeris::StarRecord>& stars,
                       std::span<const ephemeris::StarRecord> others) {
-  // (letter, searched index or none), by Hipparcos number.
+  // Each component and its index among the searched stars (none: left out),
+  // by Hipparcos number.
   std::unordered_map<int, std::vector<std::pair<const ephemeris::StarRecord*, std::size_t>>> byHip;
   const std::size_t none = std::numeric_limits<std::size_t>::max();
   for (std::size_t i = 0; i < stars.size(); ++i) {

@@ -100,6 +100,7 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
   const GrazeSky sky =
       skyAt(companion::GeoSite{"", g.latitudeDeg, longitudeEastDeg, heightMetres}, g.centreUt);
   g.centreAxisAngleDeg = axisAngleOf(centre, sky.axisPositionAngleDeg);
+  g.brightLimbAngleDeg = sky.brightLimbAngleDeg;
 
   // The limb over the axis angles the graze sweeps, with a margin.
   double aaFirst = axisAngleOf(evaluatePlane(e, here, tc - 1.2 * half), sky.axisPositionAngleDeg);
@@ -129,12 +130,13 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
     g.ut.push_back(utOf(t));
     g.smoothKm.push_back((p.L - rho) / perKm);
     g.limbKm.push_back((p.L + limb.at(aa) / kEarthRadiusKm - rho) / perKm);
+    g.positionAngleDeg.push_back(pa);
     g.sunlit.push_back(sky::limbAt(pa, sky.brightLimbAngleDeg) == sky::Limb::Bright);
   }
 
   // Each station's own disappearances and reappearances.
   for (const companion::GeoSite& s : sites) {
-    GrazeStation st{s.name, std::nan(""), {}};
+    GrazeStation st{s.name, std::nan(""), {}, true};
     if (std::optional<double> at = limitLatitude(e, g.signM, s.heightMetres, s.longitudeEast)) {
       st.northKm = (s.latitude - *at) * kmPerDegreeNorth(s.latitude);
     }
@@ -149,7 +151,13 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
         double f = before / (before - gap);
         st.events.push_back({gap < 0 ? 'D' : 'R', utOf(t - step + f * step)});
       }
+      if ((k == 0 || k == kSamples - 1) && gap < 0) {
+        st.withinProfile = false;
+      }
       before = gap;
+    }
+    if (!st.withinProfile) {
+      st.events.clear();
     }
     g.stations.push_back(std::move(st));
   }
@@ -158,6 +166,14 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
   auto [lowest, highest] = std::minmax_element(g.limbKm.begin(), g.limbKm.end());
   double from = std::floor(std::min(*lowest, 0.0) / kBandKm) * kBandKm;
   double to = std::ceil(std::max(*highest, 0.0) / kBandKm) * kBandKm;
+  // No deeper in the shadow (south of a northern limit, north of a
+  // southern) than the real limb at either end.
+  if (g.signM > 0) {
+    from =
+        std::max(from, std::ceil(std::max(g.limbKm.front(), g.limbKm.back()) / kBandKm) * kBandKm);
+  } else {
+    to = std::min(to, std::floor(std::min(g.limbKm.front(), g.limbKm.back()) / kBandKm) * kBandKm);
+  }
   for (double b = from + kBandKm / 2; b < to; b += kBandKm) {
     int crossings = 0;
     for (std::size_t k = 1; k < g.limbKm.size(); ++k) {
@@ -169,20 +185,30 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& e, const sky::LimbGri
   return g;
 }
 
-std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title) {
-  constexpr double kWidth = 960, kHeight = 560;
+std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title,
+                            const std::string& rootAttributes) {
+  constexpr double kWidth = kGrazeProfileWidth, kHeight = kGrazeProfileHeight;
   constexpr double left = 70, right = 760, top = 60, bottom = 500;
   constexpr double histLeft = 790, histRight = 940;
-  double y0 = *std::min_element(g.limbKm.begin(), g.limbKm.end());
-  double y1 = *std::max_element(g.limbKm.begin(), g.limbKm.end());
+  // Km north: the real limb's top, its flanks to 4 km down, every station.
+  double y0 = std::clamp(*std::min_element(g.limbKm.begin(), g.limbKm.end()), -4.0, -1.0);
+  double y1 = std::max(*std::max_element(g.limbKm.begin(), g.limbKm.end()), 1.0);
+  // The stations drawn: those whose whole sequence the profile gives, up
+  // to as far outside the limit as it reaches inside.
+  auto drawn = [&](const GrazeStation& s) {
+    return std::isfinite(s.northKm) && s.withinProfile && g.signM * s.northKm <= kReachKm;
+  };
+  std::size_t leftOut = 0;
   for (const GrazeStation& s : g.stations) {
-    if (std::isfinite(s.northKm)) {
+    if (drawn(s)) {
       y0 = std::min(y0, s.northKm);
       y1 = std::max(y1, s.northKm);
+    } else {
+      ++leftOut;
     }
   }
-  y0 = std::floor(std::clamp(y0, -4.0, -1.0)) - 0.5;
-  y1 = std::ceil(std::max(y1, 1.0)) + 0.5;
+  y0 = std::floor(y0) - 0.5;
+  y1 = std::ceil(y1) + 0.5;
   double t0 = g.ut.front(), t1 = g.ut.back();
   auto X = [&](double ut) { return left + (ut - t0) / (t1 - t0) * (right - left); };
   auto Y = [&](double km) { return bottom - (km - y0) / (y1 - y0) * (bottom - top); };
@@ -199,25 +225,41 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title) {
                        std::floor(std::fmod(s, 3600) / 60), std::fmod(s, 60));
   };
   std::string out = fmt::format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" "
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" {7}width=\"{0}\" height=\"{1}\" "
       "viewBox=\"0 0 {0} {1}\" font-family=\"sans-serif\" font-size=\"12\">\n"
       "<title>{2}</title>\n<rect width=\"{0}\" height=\"{1}\" fill=\"white\"/>\n"
       "<text x=\"{3}\" y=\"24\" font-size=\"15\">{2}</text>\n"
       "<text x=\"{3}\" y=\"44\">Perfil do limbo ao longo do limite {4} (lat {5:.4f}, lon "
       "{6:.4f}); km ao norte do limite liso contra o TU</text>\n",
       kWidth, kHeight, companion::xmlEscape(title), left, g.signM > 0 ? "norte" : "sul",
-      g.latitudeDeg, g.longitudeEastDeg);
+      g.latitudeDeg, g.longitudeEastDeg, rootAttributes.empty() ? "" : rootAttributes + " ");
   // Axes, the km grid and the UT marks.
   out += fmt::format(
       "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"#888\"/>\n", left,
       top, right - left, bottom - top);
-  for (double km = std::ceil(y0); km <= y1; km += 1) {
+  // The km grid every 1, 2, 5, 10 ... km, its labels 18 pixels apart or more.
+  double kmStep = 1;
+  for (double f = 1; (bottom - top) / (y1 - y0) * kmStep < 18; f *= 10) {
+    for (double m : {1.0, 2.0, 5.0}) {
+      kmStep = m * f;
+      if ((bottom - top) / (y1 - y0) * kmStep >= 18) {
+        break;
+      }
+    }
+  }
+  for (double km = std::ceil(y0 / kmStep) * kmStep; km <= y1; km += kmStep) {
     out += fmt::format(
         "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2:.1f}\" y2=\"{2:.1f}\" stroke=\"#eee\"/>"
         "<text x=\"{3}\" y=\"{4:.1f}\" text-anchor=\"end\">{5:+.0f} km</text>\n",
         left, right, Y(km), left - 6, Y(km) + 4, km);
   }
-  double minuteStep = (t1 - t0) * 60 > 12 ? 2.0 : 1.0;
+  // The UT marks every 1, 2, 5, 10, 15, 30 or 60 minutes, 50 pixels apart or more.
+  double minuteStep = 60;
+  for (double m : {60.0, 30.0, 15.0, 10.0, 5.0, 2.0, 1.0}) {
+    if ((right - left) / ((t1 - t0) * 60) * m >= 50) {
+      minuteStep = m;
+    }
+  }
   for (double m = std::ceil(t0 * 60 / minuteStep) * minuteStep; m <= t1 * 60; m += minuteStep) {
     out += fmt::format(
         "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#eee\"/>"
@@ -259,21 +301,56 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title) {
         lit);
   }
   out += "</g>\n";
-  // The stations, each a line at its offset with its D and R.
+  // The stations, each a line at its offset with its D and R. A label
+  // that would cover one written before is left out (the name and each
+  // time stay in the tooltips).
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> taken;
+  auto place = [&](Box b) {
+    if (b.y0 < top || b.y1 > bottom) {
+      return false;  // off the plot: on the axes' labels
+    }
+    for (const Box& t : taken) {
+      if (b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1) {
+        return false;
+      }
+    }
+    taken.push_back(b);
+    return true;
+  };
   for (const GrazeStation& s : g.stations) {
-    if (!std::isfinite(s.northKm)) continue;
+    if (!drawn(s)) {
+      continue;
+    }
     double y = Y(s.northKm);
+    std::string label =
+        fmt::format("{} ({:+.2f} km)", companion::utf8Shortened(s.name, 40), s.northKm);
     out += fmt::format(
         "<g class=\"estacao\"><line x1=\"{0}\" x2=\"{1}\" y1=\"{2:.1f}\" y2=\"{2:.1f}\" "
-        "stroke=\"#2a6fdb\" stroke-width=\"0.8\"/><text x=\"{3}\" y=\"{4:.1f}\" "
-        "fill=\"#2a6fdb\">{5} ({6:+.2f} km)</text>",
-        left, right, y, left + 4, y - 3, companion::xmlEscape(s.name), s.northKm);
+        "stroke=\"#2a6fdb\" stroke-width=\"0.8\"><title>{3} ({4:+.3f} km)</title></line>",
+        left, right, y, companion::xmlEscape(s.name), s.northKm);
+    if (place({left + 4, y - 15, left + 4 + 7.5 * static_cast<double>(companion::utf8Width(label)),
+               y})) {
+      out += fmt::format("<text x=\"{}\" y=\"{:.1f}\" fill=\"#2a6fdb\">{}</text>", left + 4, y - 3,
+                         companion::xmlEscape(label));
+    }
     for (const GrazeEvent& ev : s.events) {
+      double x = X(ev.ut);
       out += fmt::format(
-          "<circle cx=\"{0:.1f}\" cy=\"{1:.1f}\" r=\"3\" fill=\"{2}\"><title>{4} {5}</title>"
-          "</circle>"
-          "<text x=\"{0:.1f}\" y=\"{3:.1f}\" font-size=\"9\" text-anchor=\"middle\">{4}</text>",
-          X(ev.ut), y, ev.kind == 'D' ? "#c00" : "#090", y + 12, ev.kind, clockTenths(ev.ut));
+          "<circle cx=\"{0:.1f}\" cy=\"{1:.1f}\" r=\"3\" fill=\"{2}\"><title>{3} {4}</title>"
+          "</circle>",
+          x, y, ev.kind == 'D' ? "#c00" : "#090", ev.kind, clockTenths(ev.ut));
+      // Under the line, or a row lower when that is taken.
+      for (double row : {12.0, 24.0}) {
+        if (place({x - 4.5, y + row - 9.5, x + 4.5, y + row + 2.5})) {
+          out += fmt::format(
+              "<text x=\"{:.1f}\" y=\"{:.1f}\" font-size=\"9\" text-anchor=\"middle\">{}</text>", x,
+              y + row, ev.kind);
+          break;
+        }
+      }
     }
     out += "</g>\n";
   }
@@ -297,8 +374,12 @@ std::string grazeProfileSvg(const GrazeProfile& g, const std::string& title) {
   }
   out += fmt::format(
       "<text x=\"{}\" y=\"{}\" font-size=\"11\">pontilhado: limite liso; traço: limbo real "
-      "(dourado: iluminado); D, R: desaparecimento e reaparecimento em cada estação</text>\n",
-      left, kHeight - 12);
+      "(dourado: iluminado); D, R: desaparecimento e reaparecimento em cada estação{}</text>\n",
+      left, kHeight - 12,
+      leftOut == 0 ? std::string()
+                   : fmt::format("; {} longe do limite fora do desenho",
+                                 leftOut == 1 ? std::string("1 estação")
+                                              : fmt::format("{} estações", leftOut)));
   out += "</svg>\n";
   return out;
 }

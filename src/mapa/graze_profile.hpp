@@ -31,6 +31,9 @@ struct GrazeStation {
   std::string name;
   double northKm;                  // north of the smooth limit at the station's longitude, km
   std::vector<GrazeEvent> events;  // in time order
+  bool withinProfile;              // the star shows at both ends of the samples, so `events`
+                                   // is the whole sequence (else the station lies deeper in
+                                   // the shadow than the profile reaches)
 };
 
 /// The profile of the Moon's limb along a graze.
@@ -43,7 +46,9 @@ struct GrazeProfile {
   std::vector<double> ut;        // samples, hours UT
   std::vector<double> smoothKm;  // north of the smooth limit at which the smooth limb passes, km
   std::vector<double> limbKm;    // the same for the real limb, km
-  std::vector<bool> sunlit;      // the limb there is sunlit
+  std::vector<double> positionAngleDeg;  // the star's position angle on the limb, degrees
+  std::vector<bool> sunlit;              // the limb there is sunlit
+  double brightLimbAngleDeg;             // the bright limb's middle, position angle, degrees
   std::vector<GrazeStation> stations;
   double bandKm;                    // width of the histogram's bands, km
   std::vector<double> bandNorthKm;  // band centres, km north of the smooth limit
@@ -68,7 +73,9 @@ struct GrazeProfile {
 /// Each station's own D and R are the changes of sign of its rho - L -
 /// h(AA)/R_E over the same samples, linearly interpolated; the histogram
 /// counts, for each 0.1 km band, the crossings of the profile by a station
-/// at the band's centre.
+/// at the band's centre, for the bands no deeper in the shadow than the
+/// real limb at either end of the samples (deeper, the count would miss a
+/// contact beyond them).
 ///
 /// Notes:
 /// 1. P, l, b and the bright limb are held at the middle's values: over
@@ -82,9 +89,16 @@ std::optional<GrazeProfile> grazeProfile(const ElementSet& elements, const sky::
                                          double longitudeEastDeg, double heightMetres,
                                          const std::vector<companion::GeoSite>& sites);
 
+/// The size of the picture of grazeProfileSvg, pixels.
+inline constexpr double kGrazeProfileWidth = 960;
+inline constexpr double kGrazeProfileHeight = 560;
+
 /// The profile as an SVG picture: km north of the smooth limit against UT,
 /// the smooth limit dotted, the real limb solid (sunlit parts marked), each
 /// station a line at its offset with its D and R, the histogram at the side.
-std::string grazeProfileSvg(const GrazeProfile& profile, const std::string& title);
+/// `rootAttributes` (e.g. `x="64" y="900"` for a panel inside another
+/// picture) is written into the root element as given.
+std::string grazeProfileSvg(const GrazeProfile& profile, const std::string& title,
+                            const std::string& rootAttributes = {});
 
 }  // namespace ocultacoes::mapa

@@ -224,13 +224,14 @@ PathDocument shadowDocument(const PathDocument& document, DiscLimit disc, double
   return d;
 }
 
-/// The graze profile of the limit nearest `latitude` at `longitude`, as
-/// SVG: the Moon's face asked of the ephemeris at the graze's middle.
-std::string grazeProfileText(const PathDocument& document, double latitude, double longitude,
-                             double heightMetres, const std::vector<MapSite>& sites) {
+/// The graze profile of the limit nearest `latitude` at `longitude` (none
+/// when no limit has a point at that longitude): the Moon's face asked of
+/// the ephemeris at the graze's middle. Throws companion::Failure without
+/// the event's date, ephemeris::EphemerisError without the ephemeris.
+std::optional<GrazeProfile> documentProfile(const PathDocument& document, double latitude,
+                                            double longitude, double heightMetres) {
   if (!document.day) {
-    throw companion::Failure(
-        "--formato perfil: a data do evento é necessária (--data ou a data do título)", 2);
+    throw companion::Failure("a data do evento é necessária (--data ou a data do título)", 2);
   }
   ephemeris::Ephemeris eph;
   const double dayJd = sky::julianDay(*document.day);
@@ -251,13 +252,12 @@ std::string grazeProfileText(const PathDocument& document, double latitude, doub
                     sky::brightLimbPositionAngle(moon, eph.sunKm(jdTt), siteKm)};
   };
   std::vector<companion::GeoSite> stations;
-  for (const MapSite& s : sites) stations.push_back(s.site);
-  std::optional<GrazeProfile> profile = grazeProfile(e, ephemeris::builtInLimbGrid(), skyAt,
-                                                     latitude, longitude, heightMetres, stations);
-  if (!profile) {
-    throw companion::Failure("--formato perfil: nenhum limite da faixa nessa longitude", 1);
+  stations.reserve(document.sites.size());
+  for (const MapSite& s : document.sites) {
+    stations.push_back(s.site);
   }
-  return grazeProfileSvg(*profile, document.title);
+  return grazeProfile(e, ephemeris::builtInLimbGrid(), skyAt, latitude, longitude, heightMetres,
+                      stations);
 }
 
 /// Where the graze profile looks: --centro, the region's middle, the
@@ -296,8 +296,33 @@ void writeProfile(std::ostream& out, const PathDocument& document, const Command
                         ? " — limite interno (disco todo coberto)"
                         : " — limite externo (parte do disco coberta)";
   }
-  out << grazeProfileText(shadow, place->first, place->second, options.path.heightMetres,
-                          shadow.sites);
+  std::optional<GrazeProfile> profile;
+  try {
+    profile = documentProfile(shadow, place->first, place->second, options.path.heightMetres);
+  } catch (const companion::Failure& e) {
+    throw companion::Failure(std::string("--formato perfil: ") + e.what(), e.status);
+  }
+  if (!profile) {
+    throw companion::Failure("--formato perfil: nenhum limite da faixa nessa longitude", 1);
+  }
+  out << grazeProfileSvg(*profile, shadow.title);
+}
+
+/// The map; a region's map of a star's graze, with the date known, carries
+/// the graze profile at profilePlace (said on stderr when it cannot). A
+/// disc's map has none: its profile is asked of --formato perfil with
+/// --limite.
+void writeMap(std::ostream& out, const PathDocument& document, const CommandOptions& options) {
+  std::optional<GrazeProfile> profile;
+  std::optional<std::pair<double, double>> place = profilePlace(document, options);
+  if (document.day && place && !hasDisc(document) && regionShowsLimit(document)) {
+    try {
+      profile = documentProfile(document, place->first, place->second, options.path.heightMetres);
+    } catch (const std::exception& e) {
+      std::cerr << "ocultacoes-mapa: o mapa sai sem o perfil do limbo: " << e.what() << "\n";
+    }
+  }
+  writeSvg(out, document, profile ? &*profile : nullptr);
 }
 
 /// The graze expedition sheet of the document in one of its forms.
@@ -333,27 +358,32 @@ void writeSheet(std::ostream& out, const PathDocument& whole, const CommandOptio
     star.disc = sky::DiscLook{look.magnitude, look.diameterArcsec, look.illuminatedFraction};
   }
   GrazeSheet sheet = makeGrazeSheet(document, sheetOptions, sky ? &*sky : nullptr, star);
-  nlohmann::json records = sheetRecords(sheet);
+  // The graze profile when the Moon is known: at mid-graze on the sheet's
+  // limit, else where the profile looks.
+  std::optional<GrazeProfile> profile;
+  std::optional<std::pair<double, double>> place = profilePlace(document, options);
+  if (sheet.heading.mid) {
+    place = std::pair{sheet.heading.mid->latitude, sheet.heading.mid->longitude};
+  }
+  if (sky && place) {
+    profile = documentProfile(document, place->first, place->second, sheetOptions.heightMetres);
+    if (!profile) {
+      std::cerr << "ocultacoes-mapa: a folha sai sem o perfil do limbo: nenhum limite da faixa "
+                   "nessa longitude\n";
+    }
+  }
+  nlohmann::json records = sheetRecords(sheet, profile ? &*profile : nullptr);
   records["folha"]["limite"] = lineName(limit.line, limit.disc);
   switch (form) {
     case SheetForm::Json:
       return writeSheetJson(out, records);
     case SheetForm::Csv:
       return writeSheetCsv(out, records);
-    case SheetForm::Html: {
-      // The sheet to print carries the graze profile when the Moon is known.
-      std::string profile;
-      std::optional<std::pair<double, double>> place = profilePlace(document, options);
-      if (sky && place) {
-        try {
-          profile = grazeProfileText(document, place->first, place->second,
-                                     options.path.heightMetres, document.sites);
-        } catch (const companion::Failure& e) {
-          std::cerr << "ocultacoes-mapa: a folha sai sem o perfil do limbo: " << e.what() << "\n";
-        }
-      }
-      return writeSheetHtml(out, records, profile);
-    }
+    case SheetForm::Html:
+      return writeSheetHtml(out, records,
+                            profile ? grazeProfileSvg(*profile, document.title,
+                                                      "style=\"width: 100%; height: auto;\"")
+                                    : std::string());
     case SheetForm::Text:
       return writeSheetText(out, records);
   }
@@ -370,9 +400,7 @@ const std::vector<MapFormat>& mapFormats() {
       {{"kml", {".kml"}},
        [](std::ostream& out, const PathDocument& d, Options) { writeKml(out, d); },
        true},
-      {{"svg", {".svg"}},
-       [](std::ostream& out, const PathDocument& d, Options) { writeSvg(out, d); },
-       true},
+      {{"svg", {".svg"}}, writeMap, true},
       {{"csv", {".csv"}},
        [](std::ostream& out, const PathDocument& d, Options) { writeCsv(out, d); },
        false},
@@ -447,7 +475,8 @@ std::variant<CommandOptions, int> readOptions(int argc, const char* const* argv)
       "folha, folha-csv, folha-json e folha-html: a folha de expedição (texto, CSV, JSON, HTML); "
       "perfil: o perfil do limbo real ao longo do limite mais próximo de --centro (ou do centro "
       "de --regiao, ou da média dos --locais), em SVG, com a sequência de D e R de cada local e "
-      "o histograma de eventos por faixa de 0,1 km");
+      "o histograma de eventos por faixa de 0,1 km (o mesmo perfil vai num painel do mapa SVG de "
+      "uma região em que aparece um limite, e nas folhas, com a data)");
   app.add_option("--altitude", options.heights,
                  fmt::format("Altitude do observador acima do nível do mar, metros (padrão: {:g}); "
                              "várias\n(--altitude 0,800 ou repetida) dão um conjunto de linhas por "

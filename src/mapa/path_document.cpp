@@ -96,6 +96,19 @@ bool hasDisc(const PathDocument& document) {
   return document.outer != nullptr && document.inner != nullptr;
 }
 
+std::vector<DocumentLine> documentLines(const PathDocument& document) {
+  if (!hasDisc(document)) {
+    return {{LineKind::Northern, DiscLimit::None},
+            {LineKind::Southern, DiscLimit::None},
+            {LineKind::Central, DiscLimit::None}};
+  }
+  return {{LineKind::Northern, DiscLimit::Outer},
+          {LineKind::Southern, DiscLimit::Outer},
+          {LineKind::Northern, DiscLimit::Inner},
+          {LineKind::Southern, DiscLimit::Inner},
+          {LineKind::Central, DiscLimit::None}};
+}
+
 std::string_view subjectLabel(const PathDocument& document) {
   return hasDisc(document) ? "Corpo" : "Estrela";
 }

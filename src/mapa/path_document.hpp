@@ -39,6 +39,18 @@ const ElementSet* segmentElements(const PathDocument& document, const PathSegmen
 /// Whether the document's limits are a disc's (outer and inner).
 bool hasDisc(const PathDocument& document);
 
+/// A line of a document: its kind and, for a disc's limit, the shadow it
+/// bounds.
+struct DocumentLine {
+  LineKind line;
+  DiscLimit disc;
+};
+
+/// The lines the document's outputs list, in this order: a star's northern
+/// and southern limits and central line; a disc's outer pair of limits, its
+/// inner pair, then its centre's central line.
+std::vector<DocumentLine> documentLines(const PathDocument& document);
+
 /// What the event hides, as the outputs label it: "Corpo" for a planet's
 /// or an asteroid's (a disc), else "Estrela".
 std::string_view subjectLabel(const PathDocument& document);

@@ -76,6 +76,41 @@ json stationRecord(const PathDocument& document, const SheetStation& s) {
           {"aproximacao_m", number(s.closestMetres, 0)}};
 }
 
+json profileRecord(const PathDocument& document, const GrazeProfile& g) {
+  json samples = json::array();
+  for (std::size_t k = 0; k < g.ut.size(); ++k) {
+    samples.push_back({{"ut", timeOf(document, g.ut[k])},
+                       {"km_limbo_liso", number(g.smoothKm[k], 3)},
+                       {"km_limbo_real", number(g.limbKm[k], 3)},
+                       {"ap", number(g.positionAngleDeg[k], 3)},
+                       {"iluminado", static_cast<bool>(g.sunlit[k])}});
+  }
+  json sequences = json::array();
+  for (const GrazeStation& s : g.stations) {
+    json events = json::array();
+    for (const GrazeEvent& e : s.events) {
+      events.push_back({{"tipo", std::string(1, e.kind)}, {"ut", timeOf(document, e.ut)}});
+    }
+    sequences.push_back({{"nome", utf8Text(s.name)},
+                         {"km_norte", number(s.northKm, 3)},
+                         {"no_perfil", s.withinProfile},
+                         {"eventos", events}});
+  }
+  json bands = json::array();
+  for (std::size_t b = 0; b < g.bandEvents.size(); ++b) {
+    bands.push_back({{"km_norte", number(g.bandNorthKm[b], 3)}, {"eventos", g.bandEvents[b]}});
+  }
+  return {{"limite", g.signM > 0 ? "norte" : "sul"},
+          {"latitude", number(g.latitudeDeg, 5)},
+          {"longitude", number(g.longitudeEastDeg, 5)},
+          {"ut_meio", timeOf(document, g.centreUt)},
+          {"ap_limbo_iluminado", number(g.brightLimbAngleDeg, 3)},
+          {"faixa_km", g.bandKm},
+          {"amostras", samples},
+          {"sequencias", sequences},
+          {"histograma", bands}};
+}
+
 // The text of a record's value as the tables show it.
 std::string cell(const json& value) {
   if (value.is_null()) {
@@ -222,12 +257,60 @@ const std::vector<Column>& stationColumns() {
   return columns;
 }
 
-// The number of characters a UTF-8 text takes on a line.
-std::size_t widthOf(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+// The time of day of an ISO UT to its tenths of a second ("05:17:35.2").
+std::string clockTenths(const json& value) {
+  std::string text = cell(value);
+  std::size_t at = text.find('T');
+  if (at == std::string::npos) {
+    return text;
+  }
+  text = text.substr(at + 1);
+  if (!text.empty() && text.back() == 'Z') {
+    text.pop_back();
+  }
+  return text;
 }
+
+constexpr const char* kSequenceHeading =
+    "Sequência prevista em cada estação (D: desaparecimento, R: reaparecimento, TU)";
+
+// Each station of the profile's sequences as pieces of its line: the name
+// with its offset, then each event ("D 05:17:52.1"), or what stands in
+// their place.
+std::vector<std::vector<std::string>> sequenceLines(const json& profile) {
+  std::vector<std::vector<std::string>> lines;
+  for (const json& s : profile["sequencias"]) {
+    std::vector<std::string> line = {fmt::format(
+        "{} ({} km):", cell(s["nome"]),
+        s["km_norte"].is_number() ? fmt::format("{:+.3f}", s["km_norte"].get<double>()) : "-")};
+    if (!s["no_perfil"].get<bool>()) {
+      line.emplace_back("além do alcance do perfil (D e R na tabela das estações)");
+    } else if (s["eventos"].empty()) {
+      line.emplace_back("nenhum evento");
+    }
+    for (const json& e : s["eventos"]) {
+      line.push_back(cell(e["tipo"]) + " " + clockTenths(e["ut"]));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+const std::vector<Column>& profileColumns() {
+  static const std::vector<Column> columns = {
+      {"TU", [](const json& r) { return clockTenths(r["ut"]); }},
+      {"Liso km", [](const json& r) { return fixed(r["km_limbo_liso"], 3); }},
+      {"Real km", [](const json& r) { return fixed(r["km_limbo_real"], 3); }},
+      {"AP", [](const json& r) { return fixed(r["ap"], 2); }},
+      {"Limbo",
+       [](const json& r) {
+         return std::string(r["iluminado"].get<bool>() ? "iluminado" : "escuro");
+       }},
+  };
+  return columns;
+}
+
+using companion::utf8Width;
 
 // The printed sheet's width, characters.
 constexpr std::size_t kTextWidth = 100;
@@ -236,14 +319,15 @@ void writeTextTable(std::ostream& out, std::vector<Column> columns, const json& 
                     bool nameFirst) {
   std::vector<std::vector<std::string>> cells;
   std::vector<std::size_t> widths;
+  widths.reserve(columns.size());
   for (const Column& c : columns) {
-    widths.push_back(widthOf(c.heading));
+    widths.push_back(utf8Width(c.heading));
   }
   for (const json& r : records) {
     std::vector<std::string> line;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       line.push_back(columns[i].text(r));
-      widths[i] = std::max(widths[i], widthOf(line.back()));
+      widths[i] = std::max(widths[i], utf8Width(line.back()));
     }
     cells.push_back(std::move(line));
   }
@@ -267,7 +351,7 @@ void writeTextTable(std::ostream& out, std::vector<Column> columns, const json& 
     std::string text;
     for (std::size_t i = 0; i < line.size(); ++i) {
       // The first column (a name) to the left, numbers to the right.
-      std::string pad(widths[i] - widthOf(line[i]), ' ');
+      std::string pad(widths[i] - utf8Width(line[i]), ' ');
       bool left = i == 0 && nameFirst;
       // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
       // a literal + std::string.
@@ -294,7 +378,7 @@ void writeTextTable(std::ostream& out, std::vector<Column> columns, const json& 
 
 }  // namespace
 
-json sheetRecords(const GrazeSheet& sheet) {
+json sheetRecords(const GrazeSheet& sheet, const GrazeProfile* profile) {
   const PathDocument& document = *sheet.document;
   const SheetHeading& h = sheet.heading;
   json star = {
@@ -343,7 +427,10 @@ json sheetRecords(const GrazeSheet& sheet) {
   for (const SheetStation& s : sheet.stations) {
     stations.push_back(stationRecord(document, s));
   }
-  return {{"folha", heading}, {"limite", rows}, {"estacoes", stations}};
+  return {{"folha", heading},
+          {"limite", rows},
+          {"estacoes", stations},
+          {"perfil", profile != nullptr ? profileRecord(document, *profile) : json(nullptr)}};
 }
 
 void writeSheetJson(std::ostream& out, const json& records) {
@@ -362,8 +449,27 @@ void writeSheetCsv(std::ostream& out, const json& records) {
       break;
     }
   };
+  // The profile's records, flat: its samples, each station's events with
+  // the station's name and offset, the histogram's bands.
+  json samples = json::array(), events = json::array(), bands = json::array();
+  if (records["perfil"].is_object()) {
+    const json& p = records["perfil"];
+    samples = p["amostras"];
+    bands = p["histograma"];
+    for (const json& s : p["sequencias"]) {
+      for (const json& e : s["eventos"]) {
+        events.push_back({{"nome", s["nome"]},
+                          {"km_norte", s["km_norte"]},
+                          {"tipo", e["tipo"]},
+                          {"ut", e["ut"]}});
+      }
+    }
+  }
   addKeys(records["limite"]);
   addKeys(records["estacoes"]);
+  addKeys(samples);
+  addKeys(events);
+  addKeys(bands);
   if (keys.empty()) {
     addKeys(json::array({rowRecord(PathDocument{}, SheetRow{})}));
   }
@@ -377,7 +483,11 @@ void writeSheetCsv(std::ostream& out, const json& records) {
       std::string line = kind;
       for (const std::string& k : keys) {
         line += ",";
-        if (r.contains(k) && !r[k].is_null()) {
+        // Numbers as JSON writes them (the shortest text that reads back
+        // the same): "{:g}" would keep 6 digits, a latitude's 5 decimals cut.
+        if (r.contains(k) && r[k].is_number()) {
+          line += r[k].dump();
+        } else if (r.contains(k) && !r[k].is_null()) {
           line += companion::csvField(cell(r[k]));
         }
       }
@@ -386,6 +496,9 @@ void writeSheetCsv(std::ostream& out, const json& records) {
   };
   writeRecords(records["limite"], "limite");
   writeRecords(records["estacoes"], "estacao");
+  writeRecords(samples, "perfil");
+  writeRecords(events, "evento");
+  writeRecords(bands, "faixa");
 }
 
 void writeSheetText(std::ostream& out, const json& records) {
@@ -408,6 +521,59 @@ void writeSheetText(std::ostream& out, const json& records) {
            "máxima aproximação\nda estrela ao limbo em segundos de arco e a distância ao "
            "limite em metros)\n";
     writeTextTable(out, stationColumns(), records["estacoes"], true);
+  }
+  const json& p = records["perfil"];
+  if (!p.is_object()) {
+    return;
+  }
+  out << fmt::format(
+      "\nPerfil do limbo ao longo do limite {} em {} {}, meio às {} TU\n(km ao norte do "
+      "limite liso; Liso: o limbo liso, Real: o limbo real; uma amostra em {}:\no CSV e o JSON "
+      "trazem todas)\n",
+      cell(p["limite"]), fixed(p["latitude"], 5), fixed(p["longitude"], 5),
+      clockTenths(p["ut_meio"]), kTextProfileStride);
+  json shown = json::array();
+  const json& samples = p["amostras"];
+  for (std::size_t k = 0; k < samples.size(); k += kTextProfileStride) {
+    shown.push_back(samples[k]);
+  }
+  writeTextTable(out, profileColumns(), shown, false);
+  out << "\n" << kSequenceHeading << "\n";
+  for (const std::vector<std::string>& station : sequenceLines(p)) {
+    // The station and its events, wrapped at the sheet's width.
+    std::string line = station.front();
+    for (std::size_t i = 1; i < station.size(); ++i) {
+      std::string item = " " + station[i];
+      if (utf8Width(line) + utf8Width(item) > kTextWidth) {
+        out << line << "\n";
+        line = "   ";
+      }
+      line += item;
+    }
+    out << line << "\n";
+  }
+  std::string band = fmt::format("{:.1f}", p["faixa_km"].get<double>());
+  std::replace(band.begin(), band.end(), '.', ',');
+  // The bands the graze decides: from 3 km below the real limb's highest
+  // point (further in, a station sees the ordinary D and R).
+  double top = -1e300;
+  for (const json& sample : samples) {
+    if (sample["km_limbo_real"].is_number()) {
+      top = std::max(top, sample["km_limbo_real"].get<double>());
+    }
+  }
+  out << "\nEventos por faixa de " << band
+      << " km (quantos D e R vê uma estação no centro da faixa; de 3 km abaixo\ndo ponto mais "
+         "alto do limbo real para o norte: o CSV e o JSON trazem todas)\n";
+  out << "km norte Eventos\n";
+  for (const json& b : p["histograma"]) {
+    if (b["km_norte"].get<double>() < top - 3) {
+      continue;
+    }
+    int events = b["eventos"].get<int>();
+    out << fmt::format("{:+8.2f} {:7d}{}{}\n", b["km_norte"].get<double>(), events,
+                       events > 0 ? " " : "",
+                       std::string(static_cast<std::size_t>(std::min(events, 80)), '#'));
   }
 }
 
@@ -465,11 +631,17 @@ void writeSheetHtml(std::ostream& out, const json& records, const std::string& p
   if (!profileSvg.empty()) {
     out << "<h2>Perfil do limbo</h2>\n<div class=\"perfil\" style=\"page-break-inside: "
            "avoid;\">\n";
-    // The picture inline, scaled to the page's width.
-    std::string svg = profileSvg;
-    std::size_t open = svg.find("<svg ");
-    if (open != std::string::npos) svg.insert(open + 5, "style=\"width: 100%; height: auto;\" ");
-    out << svg << "</div>\n";
+    out << profileSvg << "</div>\n";
+  }
+  if (records["perfil"].is_object()) {
+    fmt::print(out, "<h2>{}</h2>\n", xmlEscape(kSequenceHeading));
+    for (const std::vector<std::string>& station : sequenceLines(records["perfil"])) {
+      std::string line;
+      for (const std::string& piece : station) {
+        line += (line.empty() ? "" : " ") + piece;
+      }
+      fmt::print(out, "<p class=\"sequencia\">{}</p>\n", xmlEscape(line));
+    }
   }
   out << "</body></html>\n";
 }

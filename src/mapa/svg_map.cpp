@@ -1041,30 +1041,18 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   auto has = [&](LineKind line) { return lineShows(document, projection, line, false); };
   std::vector<Key> keys;
   std::string tickText = fmt::format("marcas a cada {} min de TU", interval);
-  if (hasDisc(document)) {
-    // A disc's two pairs of limits, each by its own name and colour.
-    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
-      for (LineKind line : {LineKind::Northern, LineKind::Southern}) {
-        bool shows = std::any_of(
-            document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
-              return s.line == line && s.disc == disc && segmentShows(s, projection);
-            });
-        if (shows) {
-          keys.push_back({lineTitle(line, disc), colourOf(line, disc), "stroke-width=\"2.6\""});
-        }
-      }
+  // Each line by its own name and colour (a disc's two pairs of limits
+  // apart).
+  for (const DocumentLine& l : documentLines(document)) {
+    bool shows =
+        std::any_of(document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
+          return s.line == l.line && s.disc == l.disc && segmentShows(s, projection);
+        });
+    if (shows) {
+      keys.push_back({lineTitle(l.line, l.disc), colourOf(l.line, l.disc),
+                      l.line == LineKind::Central ? "stroke-width=\"2\" stroke-dasharray=\"9 4\""
+                                                  : "stroke-width=\"2.6\""});
     }
-  } else {
-    if (has(LineKind::Northern)) {
-      keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
-    }
-    if (has(LineKind::Southern)) {
-      keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
-    }
-  }
-  if (has(LineKind::Central)) {
-    keys.push_back(
-        {"Linha central", kCentralColour, "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
   }
   if (document.region && (has(LineKind::Northern) || has(LineKind::Southern))) {
     keys.push_back({"Faixa rasante (5 km de cada lado de um limite)", kGrazeSiteColour,
@@ -1191,7 +1179,16 @@ MapProjection mapProjection(const PathDocument& document) {
                        frameHeightFor(document));
 }
 
-void writeSvg(std::ostream& out, const PathDocument& document) {
+bool regionShowsLimit(const PathDocument& document) {
+  if (!document.region) {
+    return false;
+  }
+  MapProjection projection = mapProjection(document);
+  return lineShows(document, projection, LineKind::Northern, true) ||
+         lineShows(document, projection, LineKind::Southern, true);
+}
+
+void writeSvg(std::ostream& out, const PathDocument& document, const GrazeProfile* profile) {
   MapProjection projection = mapProjection(document);
   double left = projection.frameLeft(), top = projection.frameTop();
   double width = projection.frameWidth(), height = projection.frameHeight();
@@ -1211,8 +1208,14 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
       document.sites.empty()
           ? 0
           : kFrameTop + 14 + 24 + kTableRow * static_cast<double>(document.sites.size() + 1) + 16;
-  double pictureHeight =
-      std::ceil(std::max({top + height + 28 + kLegendHeight, legendBottom + 10, tableBottom}));
+  double legendEnd = std::max(top + height + 28 + kLegendHeight, legendBottom + 10);
+  // The graze profile's panel under the legend, the site table (if any)
+  // beside it at the right.
+  double panelTop = std::ceil(legendEnd);
+  if (profile != nullptr) {
+    legendEnd = panelTop + kGrazeProfileHeight + 10;
+  }
+  double pictureHeight = std::ceil(std::max(legendEnd, tableBottom));
 
   fmt::print(out,
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -1273,6 +1276,11 @@ void writeSvg(std::ostream& out, const PathDocument& document) {
              left, top, width, height);
   out << legend.str();
   writeSiteTable(out, document, projection);
+  if (profile != nullptr) {
+    out << grazeProfileSvg(
+        *profile, document.title,
+        fmt::format("class=\"perfil\" x=\"{:.0f}\" y=\"{:.0f}\"", kFrameLeft, panelTop));
+  }
   out << "</svg>\n";
 }
 

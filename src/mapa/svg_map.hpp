@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 
+#include "mapa/graze_profile.hpp"
 #include "mapa/path_document.hpp"
 #include "mapa/projection.hpp"
 
@@ -48,7 +49,15 @@ MapProjection mapProjection(const PathDocument& document);
 /// sites' contacts in a table at the right. The root element carries the
 /// projection (data-lon0, data-lat0, data-escala-x, data-escala-y: pixels
 /// per degree, data-cx, data-cy: the centre's pixel); each site's marker
-/// its place (class "local", cx, cy, data-lon, data-lat).
-void writeSvg(std::ostream& out, const PathDocument& document);
+/// its place (class "local", cx, cy, data-lon, data-lat). With `profile`
+/// (a region's map of a graze), the graze profile as grazeProfileSvg draws
+/// it, in a panel (class "perfil") under the legend.
+void writeSvg(std::ostream& out, const PathDocument& document,
+              const GrazeProfile* profile = nullptr);
+
+/// Whether the map of `document` is a region's map that shows a limit of
+/// its first height with the star up: the map of a graze, which carries
+/// the graze profile when there is one.
+bool regionShowsLimit(const PathDocument& document);
 
 }  // namespace ocultacoes::mapa

@@ -149,71 +149,91 @@ LimbGrid LimbGrid::decode(std::string bytes) {
 
 namespace {
 constexpr int kCoarseRows = 360, kCoarseColumns = 720;  // half a degree
+std::size_t coarseRowOf(double latitudeDeg) {
+  return static_cast<std::size_t>(
+      std::clamp(static_cast<int>(std::floor((90 - latitudeDeg) * 2)), 0, kCoarseRows - 1));
+}
 std::size_t coarseIndex(double latitudeDeg, double longitudeDeg) {
-  int i = std::clamp(static_cast<int>(std::floor((90 - latitudeDeg) * 2)), 0, kCoarseRows - 1);
   double turns = longitudeDeg / 360 - std::floor(longitudeDeg / 360);
   int j = std::min(static_cast<int>(turns * kCoarseColumns), kCoarseColumns - 1);
-  return static_cast<std::size_t>(i) * kCoarseColumns + static_cast<std::size_t>(j);
+  return coarseRowOf(latitudeDeg) * kCoarseColumns + static_cast<std::size_t>(j);
 }
 }  // namespace
 
 void LimbGrid::makeHighest() {
-  std::vector<std::int16_t> cells(std::size_t{kCoarseRows} * kCoarseColumns, INT16_MIN);
+  // Each coarse cell takes the height of every grid cell that reaches into
+  // it: a point's own grid cell reaches into the point's coarse cell. A
+  // grid cell's edges are widened by kEdgeDeg, for a point within the
+  // rounding of an edge that the two indices place on either side.
+  constexpr double kEdgeDeg = 1e-6;
+  auto coarseRowsOf = [&](std::size_t row, int& first, int& last) {
+    double north = 90 - static_cast<double>(row) / rowsPerDegree_;
+    double south = 90 - static_cast<double>(row + 1) / rowsPerDegree_;
+    first = static_cast<int>(coarseRowOf(north + kEdgeDeg));
+    last = static_cast<int>(coarseRowOf(south - kEdgeDeg));
+  };
+  highest_.assign(std::size_t{kCoarseRows} * kCoarseColumns, INT16_MIN);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    for (std::uint32_t k = 0; k < rows_[i].runCount; ++k) {
-      const GridRun& run = runs_[rows_[i].firstRun + k];
-      for (std::uint32_t c = 0; c < run.cells; ++c) {
-        std::int16_t& m =
-            cells[coarseIndex(rowLatitudeDeg(i), columnLongitudeDeg(i, run.firstColumn + c))];
-        m = std::max(m, height(run.firstHeight + c));
-      }
-    }
-  }
-  // Each coarse cell takes its neighbours' maxima too: a point's own grid
-  // cell may have its centre across the coarse cell's edge, by up to the
-  // widest grid cell of those latitudes along the row (wide near the poles).
-  std::vector<double> widest(kCoarseRows, 0);  // degrees of longitude
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
-    auto i = static_cast<int>(coarseIndex(rowLatitudeDeg(r), 0) / kCoarseColumns);
-    for (int di = -1; di <= 1; ++di) {
-      int ii = std::clamp(i + di, 0, kCoarseRows - 1);
-      widest[ii] = std::max(widest[ii], 360.0 / rows_[r].columns);
-    }
-  }
-  // A wide window (rows of few cells: the poles, or a grid of few columns)
-  // takes its coarse row's whole maximum, a larger bound that costs one
-  // look; the bound is only ever used to skip terrain, so a larger one skips
-  // less and changes no profile.
-  constexpr int kWidestWindow = 16;  // coarse columns
-  std::vector<std::int16_t> rowHighest(kCoarseRows, INT16_MIN);
-  for (int i = 0; i < kCoarseRows; ++i) {
-    for (int j = 0; j < kCoarseColumns; ++j) {
-      rowHighest[i] = std::max(rowHighest[i], cells[i * kCoarseColumns + j]);
-    }
-  }
-  highest_.assign(cells.size(), INT16_MIN);
-  for (int i = 0; i < kCoarseRows; ++i) {
-    int reach = static_cast<int>(std::ceil(widest[i] * 2)) + 1;  // coarse columns either side
-    for (int j = 0; j < kCoarseColumns; ++j) {
-      std::int16_t m = INT16_MIN;
-      for (int di = -1; di <= 1; ++di) {
-        int ii = std::clamp(i + di, 0, kCoarseRows - 1);
-        if (2 * reach + 1 >= kWidestWindow) {
-          m = std::max(m, rowHighest[ii]);
+    const GridRow& row = rows_[i];
+    int firstRow = 0, lastRow = 0;
+    coarseRowsOf(i, firstRow, lastRow);
+    const double cellDeg = 360.0 / row.columns;
+    for (std::uint32_t k = 0; k < row.runCount; ++k) {
+      const GridRun& run = runs_[row.firstRun + k];
+      // The run's coarse columns, each with the highest of the run's cells
+      // that reach into it (the cells of a coarse column are consecutive).
+      double west = run.firstColumn * cellDeg - kEdgeDeg;
+      double east = (run.firstColumn + run.cells) * cellDeg + kEdgeDeg;
+      auto firstColumn = static_cast<long>(std::floor(west * kCoarseColumns / 360));
+      auto lastColumn = static_cast<long>(std::floor(east * kCoarseColumns / 360));
+      for (long cc = firstColumn; cc <= lastColumn; ++cc) {
+        double from = static_cast<double>(cc) * 360 / kCoarseColumns - kEdgeDeg;
+        double to = static_cast<double>(cc + 1) * 360 / kCoarseColumns + kEdgeDeg;
+        auto c0 =
+            static_cast<long>(std::floor(from / cellDeg)) - static_cast<long>(run.firstColumn);
+        auto c1 = static_cast<long>(std::floor(to / cellDeg)) - static_cast<long>(run.firstColumn);
+        c0 = std::max(c0, 0L);
+        c1 = std::min(c1, static_cast<long>(run.cells) - 1);
+        std::int16_t m = INT16_MIN;
+        for (long c = c0; c <= c1; ++c) {
+          m = std::max(m, height(run.firstHeight + static_cast<std::size_t>(c)));
+        }
+        if (m == INT16_MIN) {
           continue;
         }
-        for (int dj = -reach; dj <= reach; ++dj) {
-          int jj = (j + dj + kCoarseColumns) % kCoarseColumns;
-          m = std::max(m, cells[ii * kCoarseColumns + jj]);
+        long column = ((cc % kCoarseColumns) + kCoarseColumns) % kCoarseColumns;
+        for (int r = firstRow; r <= lastRow; ++r) {
+          std::int16_t& h = highest_[static_cast<std::size_t>(r) * kCoarseColumns +
+                                     static_cast<std::size_t>(column)];
+          h = std::max(h, m);
         }
       }
-      highest_[static_cast<std::size_t>(i) * kCoarseColumns + j] = m;
     }
   }
 }
 
 std::int16_t LimbGrid::highestNear(double latitudeDeg, double longitudeDeg) const {
   return highest_.empty() ? INT16_MAX : highest_[coarseIndex(latitudeDeg, longitudeDeg)];
+}
+
+std::int16_t LimbGrid::highestAround(double latitudeDeg, double longitudeDeg) const {
+  if (highest_.empty()) {
+    return INT16_MAX;
+  }
+  // The coarse cell and its eight neighbours (looked up here, rather than
+  // kept as a second map, which would hold another half megabyte).
+  std::size_t cell = coarseIndex(latitudeDeg, longitudeDeg);
+  auto row = static_cast<int>(cell / kCoarseColumns);
+  auto column = static_cast<int>(cell % kCoarseColumns);
+  std::int16_t m = INT16_MIN;
+  for (int di = -1; di <= 1; ++di) {
+    int i = std::clamp(row + di, 0, kCoarseRows - 1);
+    for (int dj = -1; dj <= 1; ++dj) {
+      int j = (column + dj + kCoarseColumns) % kCoarseColumns;
+      m = std::max(m, highest_[static_cast<std::size_t>(i) * kCoarseColumns + j]);
+    }
+  }
+  return m;
 }
 
 bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const {

@@ -47,10 +47,15 @@ class LimbGrid {
   /// value, east positive); false when that cell holds no data.
   bool heightAt(double latitudeDeg, double longitudeDeg, double& heightMetres) const;
 
-  /// At least the height of every cell that holds a point within half a
-  /// degree of the given one, metres (a coarse map of maxima, to skip the
-  /// points that cannot make the limb); -32768 where no cell holds data.
+  /// At least the height of the cell that holds the given point, metres:
+  /// the highest of the cells that reach into its part of a map of half a
+  /// degree (a coarse map of maxima, to skip the points that cannot make
+  /// the limb); -32768 where no cell holds data.
   std::int16_t highestNear(double latitudeDeg, double longitudeDeg) const;
+  /// At least highestNear of every point within half a degree of latitude
+  /// and of longitude of the given one (its part of the coarse map and the
+  /// eight around it).
+  std::int16_t highestAround(double latitudeDeg, double longitudeDeg) const;
 
   double sphereRadiusKm() const { return sphereRadiusKm_; }
   std::uint32_t rowsPerDegree() const { return rowsPerDegree_; }

@@ -11,6 +11,9 @@ namespace ocultacoes::sky {
 namespace {
 
 constexpr double kDeg = kDegToRad;
+/// Points of a section judged together (see heightOn).
+constexpr int kStretch = 8;
+constexpr double kStretchLatitudeDeg = 70;
 
 /// The observer's direction e, the projected pole n and the sky's east e x n.
 struct Frame {
@@ -63,9 +66,27 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
       }
     }
   };
+  // A stretch of kStretch points, from the k-th on one side (at cos c and
+  // sin s of its theta), is passed over whole when the highest terrain
+  // within half a degree of its middle could not make the limb even at
+  // its first point, the nearest the limb plane (tan alpha falls away from
+  // it at every height): each of its points would be skipped. Within
+  // kStretchLatitudeDeg the stretch, 0.16 degree either side of its
+  // middle, stays within half a degree of latitude and of longitude of it.
+  auto stretchSkipped = [&](double side, int k, double c, double s) {
+    double middle = plane + side * (k + (kStretch - 1) / 2.0) * step;
+    Vec3 m = std::cos(middle) * u + std::sin(middle) * f.e;
+    double latitude = std::asin(std::clamp(m.z, -1.0, 1.0)) / kDeg;
+    if (std::fabs(latitude) > kStretchLatitudeDeg) {
+      return false;
+    }
+    double r = r0 + grid.highestAround(latitude, std::atan2(m.y, m.x) / kDeg) / 1000.0;
+    return r * c / (distanceKm - r * s) < best * (1 - 1e-12);
+  };
   double cFront = std::cos(plane), sFront = std::sin(plane);  // theta0 + k step
   double cBack = cFront, sBack = sFront;                      // theta0 - k step
   visit(cFront, sFront);
+  bool skipFront = false, skipBack = false;
   for (int k = 1; k <= half; ++k) {
     double next = cFront * cosStep - sFront * sinStep;
     sFront = sFront * cosStep + cFront * sinStep;
@@ -73,8 +94,16 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
     next = cBack * cosStep + sBack * sinStep;
     sBack = sBack * cosStep - cBack * sinStep;
     cBack = next;
-    visit(cFront, sFront);
-    visit(cBack, sBack);
+    if ((k - 1) % kStretch == 0) {
+      skipFront = stretchSkipped(1, k, cFront, sFront);
+      skipBack = stretchSkipped(-1, k, cBack, sBack);
+    }
+    if (!skipFront) {
+      visit(cFront, sFront);
+    }
+    if (!skipBack) {
+      visit(cBack, sBack);
+    }
   }
   if (best >= 0) {
     best = std::atan(best);

@@ -158,6 +158,17 @@ TEST(StarCatalogue, FindsADesignationWrittenWithTheGenitive) {
   for (const char* typed : {"alpha1 Capricorni", "α¹ Capricorni", "α¹ Cap", "5 Capricorni"}) {
     EXPECT_EQ(zodiac.find(typed), algedi) << typed;
   }
+  // A component letter after the designation or the name; a star listed
+  // without components is its system's A.
+  const StarRecord* zetaB = zodiac.find("zeta Psc B");
+  ASSERT_NE(zetaB, nullptr);
+  EXPECT_EQ(zetaB->component, "B");
+  EXPECT_EQ(zodiac.find("zeta Piscium B"), zetaB);
+  EXPECT_EQ(zodiac.find("ζ Piscium b"), zetaB);
+  EXPECT_EQ(zodiac.find("alpha-1 Capricorni A"), algedi);
+  EXPECT_EQ(zodiac.find("Algedi A"), algedi);
+  EXPECT_EQ(zodiac.find("alpha Scorpii A"), zodiac.find("Antares"));
+  EXPECT_EQ(zodiac.find("alpha Scorpii B"), nullptr);
   EXPECT_EQ(zodiac.find("delta Cancri"), zodiac.find("delta Cnc"));
   EXPECT_EQ(zodiac.find("alpha Leonis"), zodiac.find("Regulus"));
   // A misspelt genitive, or a genitive alone, finds nothing.

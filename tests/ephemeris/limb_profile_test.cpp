@@ -59,6 +59,46 @@ TEST(LimbGrid, HoldsTheSourceHeights) {
   EXPECT_TRUE(grid.heightAt(0, -90, h));         // longitudes taken modulo 360
 }
 
+/// A grid like uniformGrid's with heights that change from cell to cell.
+LimbGrid roughGrid(std::uint32_t perDegree) {
+  LimbGrid flat = uniformGrid(perDegree, 1737.4, 0);
+  std::vector<std::int16_t> heights;
+  for (std::size_t i = 0; i < flat.runs().back().firstHeight + flat.runs().back().cells; ++i) {
+    heights.push_back(static_cast<std::int16_t>((i * 7919) % 9001) - 4500);
+  }
+  return LimbGrid(perDegree, 1737.4, flat.rows(), flat.runs(), heights);
+}
+
+TEST(LimbGrid, ItsMapsOfMaximaBoundEveryCell) {
+  // The coarse maps only skip terrain: the cell of every point, and every
+  // point within half a degree of a place below 70 degrees of latitude,
+  // must lie under them. Points on and beside the cells' edges, the poles
+  // and longitude 0 included.
+  LimbGrid coarse = roughGrid(1), rows3 = roughGrid(3);
+  for (const LimbGrid* grid : {&ephemeris::builtInLimbGrid(), static_cast<const LimbGrid*>(&coarse),
+                               static_cast<const LimbGrid*>(&rows3)}) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) / 16777216.0;  // 0..1
+    };
+    for (int i = 0; i < 200000; ++i) {
+      double lat = 180 * next() - 90, lon = 720 * next() - 360;
+      if (i % 4 == 1) lat = 90 - std::round((90 - lat) * 16) / 16 + (next() - 0.5) * 1e-12;
+      if (i % 4 == 2) lon = std::round(lon * 2) / 2 + (next() - 0.5) * 1e-12;
+      double h = 0;
+      if (grid->heightAt(lat, lon, h)) {
+        ASSERT_LE(h, grid->highestNear(lat, lon)) << lat << " " << lon;
+      }
+      if (std::fabs(lat) <= 70) {
+        double qLat = lat + 0.98 * (next() - 0.5), qLon = lon + 0.98 * (next() - 0.5);
+        ASSERT_LE(grid->highestNear(qLat, qLon), grid->highestAround(lat, lon))
+            << lat << " " << lon << " " << qLat << " " << qLon;
+      }
+    }
+  }
+}
+
 TEST(LimbGrid, RefusesDamagedFiles) {
   const std::string path = ephemeris::builtInLimbPath();
   ASSERT_FALSE(path.empty());

@@ -58,13 +58,13 @@ TEST(Companion, StandsAtTheMeasuredSeparationAndAngle) {
   EXPECT_FALSE(hasNearCompanion(primary));
 }
 
-// The events of stars from São Paulo on a day (2027-03-01), each with its
-// prediction.
+// The events of stars from São Paulo on a day of 2027 (1 March), each with
+// its prediction.
 std::vector<OccultationEvent> eventsOf(const std::vector<ephemeris::StarRecord>& stars,
-                                       int day = 1) {
+                                       int month = 3, int day = 1) {
   std::vector<companion::GeoSite> sites{{"São Paulo", -23.55, -46.63, 760}};
-  SearchRequest request{stars, sites, companion::julianDay({2027, 3, day}),
-                        companion::julianDay({2027, 3, day + 1})};
+  SearchRequest request{stars, sites, companion::julianDay({2027, month, day}),
+                        companion::julianDay({2027, month, day}) + 1};
   ephemeris::Ephemeris eph;
   std::vector<OccultationEvent> events;
   searchOccultations(
@@ -172,6 +172,70 @@ TEST(Companion, TheCataloguesTwoComponentsAreOneEvent) {
   ASSERT_EQ(reversed.size(), 1u);
   EXPECT_EQ(reversed[0].prediction.component, "A");
   EXPECT_EQ(reversed[0].immersion.julianDayUt, e.immersion.julianDayUt);
+}
+
+// The step of a companion offset by (rho, theta) from a star whose contact
+// is at position angle `pa`, the limb a circle of radius `moonArcsec`, the
+// path a straight line at `speed` arcseconds per second meeting the limb
+// `contactDeg` from its normal, along `along` (+1 or -1: which way along
+// the limb it runs) — entering at the immersion, leaving at the emersion.
+// The nearer root of |P + o + v t| = R, seconds.
+double stepOnACircle(double rho, double theta, double pa, double contactDeg, double speed,
+                     double moonArcsec, bool immersion, double along) {
+  const double n[2] = {std::sin(pa * kRad), std::cos(pa * kRad)};  // east, north
+  const double t[2] = {n[1], -n[0]};
+  const double inward = immersion ? -1 : 1;
+  const double c = std::cos(contactDeg * kRad), s = std::sin(contactDeg * kRad);
+  const double d[2] = {inward * c * n[0] + along * s * t[0], inward * c * n[1] + along * s * t[1]};
+  const double p[2] = {moonArcsec * n[0] + rho * std::sin(theta * kRad),
+                       moonArcsec * n[1] + rho * std::cos(theta * kRad)};
+  const double b = 2 * speed * (d[0] * p[0] + d[1] * p[1]);
+  const double q = p[0] * p[0] + p[1] * p[1] - moonArcsec * moonArcsec;
+  const double root = std::sqrt(b * b - 4 * speed * speed * q);
+  const double t1 = (-b + root) / (2 * speed * speed), t2 = (-b - root) / (2 * speed * speed);
+  return std::fabs(t1) < std::fabs(t2) ? t1 : t2;
+}
+
+// HIP 53165 A and B (1.5" apart) from São Paulo on 2027-01-25 meet the limb
+// 84 degrees from its normal: the first-order rule is a second off (the
+// normal turns between the two contact points), the circle and a straight
+// path give the solved steps. The Moon's radius from the chord the path
+// cuts in the event's duration, the path's way along the limb from the
+// chord's direction.
+TEST(Companion, AnObliqueContactsStepIsThatOfTheLimbsCircle) {
+  const ephemeris::StarCatalogue& catalogue = ephemeris::StarCatalogue::builtIn();
+  const ephemeris::StarRecord* a = catalogue.find("HIP 53165 A");
+  const ephemeris::StarRecord* b = catalogue.find("HIP 53165 B");
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  std::vector<OccultationEvent> events = eventsOf({*a, *b}, 1, 25);
+  ASSERT_EQ(events.size(), 1u);
+  const OccultationEvent& e = events[0];
+  ASSERT_EQ(e.prediction.companions.size(), 1u);
+  const CompanionContacts& k = e.prediction.companions[0];
+  ASSERT_TRUE(k.occulted);
+  double rho = 0, theta = 0;
+  separationAndAngle(movedTo(*a, 2027.07), movedTo(*b, 2027.07), rho, theta);
+  const ContactPrediction& d = e.prediction.immersion;
+  const ContactPrediction& r = e.prediction.emersion;
+  ASSERT_GT(d.contactAngle, 80);
+  const double vD = d.normalSpeed / std::cos(d.contactAngle * kRad);
+  const double vR = r.normalSpeed / std::cos(r.contactAngle * kRad);
+  const double paD = e.immersion.positionAngle, paR = e.emersion.positionAngle;
+  const double halfArc = std::fabs(std::remainder(paR - paD, 360)) / 2 * kRad;
+  const double moon = (vD + vR) / 2 * e.durationSeconds / (2 * std::sin(halfArc));
+  // The chord from the immersion's point to the emersion's, and the way
+  // along the limb at each end that goes with it.
+  const double chord[2] = {std::sin(paR * kRad) - std::sin(paD * kRad),
+                           std::cos(paR * kRad) - std::cos(paD * kRad)};
+  auto along = [&](double pa) {
+    return chord[0] * std::cos(pa * kRad) - chord[1] * std::sin(pa * kRad) > 0 ? 1.0 : -1.0;
+  };
+  const double firstOrder = rho * std::cos((theta - paD) * kRad) / d.normalSpeed;
+  EXPECT_GT(std::fabs(k.immersionStepSeconds - firstOrder), 0.5);
+  EXPECT_NEAR(k.immersionStepSeconds,
+              stepOnACircle(rho, theta, paD, d.contactAngle, vD, moon, true, along(paD)), 0.05);
+  EXPECT_NEAR(k.emersionStepSeconds,
+              stepOnACircle(rho, theta, paR, r.contactAngle, vR, moon, false, along(paR)), 0.05);
 }
 
 // The notes line says what the catalogue knows: spectrum and colour, the

@@ -11,6 +11,7 @@
 
 #include "elements/element_file.hpp"
 #include "limits/limit_walk.hpp"
+#include "local/local_circumstances.hpp"
 #include "support/map_checks.hpp"
 #include "support/process.hpp"
 
@@ -56,10 +57,31 @@ TEST(GrazeProfile, OneMountainGivesAPairOnlyToStationsWithinItsHeightOutside) {
   };
   const double latitude = -20.16, longitude = -45;
   const double kmPerDegree = 110.7;
+  // On the flat Moon a station inside sees the core's own immersion and
+  // emersion (its contact solver, not the profile's samples).
+  std::vector<companion::GeoSite> inside;
+  for (double km : {0.3, 1.0, 3.0, 30.0}) {
+    inside.push_back({"", latitude - km / kmPerDegree, longitude, 0});
+  }
   std::optional<GrazeProfile> flat =
-      grazeProfile(e, moonWithOnePeak(1, 0, 0, 0, 0), skyAt, latitude, longitude, 0, {});
+      grazeProfile(e, moonWithOnePeak(1, 0, 0, 0, 0), skyAt, latitude, longitude, 0, inside);
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat->signM, 1);
+  // 30 km in, the star is still hidden at both ends of the samples: no
+  // sequence is given rather than none seen.
+  EXPECT_FALSE(flat->stations.back().withinProfile);
+  EXPECT_TRUE(flat->stations.back().events.empty());
+  for (std::size_t i = 0; i + 1 < inside.size(); ++i) {
+    EXPECT_TRUE(flat->stations[i].withinProfile);
+    LocalCircumstances core = computeLocalCircumstances(e, companion::toObserverSite(inside[i]));
+    ASSERT_EQ(core.outcome, LocalOutcome::Occulted);
+    const std::vector<GrazeEvent>& seen = flat->stations[i].events;
+    ASSERT_EQ(seen.size(), 2u) << flat->stations[i].northKm;
+    EXPECT_EQ(seen[0].kind, 'D');
+    EXPECT_NEAR(seen[0].ut, core.immersion.ut, 0.05 / 3600) << flat->stations[i].northKm;
+    EXPECT_EQ(seen[1].kind, 'R');
+    EXPECT_NEAR(seen[1].ut, core.emersion.ut, 0.05 / 3600) << flat->stations[i].northKm;
+  }
   double aa0 = flat->centreAxisAngleDeg * kPi / 180;
   sky::LimbGrid peak = moonWithOnePeak(0, -std::sin(aa0), std::cos(aa0), 0.3, 1000);
 
@@ -145,6 +167,8 @@ TEST(GrazeProfile, TheCommandDrawsTheProfileWithEachStationsEvents) {
   ASSERT_NE(heading, std::string::npos);
   EXPECT_NE(sheet.out.find("class=\"limbo-real\"", heading), std::string::npos);
   EXPECT_LT(heading, sheet.out.rfind("</body></html>"));
+  // ... and, to be read on paper, each station's sequence as text.
+  EXPECT_NE(sheet.out.find("<p class=\"sequencia\">A (-0.995 km): D 05:1"), std::string::npos);
   testing::RunResult nowhere = testing::runCommand({OCULTACOES_MAPA, event, "--formato", "perfil"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_NE(nowhere.err.find("--centro, --regiao ou --locais"), std::string::npos) << nowhere.err;

@@ -189,15 +189,20 @@ TEST(GrazeSheet, AStationOutsideGetsItsClosestApproach) {
 // chi = atan2(cos d0 sin(a0 - a), sin d0 cos d - cos d0 sin d cos(a0 - a))
 // and the cusp angle |PA - chi| - 90, the axis angle from the ecliptic's
 // pole; a 22 % Moon's bright limb warned, and the star too faint for it.
-TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
-  json doc = sheetJson({});
-  const json& f = doc["folha"];
-  const json& mid = f["meio"];
-  ASSERT_TRUE(mid.is_object());
-  ephemeris::Ephemeris eph;
-  double jdUt = companion::parseIsoInstant(mid["ut"].get<std::string>()).value();
-  double jdTt = jdUt + 69.2 / 86400;
-  sky::Vec3 site = siteKm(eph, jdUt, mid["latitude"], mid["longitude"]);
+// The Moon from a site, by the textbook formulas on the ephemeris' geocentric
+// vectors (Meeus, Astronomical Algorithms, ch. 48): its topocentric right
+// ascension and declination (radians), the phase angle i (radians) from
+// the elongation psi, and the position angle chi of the bright limb's
+// middle, degrees, from tan chi = cos d0 sin(a0 - a) / (sin d0 cos d -
+// cos d0 sin d cos(a0 - a)).
+struct TextbookMoon {
+  double ra, dec, phaseAngle, brightLimbDeg;
+};
+
+TextbookMoon textbookMoon(const ephemeris::Ephemeris& eph, double jdUt, double deltaT,
+                          double latitude, double longitude) {
+  double jdTt = jdUt + deltaT / 86400;
+  sky::Vec3 site = siteKm(eph, jdUt, latitude, longitude);
   sky::Vec3 moon = eph.moonKm(jdTt) - site, sun = eph.sunKm(jdTt) - site;
   auto raDec = [](sky::Vec3 v, double& ra, double& dec) {
     ra = std::atan2(v.y, v.x);
@@ -210,12 +215,26 @@ TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
   double psi = std::acos(cosPsi);
   double R = sky::norm(sun), delta = sky::norm(moon);
   double i = std::atan2(R * std::sin(psi), delta - R * std::cos(psi));
-  EXPECT_NEAR(f["fracao_iluminada"].get<double>(), (1 + std::cos(i)) / 2, 0.004);
-  EXPECT_EQ(f["fase"], "crescente");
   double chi =
       std::atan2(std::cos(d0) * std::sin(a0 - a),
                  std::sin(d0) * std::cos(d) - std::cos(d0) * std::sin(d) * std::cos(a0 - a)) /
       kDegree;
+  return {a, d, i, chi};
+}
+
+TEST(GrazeSheet, TheHeadingGivesTheMoonAndWarnsOfTheBrightLimb) {
+  json doc = sheetJson({});
+  const json& f = doc["folha"];
+  const json& mid = f["meio"];
+  ASSERT_TRUE(mid.is_object());
+  ephemeris::Ephemeris eph;
+  double jdUt = companion::parseIsoInstant(mid["ut"].get<std::string>()).value();
+  double jdTt = jdUt + 69.2 / 86400;
+  TextbookMoon moon = textbookMoon(eph, jdUt, 69.2, mid["latitude"], mid["longitude"]);
+  double a = moon.ra, d = moon.dec;
+  EXPECT_NEAR(f["fracao_iluminada"].get<double>(), (1 + std::cos(moon.phaseAngle)) / 2, 0.004);
+  EXPECT_EQ(f["fase"], "crescente");
+  double chi = moon.brightLimbDeg;
   double gap = std::fabs(std::remainder(mid["ap"].get<double>() - chi, 360.0));
   EXPECT_NEAR(mid["ac"].get<double>(), gap - 90, 0.3);
   EXPECT_LT(mid["ac"].get<double>(), 0);
@@ -268,7 +287,16 @@ TEST(GrazeSheet, TheFormatsHoldTheSameRecordsAndTheTextFitsTheLine) {
   RunResult asCsv = sheet(csv);
   ASSERT_EQ(asCsv.status, 0) << asCsv.err;
   CsvTable table = parseCsv(asCsv.out);
-  ASSERT_EQ(table.rows.size(), doc["limite"].size() + 2);
+  // The limit's rows, the stations', then the profile's samples, the
+  // stations' events and the histogram's bands.
+  const json& profile = doc["perfil"];
+  ASSERT_TRUE(profile.is_object());
+  std::size_t events = 0;
+  for (const json& s : profile["sequencias"]) {
+    events += s["eventos"].size();
+  }
+  ASSERT_EQ(table.rows.size(), doc["limite"].size() + 2 + profile["amostras"].size() + events +
+                                   profile["histograma"].size());
   for (const char* key : {"latitude", "longitude", "ut", "ap", "aa", "ac", "watts"}) {
     std::size_t c = table.column(key);
     const json& value = doc["limite"][0][key];
@@ -277,8 +305,61 @@ TEST(GrazeSheet, TheFormatsHoldTheSameRecordsAndTheTextFitsTheLine) {
                                                   : value.dump())
         << key;
   }
-  EXPECT_EQ(table.rows.back()[table.column("registro")], "estacao");
-  EXPECT_EQ(table.rows.back()[table.column("lado")], "fora");
+  std::size_t lastStation = doc["limite"].size() + 1;
+  EXPECT_EQ(table.rows[lastStation][table.column("registro")], "estacao");
+  EXPECT_EQ(table.rows[lastStation][table.column("lado")], "fora");
+  const json& sample = profile["amostras"][7];
+  const auto& sampleRow = table.rows[lastStation + 1 + 7];
+  EXPECT_EQ(sampleRow[table.column("registro")], "perfil");
+  for (const char* key : {"ut", "km_limbo_liso", "km_limbo_real", "ap", "iluminado"}) {
+    const json& value = sample[key];
+    EXPECT_EQ(sampleRow[table.column(key)],
+              value.is_string() ? value.get<std::string>() : value.dump())
+        << key;
+  }
+  EXPECT_EQ(table.rows.back()[table.column("registro")], "faixa");
+  EXPECT_EQ(table.rows.back()[table.column("eventos")],
+            profile["histograma"].back()["eventos"].dump());
+  // The printed sheet: the profile's table, each station's sequence, the bands.
+  for (const char* part : {"Perfil do limbo ao longo do limite sul", "Sequência prevista",
+                           "Alto da Sé (", "Eventos por faixa de 0,1 km"}) {
+    EXPECT_NE(printed.out.find(part), std::string::npos) << part;
+  }
+}
+
+// Northern graze of Antares at 9 W, 2027-02-28: the graze point lies about
+// a degree from the north cusp, so the profile's sweep of position angles
+// runs from the bright limb into the dark. Each sample is marked sunlit
+// exactly when its position angle lies within 90 degrees of the bright
+// limb's middle computed here from the Sun and the Moon by the textbook
+// formula.
+TEST(GrazeSheet, TheProfileIsSunlitWhereTheSunLightsTheLimb) {
+  std::string event = sourcePath("examples/ANT27FEB.DAT");
+  RunResult r = runCommand({OCULTACOES_MAPA, event, "--centro", "-35.98,-9", "--raio", "5",
+                            "--limite", "norte", "--formato", "folha-json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json doc = json::parse(r.out);
+  const json& p = doc["perfil"];
+  ASSERT_TRUE(p.is_object());
+  EXPECT_EQ(p["limite"], "norte");
+  ephemeris::Ephemeris eph;
+  double jdUt = companion::parseIsoInstant(p["ut_meio"].get<std::string>()).value();
+  TextbookMoon moon = textbookMoon(eph, jdUt, 69.2, p["latitude"], p["longitude"]);
+  EXPECT_NEAR(std::remainder(p["ap_limbo_iluminado"].get<double>() - moon.brightLimbDeg, 360.0), 0,
+              0.05);
+  int lit = 0, dark = 0;
+  for (const json& sample : p["amostras"]) {
+    double fromMiddle =
+        std::fabs(std::remainder(sample["ap"].get<double>() - moon.brightLimbDeg, 360.0));
+    if (std::fabs(fromMiddle - 90) < 0.05) {
+      continue;  // on the terminator, within the test's own error
+    }
+    bool sunlit = sample["iluminado"].get<bool>();
+    EXPECT_EQ(sunlit, fromMiddle < 90) << sample["ut"] << " " << sample["ap"];
+    (sunlit ? lit : dark) += 1;
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_GT(dark, 100);
 }
 
 // The lines and the stations in a GPX that GDAL reads: tracks with a time at

@@ -224,6 +224,11 @@ TEST(MapaDisc, TheSheetOfAnInnerLimitLiesOnIt) {
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("LIMITE SUL-INTERNO"), std::string::npos) << text.out.substr(0, 400);
 
+  RunResult profile = runCommand({OCULTACOES_MAPA, saturnFile(), "--formato", "perfil", "--limite",
+                                  "sul-interno", "--centro", centre, "--raio", "10"});
+  ASSERT_EQ(profile.status, 0) << profile.err;
+  EXPECT_NE(profile.out.find("— limite interno (disco todo coberto)"), std::string::npos);
+
   // A star's file has no disc: its limits are asked as before.
   RunResult star = runCommand({OCULTACOES_MAPA, sourcePath("examples/ANT27FEB.DAT"), "--formato",
                                "folha", "--limite", "norte-interno"});

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,165 @@ TEST(MapaSvgRender, AnExpeditionMapPaintsNoSeaOverTheStations) {
     EXPECT_GE(same, 3) << "E" << seen + 1;
   }
   EXPECT_EQ(seen, 8);
+}
+
+}  // namespace
+}  // namespace ocultacoes::testing
+
+namespace ocultacoes::testing {
+namespace {
+
+struct TextBox {
+  double left, top, right, bottom;
+  bool inPanel;
+  std::string text;
+};
+
+// Every text of the picture as Chromium lays it out: the SVG inlined in a
+// page whose script writes each <text>'s box (CSS pixels, the picture at
+// the page's origin) and whether it lies in the profile's panel.
+std::vector<TextBox> laidOutTexts(const std::string& chromium, const std::string& svg,
+                                  const fs::path& work) {
+  std::string page =
+      "<!DOCTYPE html><html><body style=\"margin:0\">" + svg.substr(svg.find("<svg")) +
+      "<pre id=\"caixas\"></pre><script>\nconst out = [];\n"
+      "for (const t of document.querySelectorAll('text')) {\n"
+      "  const r = t.getBoundingClientRect();\n"
+      "  out.push([r.left, r.top, r.right, r.bottom, t.closest('svg.perfil') ? 1 : 0,\n"
+      "            t.textContent].join('\\t'));\n}\n"
+      "document.getElementById('caixas').textContent = out.join('\\n');\n</script></body></html>\n";
+  std::ofstream(work / "caixas.html") << page;
+  RunResult dom =
+      runChromium(chromium, (work / "caixas.html").string(), {"--dump-dom"}, work.string());
+  EXPECT_EQ(dom.status, 0) << dom.err;
+  std::vector<TextBox> boxes;
+  std::size_t from = dom.out.find("<pre id=\"caixas\">");
+  std::size_t to = dom.out.find("</pre>", from);
+  if (from == std::string::npos || to == std::string::npos) {
+    ADD_FAILURE() << "no boxes in the page Chromium dumped";
+    return boxes;
+  }
+  std::istringstream lines(dom.out.substr(from + 17, to - from - 17));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream cells(line);
+    TextBox b{};
+    int panel = 0;
+    cells >> b.left >> b.top >> b.right >> b.bottom >> panel;
+    std::getline(cells, b.text);
+    b.inPanel = panel == 1;
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+// The region map of Antares' northern graze near 45 W with six stations
+// (two of them 0.1 km apart, one with a long name): the graze profile in
+// a panel under the legend, drawn by Chromium where the picture places it,
+// no text of the map on it, no two of its texts on each other, its sunlit
+// limb gold within it. A map of the whole path, and a region crossed by
+// the central line alone, have no panel.
+TEST(MapaSvgRender, ARegionMapOfAGrazeCarriesItsProfileUnderTheLegend) {
+  std::string chromium = findChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup browser installs it)";
+  }
+  ScratchFolder scratch("mapa-perfil");
+  fs::path work = scratch.path();
+  std::ofstream(work / "equipe.csv")
+      << "nome,latitude,longitude,altitude\n"
+         "Estação do Alto da Serra Grande de Minas Gerais,-20.1709,-45,0\n"
+         "B,-20.1700,-45,0\nC,-20.1664,-45,0\nD,-20.1619,-45,0\nE,-20.1438,-45,0\n"
+         "F,-20.1950,-45.01,0\n";
+  std::string event = sourcePath("examples/ANT27FEB.DAT");
+  fs::path svgPath = work / "rasante.svg";
+  RunResult run = runCommand({OCULTACOES_MAPA, event, "--centro", "-20.16,-45", "--raio", "20",
+                              "--locais", (work / "equipe.csv").string(), "-o", svgPath.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string svg = readText(svgPath);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      svg, m,
+      std::regex(
+          R"re(<svg xmlns="http://www.w3.org/2000/svg" class="perfil" x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)")re")));
+  const double px = std::stod(m[1]), py = std::stod(m[2]);
+  const double pw = std::stod(m[3]), ph = std::stod(m[4]);
+  const double width = attribute(svg, "width"), height = attribute(svg, "height");
+  EXPECT_LE(px + pw, width);
+  EXPECT_LE(py + ph, height);
+  std::size_t stations = 0;
+  for (std::size_t at = 0; (at = svg.find("class=\"estacao\"", at)) != std::string::npos; ++at) {
+    ++stations;
+  }
+  EXPECT_EQ(stations, 6u);
+
+  std::vector<TextBox> boxes = laidOutTexts(chromium, svg, work);
+  int inPanel = 0;
+  for (const TextBox& b : boxes) {
+    if (b.right <= b.left) {
+      continue;  // an empty text
+    }
+    bool overPanel = b.left < px + pw && px < b.right && b.top < py + ph && py < b.bottom;
+    if (!b.inPanel) {
+      EXPECT_FALSE(overPanel) << "on the panel: " << b.text;
+      continue;
+    }
+    ++inPanel;
+    EXPECT_TRUE(b.left >= px - 0.5 && b.right <= px + pw + 0.5 && b.top >= py - 0.5 &&
+                b.bottom <= py + ph + 0.5)
+        << "out of the panel: " << b.text;
+  }
+  EXPECT_GT(inPanel, 30);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const TextBox &a = boxes[i], &b = boxes[j];
+      if (!a.inPanel || !b.inPanel) {
+        continue;
+      }
+      double dx = std::min(a.right, b.right) - std::max(a.left, b.left);
+      double dy = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      EXPECT_FALSE(dx > 0.5 && dy > 0.5) << "'" << a.text << "' on '" << b.text << "'";
+    }
+  }
+  // The sunlit limb, gold at 0.7 over white or the black line, only in the panel.
+  Picture picture = screenshot(chromium, svgPath.string(), static_cast<int>(width),
+                               static_cast<int>(height), work.string());
+  ASSERT_EQ(picture.width, static_cast<int>(width));
+  int goldIn = 0, goldOut = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      Rgb c = picture.at(x, y);
+      if (near(c, {233, 194, 77}, 30) || near(c, {157, 118, 0}, 30)) {
+        bool in = x >= px && x < px + pw && y >= py && y < py + ph;
+        (in ? goldIn : goldOut) += 1;
+      }
+    }
+  }
+  EXPECT_GT(goldIn, 500);
+  EXPECT_EQ(goldOut, 0);
+
+  // Not a graze's map: the whole path; a region the central line alone crosses.
+  RunResult whole = runCommand(
+      {OCULTACOES_MAPA, event, "--formato", "svg", "--locais", (work / "equipe.csv").string()});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.out.find("perfil"), std::string::npos);
+  RunResult lines = runCommand({OCULTACOES_MAPA, event, "--formato", "csv"});
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  CsvTable table = parseCsv(lines.out);
+  const std::vector<std::string>* central = nullptr;
+  for (const auto& row : table.rows) {
+    if (row[table.column("linha")] == "central" &&
+        std::fabs(std::stod(row[table.column("longitude")]) + 45) < 3) {
+      central = &row;
+    }
+  }
+  ASSERT_NE(central, nullptr);
+  RunResult inner = runCommand(
+      {OCULTACOES_MAPA, event, "--formato", "svg", "--centro",
+       (*central)[table.column("latitude")] + "," + (*central)[table.column("longitude")], "--raio",
+       "20"});
+  ASSERT_EQ(inner.status, 0) << inner.err;
+  EXPECT_NE(inner.out.find("Linha central"), std::string::npos);
+  EXPECT_EQ(inner.out.find("perfil"), std::string::npos);
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ TEST(SkyGeometry, BrightLimbFacesTheSunOnTheSky) {
   EXPECT_NEAR(brightLimbPositionAngle(moon, 1.5e8 * unitFromRaDec(90, 40), observer), 0, 1e-6);
 }
 
+// Meeus, Astronomical Algorithms (2nd ed.), example 48.a: 1992 April 12,
+// 0h TD, the Moon at RA 134.688470, Dec +13.768368, 368410 km; the Sun at
+// RA 20.6579, Dec +8.6964, 149971520 km. The book gives i = 69.0756,
+// k = 0.6786 and, for the bright limb, chi = 285.0 degrees.
+TEST(SkyGeometry, ThePhaseAndTheBrightLimbOfTheTextbookExample) {
+  Vec3 moon = 368410 * unitFromRaDec(134.688470, 13.768368);
+  Vec3 sun = 149971520 * unitFromRaDec(20.6579, 8.6964);
+  Vec3 centre{0, 0, 0};
+  EXPECT_NEAR(phaseAngle(moon, sun, centre), 69.0756, 0.0005);
+  EXPECT_NEAR(illuminatedFraction(phaseAngle(moon, sun, centre)), 0.6786, 0.00005);
+  EXPECT_NEAR(brightLimbPositionAngle(moon, sun, centre), 285.0, 0.05);
+}
+
 TEST(SkyGeometry, PhaseFromTheEclipticLongitudes) {
   // Sun at longitude 0; the Moon 90 deg east of it is waxing, 90 west waning.
   const double eps = 23.44;
