@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "companion/csv_reader.hpp"
+#include "companion/markup.hpp"
 #include "elements/text_fields.hpp"
 
 namespace ocultacoes::companion {
@@ -144,8 +145,7 @@ class PortugueseFormatter : public CLI::Formatter {
   std::string make_option(const CLI::Option* opt, bool isPositional) const override {
     const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
     const std::string description = make_option_desc(opt);
-    std::size_t shown = 0;
-    for (char c : name) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t shown = utf8Width(name);
     std::string out = name;
     const std::string indent(column_width_, ' ');
     if (!description.empty()) {

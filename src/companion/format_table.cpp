@@ -1,5 +1,7 @@
 #include "companion/format_table.hpp"
 
+#include "companion/markup.hpp"
+
 namespace ocultacoes::companion {
 
 namespace {
@@ -13,15 +15,6 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-/// Characters of UTF-8 text (the help's columns).
-std::size_t columns(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) {
-    n += (c & 0xC0) != 0x80;
-  }
-  return n;
-}
-
 /// The text broken at spaces into lines of at most `width` characters.
 std::string wrapped(const std::string& text, std::size_t width) {
   std::string out;
@@ -30,7 +23,7 @@ std::string wrapped(const std::string& text, std::size_t width) {
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
     std::string word = text.substr(start, end == std::string::npos ? end : end - start);
-    if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+    if (!line.empty() && utf8Width(line) + 1 + utf8Width(word) > width) {
       out += line + "\n";
       line.clear();
     }

@@ -209,7 +209,7 @@ PathDocument shadowDocument(const PathDocument& document, DiscLimit disc, double
     return document;
   }
   PathDocument d = document;
-  d.elements = disc == DiscLimit::Outer ? document.outer : document.inner;
+  d.elements = lineElements(document, disc);
   d.outer = d.inner = nullptr;
   d.segments.clear();
   for (const PathSegment& s : document.segments) {
@@ -574,34 +574,22 @@ int run(const CommandOptions& options) {
   // central line; a star's: its three lines.
   const std::optional<ephemeris::DiscElements> disc =
       ephemeris::discElements(event.title, event.elements);
-  struct Lines {
-    const ElementSet* elements;
-    DiscLimit disc;
-    std::vector<LineKind> lines;
-  };
-  std::vector<Lines> sets;
   if (disc) {
     document.outer = &disc->outer;
     document.inner = &disc->inner;
-    sets = {{&disc->outer, DiscLimit::Outer, {LineKind::Northern, LineKind::Southern}},
-            {&disc->inner, DiscLimit::Inner, {LineKind::Northern, LineKind::Southern}},
-            {&event.elements, DiscLimit::None, {LineKind::Central}}};
-  } else {
-    sets = {{&event.elements,
-             DiscLimit::None,
-             {LineKind::Northern, LineKind::Southern, LineKind::Central}}};
   }
   for (double h : options.heights) {
     PathOptions o = options.path;
     o.heightMetres = h;
-    for (const Lines& set : sets) {
-      std::vector<PathSegment> segments = computePathLines(*set.elements, o, set.lines);
+    for (const DocumentLine& line : documentLines(document)) {
+      const ElementSet& elements = *lineElements(document, line.disc);
+      std::vector<PathSegment> segments = computePathLines(elements, o, {line.line});
       for (PathSegment& s : segments) {
         s.heightMetres = h;
-        s.disc = set.disc;
+        s.disc = line.disc;
       }
       if (area) {
-        densifyInRegion(*set.elements, segments, *area, regionStepDeg(*area));
+        densifyInRegion(elements, segments, *area, regionStepDeg(*area));
       }
       document.segments.insert(document.segments.end(), segments.begin(), segments.end());
     }

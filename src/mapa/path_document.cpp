@@ -80,8 +80,8 @@ std::string_view utConvention(const PathDocument& document) {
 
 namespace ocultacoes::mapa {
 
-const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment) {
-  switch (segment.disc) {
+const ElementSet* lineElements(const PathDocument& document, DiscLimit disc) {
+  switch (disc) {
     case DiscLimit::Outer:
       return document.outer;
     case DiscLimit::Inner:
@@ -94,6 +94,19 @@ const ElementSet* segmentElements(const PathDocument& document, const PathSegmen
 
 bool hasDisc(const PathDocument& document) {
   return document.outer != nullptr && document.inner != nullptr;
+}
+
+std::vector<DocumentLine> documentLines(const PathDocument& document) {
+  if (!hasDisc(document)) {
+    return {{LineKind::Northern, DiscLimit::None},
+            {LineKind::Southern, DiscLimit::None},
+            {LineKind::Central, DiscLimit::None}};
+  }
+  return {{LineKind::Northern, DiscLimit::Outer},
+          {LineKind::Southern, DiscLimit::Outer},
+          {LineKind::Northern, DiscLimit::Inner},
+          {LineKind::Southern, DiscLimit::Inner},
+          {LineKind::Central, DiscLimit::None}};
 }
 
 std::string_view subjectLabel(const PathDocument& document) {

@@ -32,12 +32,24 @@ struct PathDocument {
   const ElementSet* inner = nullptr;           // the segments of DiscLimit Outer, Inner); else null
 };
 
-/// The elements a segment's line was computed from: the document's outer or
-/// inner set for a disc's limit, else its elements (may be null).
-const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment);
+/// The elements the lines of `disc` are computed from: the document's outer
+/// or inner set for a disc's limit, else its elements (may be null).
+const ElementSet* lineElements(const PathDocument& document, DiscLimit disc);
 
 /// Whether the document's limits are a disc's (outer and inner).
 bool hasDisc(const PathDocument& document);
+
+/// A line of a document: its kind and, for a disc's limit, the shadow it
+/// bounds.
+struct DocumentLine {
+  LineKind line;
+  DiscLimit disc;
+};
+
+/// The lines the document's outputs list, in this order: a star's northern
+/// and southern limits and central line; a disc's outer pair of limits, its
+/// inner pair, then its centre's central line.
+std::vector<DocumentLine> documentLines(const PathDocument& document);
 
 /// What the event hides, as the outputs label it: "Corpo" for a planet's
 /// or an asteroid's (a disc), else "Estrela".

@@ -126,25 +126,8 @@ void writeKml(std::ostream& out, const PathDocument& document) {
           "TU: {}.",
           subjectLabel(document), document.star.empty() ? "-" : document.star,
           document.options.heightMetres, document.options.minAltitudeDeg, utConvention(document))));
-  // The lines of the document: a star's three, or a disc's two pairs of
-  // limits and its centre's central line.
-  struct Line {
-    LineKind line;
-    DiscLimit disc;
-  };
-  std::vector<Line> lines;
-  if (hasDisc(document)) {
-    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
-      lines.push_back({LineKind::Northern, disc});
-      lines.push_back({LineKind::Southern, disc});
-    }
-    lines.push_back({LineKind::Central, DiscLimit::None});
-  } else {
-    for (LineKind line : {LineKind::Northern, LineKind::Southern, LineKind::Central}) {
-      lines.push_back({line, DiscLimit::None});
-    }
-  }
-  for (const Line& l : lines) {
+  const std::vector<DocumentLine> lines = documentLines(document);
+  for (const DocumentLine& l : lines) {
     std::string colour(kmlColour(l.line, l.disc));
     for (bool above : {true, false}) {
       fmt::print(out,
@@ -159,7 +142,7 @@ void writeKml(std::ostream& out, const PathDocument& document) {
          "type=\"float\">"
          "<displayName>altitude da estrela (graus)</displayName></gx:SimpleArrayField></Schema>\n";
   std::size_t heights = documentHeights(document).size();
-  for (const Line& l : lines) {
+  for (const DocumentLine& l : lines) {
     bool any = false;
     for (const PathSegment& s : document.segments) {
       if (s.line != l.line || s.disc != l.disc) {

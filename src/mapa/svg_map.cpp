@@ -418,7 +418,7 @@ bool insideFrame(const MapProjection& projection, PixelPoint p, double margin = 
 // the segment's visible part: the occulted one has the smaller |m|.
 int occultedSide(const PathDocument& document, const PathSegment& s,
                  const std::vector<PixelPoint>& points, const MapProjection& projection) {
-  const ElementSet* elements = segmentElements(document, s);
+  const ElementSet* elements = lineElements(document, s.disc);
   if (elements == nullptr || s.vertices.size() < 2) {
     return 0;
   }
@@ -1041,30 +1041,18 @@ double writeLegend(std::ostream& out, const PathDocument& document, const MapPro
   auto has = [&](LineKind line) { return lineShows(document, projection, line, false); };
   std::vector<Key> keys;
   std::string tickText = fmt::format("marcas a cada {} min de TU", interval);
-  if (hasDisc(document)) {
-    // A disc's two pairs of limits, each by its own name and colour.
-    for (DiscLimit disc : {DiscLimit::Outer, DiscLimit::Inner}) {
-      for (LineKind line : {LineKind::Northern, LineKind::Southern}) {
-        bool shows = std::any_of(
-            document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
-              return s.line == line && s.disc == disc && segmentShows(s, projection);
-            });
-        if (shows) {
-          keys.push_back({lineTitle(line, disc), colourOf(line, disc), "stroke-width=\"2.6\""});
-        }
-      }
+  // Each line by its own name and colour (a disc's two pairs of limits
+  // apart).
+  for (const DocumentLine& l : documentLines(document)) {
+    bool shows =
+        std::any_of(document.segments.begin(), document.segments.end(), [&](const PathSegment& s) {
+          return s.line == l.line && s.disc == l.disc && segmentShows(s, projection);
+        });
+    if (shows) {
+      keys.push_back({lineTitle(l.line, l.disc), colourOf(l.line, l.disc),
+                      l.line == LineKind::Central ? "stroke-width=\"2\" stroke-dasharray=\"9 4\""
+                                                  : "stroke-width=\"2.6\""});
     }
-  } else {
-    if (has(LineKind::Northern)) {
-      keys.push_back({"Limite norte", kNorthernColour, "stroke-width=\"2.6\""});
-    }
-    if (has(LineKind::Southern)) {
-      keys.push_back({"Limite sul", kSouthernColour, "stroke-width=\"2.6\""});
-    }
-  }
-  if (has(LineKind::Central)) {
-    keys.push_back(
-        {"Linha central", kCentralColour, "stroke-width=\"2\" stroke-dasharray=\"9 4\""});
   }
   if (document.region && (has(LineKind::Northern) || has(LineKind::Southern))) {
     keys.push_back({"Faixa rasante (5 km de cada lado de um limite)", kGrazeSiteColour,

@@ -13,6 +13,7 @@
 #include "companion/format_table.hpp"
 #include "companion/iso_time.hpp"
 #include "companion/json_number.hpp"
+#include "companion/markup.hpp"
 #include "companion/output_file.hpp"
 #include "elements/text_fields.hpp"
 #include "ephemeris/delta_t.hpp"
@@ -228,13 +229,6 @@ class CsvWriter final : public Writer {
 
 constexpr std::size_t kTableColumns = 100;
 
-/// Characters (UTF-8 code points) of a text.
-std::size_t columnsOf(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 /// The text cut to `columns` characters, never inside a UTF-8 sequence.
 std::string cut(std::string text, std::size_t columns) {
   std::size_t n = 0;
@@ -261,7 +255,9 @@ std::string wrapped(const std::string& text, std::size_t indent) {
     std::size_t blank = text.find(' ', from);
     if (blank == std::string::npos) blank = text.size();
     const std::string word = text.substr(from, blank - from);
-    if (!line.empty() && columnsOf(line) + 1 + columnsOf(word) > width) flush();
+    if (!line.empty() && companion::utf8Width(line) + 1 + companion::utf8Width(word) > width) {
+      flush();
+    }
     line += (line.empty() ? "" : " ") + word;
     from = blank + 1;
   }
