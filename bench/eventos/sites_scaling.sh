@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time and peak memory of ocultacoes-eventos over a month (January 2027)
 # for 10,000 and 100,000 sites at random in South America (no time zone
-# given), with the built-in catalogue, the table written to a file. The
+# given), with the built-in catalogue, the CSV written to a file. The
 # time should grow with the number of sites, not with its square.
 #
 #   bench/eventos/sites_scaling.sh [build/test/src/eventos/ocultacoes-eventos]

@@ -116,15 +116,6 @@ SheetStar sheetStar(const std::string& name) {
   return star;
 }
 
-// The limit of the sheet: --limite, else the one nearest the stations, else
-// the only one that shows in the region. A disc's limits are four: "norte"
-// and "sul" are its outer ones, "norte-interno" and "sul-interno" (where the
-// whole disc is covered) the inner.
-struct SheetLimit {
-  LineKind line;
-  DiscLimit disc;
-};
-
 // The disc's shadow --limite names: Outer for a disc's file unless it says
 // "-interno", None for a star's. Throws a usage Failure for a disc's limit
 // asked of a star's file.
@@ -143,7 +134,11 @@ DiscLimit requestedDisc(const std::string& limitText, const PathDocument& docume
   return inner ? DiscLimit::Inner : DiscLimit::Outer;
 }
 
-SheetLimit sheetLimit(const std::string& limitText, const PathDocument& document) {
+// The limit of the sheet: --limite, else the one nearest the stations, else
+// the only one that shows in the region. A disc's limits are four: "norte"
+// and "sul" are its outer ones, "norte-interno" and "sul-interno" (where the
+// whole disc is covered) the inner.
+DocumentLine sheetLimit(const std::string& limitText, const PathDocument& document) {
   DiscLimit disc = requestedDisc(limitText, document);
   if (limitText.starts_with("norte")) {
     return {LineKind::Northern, disc};
@@ -154,15 +149,15 @@ SheetLimit sheetLimit(const std::string& limitText, const PathDocument& document
   // The limits of the document, each with the stations nearest it and
   // whether it shows in the region.
   struct Count {
-    SheetLimit limit;
+    DocumentLine limit;
     int stations = 0;
     bool shows = false;
   };
   std::vector<Count> counts;
-  for (DiscLimit d : hasDisc(document) ? std::vector{DiscLimit::Outer, DiscLimit::Inner}
-                                       : std::vector{DiscLimit::None}) {
-    counts.push_back({{LineKind::Northern, d}});
-    counts.push_back({{LineKind::Southern, d}});
+  for (const DocumentLine& l : documentLines(document)) {
+    if (l.line != LineKind::Central) {
+      counts.push_back({l});
+    }
   }
   auto countOf = [&](LineKind line, DiscLimit d) -> Count& {
     return *std::find_if(counts.begin(), counts.end(),
@@ -209,7 +204,7 @@ PathDocument shadowDocument(const PathDocument& document, DiscLimit disc, double
     return document;
   }
   PathDocument d = document;
-  d.elements = disc == DiscLimit::Outer ? document.outer : document.inner;
+  d.elements = lineElements(document, disc);
   d.outer = d.inner = nullptr;
   d.segments.clear();
   for (const PathSegment& s : document.segments) {
@@ -330,7 +325,7 @@ enum class SheetForm { Text, Csv, Json, Html };
 
 void writeSheet(std::ostream& out, const PathDocument& whole, const CommandOptions& options,
                 SheetForm form) {
-  SheetLimit limit = sheetLimit(options.limit, whole);
+  DocumentLine limit = sheetLimit(options.limit, whole);
   const PathDocument document = shadowDocument(whole, limit.disc, options.path.minAltitudeDeg);
   SheetOptions sheetOptions{
       limit.line, options.heights.front(), options.stepGiven ? options.path.stepDeg : 0.01,
@@ -574,34 +569,22 @@ int run(const CommandOptions& options) {
   // central line; a star's: its three lines.
   const std::optional<ephemeris::DiscElements> disc =
       ephemeris::discElements(event.title, event.elements);
-  struct Lines {
-    const ElementSet* elements;
-    DiscLimit disc;
-    std::vector<LineKind> lines;
-  };
-  std::vector<Lines> sets;
   if (disc) {
     document.outer = &disc->outer;
     document.inner = &disc->inner;
-    sets = {{&disc->outer, DiscLimit::Outer, {LineKind::Northern, LineKind::Southern}},
-            {&disc->inner, DiscLimit::Inner, {LineKind::Northern, LineKind::Southern}},
-            {&event.elements, DiscLimit::None, {LineKind::Central}}};
-  } else {
-    sets = {{&event.elements,
-             DiscLimit::None,
-             {LineKind::Northern, LineKind::Southern, LineKind::Central}}};
   }
   for (double h : options.heights) {
     PathOptions o = options.path;
     o.heightMetres = h;
-    for (const Lines& set : sets) {
-      std::vector<PathSegment> segments = computePathLines(*set.elements, o, set.lines);
+    for (const DocumentLine& line : documentLines(document)) {
+      const ElementSet& elements = *lineElements(document, line.disc);
+      std::vector<PathSegment> segments = computePathLines(elements, o, {line.line});
       for (PathSegment& s : segments) {
         s.heightMetres = h;
-        s.disc = set.disc;
+        s.disc = line.disc;
       }
       if (area) {
-        densifyInRegion(*set.elements, segments, *area, regionStepDeg(*area));
+        densifyInRegion(elements, segments, *area, regionStepDeg(*area));
       }
       document.segments.insert(document.segments.end(), segments.begin(), segments.end());
     }

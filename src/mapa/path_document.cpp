@@ -80,8 +80,8 @@ std::string_view utConvention(const PathDocument& document) {
 
 namespace ocultacoes::mapa {
 
-const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment) {
-  switch (segment.disc) {
+const ElementSet* lineElements(const PathDocument& document, DiscLimit disc) {
+  switch (disc) {
     case DiscLimit::Outer:
       return document.outer;
     case DiscLimit::Inner:

@@ -32,9 +32,9 @@ struct PathDocument {
   const ElementSet* inner = nullptr;           // the segments of DiscLimit Outer, Inner); else null
 };
 
-/// The elements a segment's line was computed from: the document's outer or
-/// inner set for a disc's limit, else its elements (may be null).
-const ElementSet* segmentElements(const PathDocument& document, const PathSegment& segment);
+/// The elements the lines of `disc` are computed from: the document's outer
+/// or inner set for a disc's limit, else its elements (may be null).
+const ElementSet* lineElements(const PathDocument& document, DiscLimit disc);
 
 /// Whether the document's limits are a disc's (outer and inner).
 bool hasDisc(const PathDocument& document);

@@ -418,7 +418,7 @@ bool insideFrame(const MapProjection& projection, PixelPoint p, double margin = 
 // the segment's visible part: the occulted one has the smaller |m|.
 int occultedSide(const PathDocument& document, const PathSegment& s,
                  const std::vector<PixelPoint>& points, const MapProjection& projection) {
-  const ElementSet* elements = segmentElements(document, s);
+  const ElementSet* elements = lineElements(document, s.disc);
   if (elements == nullptr || s.vertices.size() < 2) {
     return 0;
   }

@@ -244,6 +244,51 @@ bool LimbGrid::heightAt(double latitudeDeg, double longitudeDeg, double& heightM
   const GridRow& row = rows_[i];
   double turns = longitudeDeg / 360 - std::floor(longitudeDeg / 360);  // 0..1
   auto j = static_cast<std::uint32_t>(std::min(turns * row.columns, row.columns - 1.0));
+  return heightIn({i, j}, heightMetres);
+}
+
+namespace {
+/// Whether a place that an index floors (0 to 2^20, in cells) lies more
+/// than `margin` cells, and the rounding of its forming, from the edges of
+/// its cell.
+bool clearOfEdges(double place, double margin) {
+  constexpr double kRounding = 1e-9;  // cells: far above the rounding of places below 2^20
+  double inCell = place - static_cast<double>(static_cast<std::int64_t>(place));
+  return inCell > margin + kRounding && inCell < 1 - margin - kRounding;
+}
+}  // namespace
+
+bool LimbGrid::cellAround(double latitudeDeg, double longitudeDeg, double marginDeg,
+                          GridCell& cell) const {
+  // Short of the poles, inside -180..180 and on one side of longitude 0
+  // (where the turn starts over), heightAt's places grow or fall with the
+  // latitude and longitude, and it floors them as formed here (its floor of
+  // longitude / 360 is -1 or 0): the cell is the same for every point
+  // within the margin when the place lies that far from its cell's edges.
+  if (rows_.empty() || !(std::fabs(latitudeDeg) + marginDeg < 90) ||
+      !(longitudeDeg - marginDeg > -180 && longitudeDeg + marginDeg < 180) ||
+      !(longitudeDeg - marginDeg > 0 || longitudeDeg + marginDeg < 0)) {
+    return false;
+  }
+  double rowPlace = (90 - latitudeDeg) * rowsPerDegree_;
+  if (!clearOfEdges(rowPlace, rowsPerDegree_ * marginDeg) ||
+      rowPlace >= static_cast<double>(rows_.size())) {
+    return false;
+  }
+  auto row = static_cast<std::size_t>(rowPlace);
+  double columns = rows_[row].columns;
+  double turn = longitudeDeg / 360;
+  double columnPlace = (turn < 0 ? turn + 1 : turn) * columns;
+  if (!clearOfEdges(columnPlace, columns / 360 * marginDeg)) {
+    return false;
+  }
+  cell = {row, static_cast<std::uint32_t>(columnPlace)};
+  return true;
+}
+
+bool LimbGrid::heightIn(const GridCell& cell, double& heightMetres) const {
+  const GridRow& row = rows_[cell.row];
+  const std::uint32_t j = cell.column;
   for (std::uint32_t k = 0; k < row.runCount; ++k) {
     const GridRun& run = runs_[row.firstRun + k];
     if (j >= run.firstColumn && j - run.firstColumn < run.cells) {

@@ -21,6 +21,12 @@ struct GridRun {
   std::uint32_t firstHeight;  // index of its first cell's height
 };
 
+/// One cell of a LimbGrid.
+struct GridCell {
+  std::size_t row;       // from the north pole
+  std::uint32_t column;  // from longitude 0 eastward
+};
+
 /// Heights of the lunar surface over a sphere on a reduced grid: row i is
 /// centred on latitude 90 - (i + 0.5)/rowsPerDegree degrees; its n columns
 /// split the circle of longitude (selenographic, east positive, the
@@ -56,6 +62,14 @@ class LimbGrid {
   /// and of longitude of the given one (its part of the coarse map and the
   /// eight around it).
   std::int16_t highestAround(double latitudeDeg, double longitudeDeg) const;
+
+  /// The cell that heightAt takes for every point within `marginDeg` of
+  /// latitude `latitudeDeg` and longitude `longitudeDeg` (-180..180): a
+  /// point's cell from its place known that well; false when those points
+  /// are not all in one cell, or reach a pole, longitude 0 or 180.
+  bool cellAround(double latitudeDeg, double longitudeDeg, double marginDeg, GridCell& cell) const;
+  /// heightAt of the points of `cell`.
+  bool heightIn(const GridCell& cell, double& heightMetres) const;
 
   double sphereRadiusKm() const { return sphereRadiusKm_; }
   std::uint32_t rowsPerDegree() const { return rowsPerDegree_; }

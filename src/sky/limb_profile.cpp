@@ -15,6 +15,48 @@ constexpr double kDeg = kDegToRad;
 constexpr int kStretch = 8;
 constexpr double kStretchLatitudeDeg = 70;
 
+/// atan2(y, x) within 1e-13 radians (not both zero; -pi..pi): the
+/// direction's octant, then the arctangent of the part past the middle of
+/// its sixteenth of a turn, |r| <= tan(pi/16), by its series to r^17
+/// (the terms left out are below r^19/19 < 3e-15).
+double nearAtan2(double y, double x) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kTanPi8 = 0.41421356237309504880;
+  constexpr double kTanPi16 = 0.19891236737965800691;
+  constexpr double kTan3Pi16 = 0.66817863791929891999;
+  double ax = std::fabs(x), ay = std::fabs(y);
+  bool steep = ay > ax;
+  double t = steep ? ax / ay : ay / ax;  // 0..1
+  bool upper = t > kTanPi8;
+  double centre = upper ? kTan3Pi16 : kTanPi16;
+  double r = (t - centre) / (1 + t * centre);
+  double r2 = r * r;
+  double series =
+      1 - r2 * (1.0 / 3 -
+                r2 * (1.0 / 5 -
+                      r2 * (1.0 / 7 -
+                            r2 * (1.0 / 9 -
+                                  r2 * (1.0 / 11 -
+                                        r2 * (1.0 / 13 - r2 * (1.0 / 15 - r2 * (1.0 / 17))))))));
+  double a = (upper ? 3 * kPi / 16 : kPi / 16) + r * series;
+  if (steep) {
+    a = kPi / 2 - a;
+  }
+  if (x < 0) {
+    a = kPi - a;
+  }
+  return y < 0 ? -a : a;
+}
+
+/// How near, in degrees, nearAtan2 and the section's sums leave a point's
+/// latitude and longitude to those asin and atan2 give: over a hundred
+/// times their errors. A place known this well finds the grid's cell of its
+/// exact place wherever it lies this far from the cell's edges.
+constexpr double kPlaceMarginDeg = 1e-9;
+/// Beyond this |z| (87.4 degrees of latitude) the latitude is taken from
+/// asin: nearer the pole 1 - z^2 loses its digits.
+constexpr double kNearPoleZ = 0.999;
+
 /// The observer's direction e, the projected pole n and the sky's east e x n.
 struct Frame {
   Vec3 e, n, east;
@@ -50,20 +92,47 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
   LimbHeight out{};
   auto visit = [&](double c, double s) {
     Vec3 p = c * u + s * f.e;
-    double latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
-    double longitude = std::atan2(p.y, p.x) / kDeg;
+    // The cell from the point's place by nearAtan2, which is the cell of
+    // its exact place (asin and atan2) but where the place lies within
+    // kPlaceMarginDeg of a cell's edge; there, and for the point that makes
+    // the limb, the exact place. A point so found is not first held
+    // against the map of maxima: few near the limb plane would be skipped.
+    double latitude = 0, longitude = 0;
+    bool exact = false;
+    auto exactPlace = [&] {
+      latitude = std::asin(std::clamp(p.z, -1.0, 1.0)) / kDeg;
+      longitude = std::atan2(p.y, p.x) / kDeg;
+      exact = true;
+    };
+    GridCell cell{};
+    bool near = std::fabs(p.z) <= kNearPoleZ;
+    if (near) {
+      latitude = nearAtan2(p.z, std::sqrt(1 - p.z * p.z)) / kDeg;
+      longitude = nearAtan2(p.y, p.x) / kDeg;
+    }
     double h = 0;
-    // Skipped unless the highest terrain near the point could make the limb.
-    double rHighest = r0 + grid.highestNear(latitude, longitude) / 1000.0;
-    if (rHighest * c / (distanceKm - rHighest * s) > best &&
-        grid.heightAt(latitude, longitude, h)) {
-      double r = r0 + h / 1000;
-      double tangent = r * c / (distanceKm - r * s);
-      if (tangent > best) {
-        best = tangent;
-        out.latitudeDeg = latitude;
-        out.longitudeDeg = longitude < 0 ? longitude + 360 : longitude;
+    if (near && grid.cellAround(latitude, longitude, kPlaceMarginDeg, cell)) {
+      if (!grid.heightIn(cell, h)) {
+        return;
       }
+    } else {
+      exactPlace();
+      // Skipped unless the highest terrain near the point could make the limb.
+      double rHighest = r0 + grid.highestNear(latitude, longitude) / 1000.0;
+      if (!(rHighest * c / (distanceKm - rHighest * s) > best) ||
+          !grid.heightAt(latitude, longitude, h)) {
+        return;
+      }
+    }
+    double r = r0 + h / 1000;
+    double tangent = r * c / (distanceKm - r * s);
+    if (tangent > best) {
+      best = tangent;
+      if (!exact) {
+        exactPlace();
+      }
+      out.latitudeDeg = latitude;
+      out.longitudeDeg = longitude < 0 ? longitude + 360 : longitude;
     }
   };
   // A stretch of kStretch points, from the k-th on one side (at cos c and
@@ -73,14 +142,18 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
   // it at every height): each of its points would be skipped. Within
   // kStretchLatitudeDeg the stretch, 0.16 degree either side of its
   // middle, stays within half a degree of latitude and of longitude of it.
-  auto stretchSkipped = [&](double side, int k, double c, double s) {
-    double middle = plane + side * (k + (kStretch - 1) / 2.0) * step;
-    Vec3 m = std::cos(middle) * u + std::sin(middle) * f.e;
-    double latitude = std::asin(std::clamp(m.z, -1.0, 1.0)) / kDeg;
+  // The middle's theta is the first point's turned by (kStretch - 1) / 2
+  // steps; its place by nearAtan2, well within the half-degree margin.
+  const double cosHalf = std::cos((kStretch - 1) / 2.0 * step);
+  const double sinHalf = std::sin((kStretch - 1) / 2.0 * step);
+  auto stretchSkipped = [&](double side, double c, double s) {
+    Vec3 m = (c * cosHalf - side * s * sinHalf) * u + (s * cosHalf + side * c * sinHalf) * f.e;
+    double z = std::clamp(m.z, -1.0, 1.0);
+    double latitude = nearAtan2(z, std::sqrt(1 - z * z)) / kDeg;
     if (std::fabs(latitude) > kStretchLatitudeDeg) {
       return false;
     }
-    double r = r0 + grid.highestAround(latitude, std::atan2(m.y, m.x) / kDeg) / 1000.0;
+    double r = r0 + grid.highestAround(latitude, nearAtan2(m.y, m.x) / kDeg) / 1000.0;
     return r * c / (distanceKm - r * s) < best * (1 - 1e-12);
   };
   double cFront = std::cos(plane), sFront = std::sin(plane);  // theta0 + k step
@@ -95,8 +168,8 @@ LimbHeight heightOn(const LimbGrid& grid, const Frame& f, double distanceKm, dou
     sBack = sBack * cosStep - cBack * sinStep;
     cBack = next;
     if ((k - 1) % kStretch == 0) {
-      skipFront = stretchSkipped(1, k, cFront, sFront);
-      skipBack = stretchSkipped(-1, k, cBack, sBack);
+      skipFront = stretchSkipped(1, cFront, sFront);
+      skipBack = stretchSkipped(-1, cBack, sBack);
     }
     if (!skipFront) {
       visit(cFront, sFront);

@@ -99,6 +99,44 @@ TEST(LimbGrid, ItsMapsOfMaximaBoundEveryCell) {
   }
 }
 
+TEST(LimbGrid, ACellAroundAPlaceIsTheCellOfEveryPointNearIt) {
+  // cellAround's cell is heightAt's at the place and at either end of its
+  // margin, also beside the cells' edges; it says no across longitude 0.
+  const LimbGrid& grid = ephemeris::builtInLimbGrid();
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;  // 0..1
+  };
+  int found = 0;
+  for (int i = 0; i < 200000; ++i) {
+    double margin = i % 2 == 0 ? 1e-9 : 1e-4;
+    double lat = 178 * next() - 89, lon = 359.9 * next() - 179.95;
+    if (i % 3 == 1) lat = 90 - std::round((90 - lat) * 16) / 16 + (next() - 0.5) * 4 * margin;
+    if (i % 3 == 2) lon = std::round(lon / 360 * 5760) * 360 / 5760 + (next() - 0.5) * 4 * margin;
+    GridCell cell{};
+    if (!grid.cellAround(lat, lon, margin, cell)) {
+      continue;
+    }
+    ++found;
+    double expected = 0;
+    bool held = grid.heightIn(cell, expected);
+    for (double dLat : {-margin, 0.0, margin}) {
+      for (double dLon : {-margin, 0.0, margin}) {
+        double h = 0;
+        ASSERT_EQ(grid.heightAt(lat + dLat, lon + dLon, h), held) << lat << " " << lon;
+        if (held) {
+          ASSERT_EQ(h, expected) << lat << " " << lon;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 150000);
+  GridCell cell{};
+  EXPECT_FALSE(grid.cellAround(0, 5e-10, 1e-9, cell));
+  EXPECT_FALSE(grid.cellAround(0, 179.9999999995, 1e-9, cell));
+}
+
 TEST(LimbGrid, RefusesDamagedFiles) {
   const std::string path = ephemeris::builtInLimbPath();
   ASSERT_FALSE(path.empty());
