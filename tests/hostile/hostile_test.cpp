@@ -1,7 +1,7 @@
 // Hostile inputs run end to end through the built program: damaged or odd
 // elements files, numbers at the edges of the range of a double, degenerate
 // elements, extreme sites and answers full of control bytes. Each must end
-// quickly with a sound report, one of the program's messages or its error
+// of its own with a sound report, one of the program's messages or its error
 // line and status: never a crash, a hang, or "nan" or "inf" on the screen.
 //
 // Each folder holds the elements file(s), answers.in and expect.txt, whose
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,35 +30,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A run must end within this; the program itself needs milliseconds.
-constexpr double kMaxSeconds = 2.0;
-/// Passing 10 MB through a pipe byte by byte takes most of a second in a
-/// debug build under the sanitizers: such runs get more room.
-constexpr double kMaxSecondsForTenMegabytes = 4.0;
-constexpr int kKillSeconds = 5;
+/// A hang guard, not a speed limit: the program needs milliseconds, and a
+/// run still going after this long is stopped and counted as a hang. How
+/// fast the runs are is the benchmarks' business.
+constexpr int kKillSeconds = 60;
 
-struct TimedRun {
-  RunResult result;
-  double seconds;
-};
-
-TimedRun timedRun(const std::string& directory, const std::string& input) {
-  auto start = std::chrono::steady_clock::now();
-  RunResult result = runCommand({OCULTACOES_BINARY}, input,
-                                {.directory = directory, .timeoutSeconds = kKillSeconds});
-  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return {result, elapsed.count()};
+RunResult hostileRun(const std::string& directory, const std::string& input) {
+  return runCommand({OCULTACOES_BINARY}, input,
+                    {.directory = directory, .timeoutSeconds = kKillSeconds});
 }
 
-/// What every hostile run must keep: an end in time, and no number that is
+/// What every hostile run must keep: an end of its own, and no number that is
 /// not finite on the screen (the formatter would show NAN or INF).
-void expectSound(const TimedRun& run, double maxSeconds = kMaxSeconds) {
-  EXPECT_LT(run.seconds, maxSeconds) << "the run took " << run.seconds << " s";
-  std::string lower = run.result.out;
+void expectSound(const RunResult& run) {
+  EXPECT_NE(run.status, 128 + SIGKILL) << "the run did not end within " << kKillSeconds << " s";
+  std::string lower = run.out;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  EXPECT_EQ(lower.find("nan"), std::string::npos) << run.result.out;
-  EXPECT_EQ(lower.find("inf"), std::string::npos) << run.result.out;
+  EXPECT_EQ(lower.find("nan"), std::string::npos) << run.out;
+  EXPECT_EQ(lower.find("inf"), std::string::npos) << run.out;
 }
 
 std::string hostileDir() {
@@ -73,9 +63,9 @@ class Hostile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Hostile, EndsSoundlyWithTheExpectedOutcome) {
   std::string folder = hostileDir() + "/" + GetParam();
-  TimedRun run = timedRun(folder, readText(folder + "/answers.in"));
+  RunResult run = hostileRun(folder, readText(folder + "/answers.in"));
   expectSound(run);
-  const std::string& output = run.result.out;
+  const std::string& output = run.out;
 
   std::istringstream expect(readText(folder + "/expect.txt"));
   std::string line;
@@ -89,7 +79,7 @@ TEST_P(Hostile, EndsSoundlyWithTheExpectedOutcome) {
     std::string text = blank == std::string::npos ? "" : line.substr(blank + 1);
     if (key == "status") {
       statusGiven = true;
-      EXPECT_EQ(run.result.status, std::stoi(text));
+      EXPECT_EQ(run.status, std::stoi(text));
     } else if (key == "require") {
       EXPECT_NE(output.find(text), std::string::npos) << "missing [" << text << "] in\n" << output;
     } else if (key == "forbid") {
@@ -126,32 +116,32 @@ TEST(HostileLarge, TitleOfTenThousandCharactersIsCutAndTheRestReadAsNumbers) {
   file.append(10000, 'T');
   file += "\"\r\n";
   writeText(folder.file("LONG.DAT"), file + kNumbers);
-  TimedRun run = timedRun(folder.path(), "long\n");
+  RunResult run = hostileRun(folder.path(), "long\n");
   expectSound(run);
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_NE(run.result.out.find("\n     " + std::string(255, 'T') + "\n"), std::string::npos);
-  EXPECT_NE(run.result.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
-  EXPECT_NE(run.result.out.find("     Existem ambos limites"), std::string::npos);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\n     " + std::string(255, 'T') + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
+  EXPECT_NE(run.out.find("     Existem ambos limites"), std::string::npos);
 }
 
 TEST(HostileLarge, ElementsFileWithATenMegabyteLine) {
   ScratchFolder folder("ocultacoes-hostile");
   writeText(folder.file("WIDE.DAT"), std::string(10 << 20, '7') + "\r\n" + kNumbers);
-  TimedRun run = timedRun(folder.path(), "wide\nN\n");
-  expectSound(run, kMaxSecondsForTenMegabytes);
-  EXPECT_EQ(run.result.status, 0);
+  RunResult run = hostileRun(folder.path(), "wide\nN\n");
+  expectSound(run);
+  EXPECT_EQ(run.status, 0);
   // The title is 255 sevens; every number field is 255 digits long, so 0.
-  EXPECT_NE(run.result.out.find("\n     " + std::string(255, '7') + "\n"), std::string::npos);
-  EXPECT_NE(run.result.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\n     " + std::string(255, '7') + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Terra= 0.000 Req. terrestres\n"), std::string::npos);
 }
 
 TEST(HostileLarge, AnswerOfTenMegabytes) {
   // The file name keeps its first 255 characters; ".DAT" no longer fits.
   ScratchFolder folder("ocultacoes-hostile");
-  TimedRun run = timedRun(folder.path(), std::string(10 << 20, 'a') + "\n");
-  expectSound(run, kMaxSecondsForTenMegabytes);
-  EXPECT_EQ(run.result.status, 53);
-  EXPECT_NE(run.result.out.find("\nError 53 "), std::string::npos);
+  RunResult run = hostileRun(folder.path(), std::string(10 << 20, 'a') + "\n");
+  expectSound(run);
+  EXPECT_EQ(run.status, 53);
+  EXPECT_NE(run.out.find("\nError 53 "), std::string::npos);
 }
 
 TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
@@ -174,11 +164,10 @@ TEST(HostileLarge, InputThatEndsAtEveryPromptInTurn) {
     }
     prompt += 2;
     ++prompts;
-    TimedRun run = timedRun(folder, answers.substr(0, cut));
+    RunResult run = hostileRun(folder, answers.substr(0, cut));
     expectSound(run);
-    EXPECT_EQ(run.result.status, 0) << "input cut after " << cut << " bytes";
-    EXPECT_EQ(run.result.out, whole.out.substr(0, prompt) + "\n")
-        << "input cut after " << cut << " bytes";
+    EXPECT_EQ(run.status, 0) << "input cut after " << cut << " bytes";
+    EXPECT_EQ(run.out, whole.out.substr(0, prompt) + "\n") << "input cut after " << cut << " bytes";
     std::size_t lineEnd = answers.find('\n', cut);
     if (lineEnd == std::string::npos) {
       break;
