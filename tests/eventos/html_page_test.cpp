@@ -30,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using ocultacoes::testing::Picture;
+using ocultacoes::testing::PrintedPage;
+using ocultacoes::testing::PrintedWord;
 using ocultacoes::testing::Rgb;
 
 double angleGap(double a, double b) {
@@ -570,29 +572,18 @@ TEST(EventosHtmlPage, EveryColumnFitsTheA4Width) {
   RunResult run = runEventos({"--locais", (work / "locais.csv").string(), "--de", "2027-03-01",
                               "--ate", "2027-04-01", "--mag-max", "7", "--silencioso", "-o", page});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string pdf = (work / "temporada.pdf").string();
-  RunResult print = ocultacoes::testing::runChromium(
-      chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, work.string());
-  ASSERT_EQ(print.status, 0) << print.err;
-  RunResult words = ocultacoes::testing::runCommand({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
-  ASSERT_EQ(words.status, 0) << words.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(words.out, m, std::regex(R"re(<page width="([0-9.]+)")re")));
-  double pageWidth = std::stod(m[1]);
-  EXPECT_NEAR(pageWidth, 595.3, 1);
-  std::regex word(
-      R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
-  int count = 0;
+  PrintedPage printed = ocultacoes::testing::printedPage(chromium, page, work.string());
+  ASSERT_GT(printed.pageWidth, 0);
+  EXPECT_NEAR(printed.pageWidth, 595.3, 1);
   double rightmost = 0;
-  for (auto it = std::sregex_iterator(words.out.begin(), words.out.end(), word);
-       it != std::sregex_iterator(); ++it, ++count) {
-    EXPECT_GE(std::stod((*it)[1]), 0) << (*it)[3];
-    rightmost = std::max(rightmost, std::stod((*it)[2]));
+  for (const PrintedWord& w : printed.words) {
+    EXPECT_GE(w.xMin, 0) << w.text;
+    rightmost = std::max(rightmost, w.xMax);
   }
-  EXPECT_GT(count, 200);
+  EXPECT_GT(printed.words.size(), 200u);
   // Within the right margin of 12 mm (34 pt), with a point to spare.
-  EXPECT_LE(rightmost, pageWidth - 33) << rightmost;
-  EXPECT_NE(words.out.find(">★</word>"), std::string::npos);
+  EXPECT_LE(rightmost, printed.pageWidth - 33) << rightmost;
+  EXPECT_NE(printed.boxes.find(">★</word>"), std::string::npos);
 }
 
 }  // namespace

@@ -428,30 +428,18 @@ TEST(GrazeSheet, TheHtmlSheetPrintsOnA4) {
   RunResult html = sheet({"--passo", "0.002", "--locais", scratch.file("equipe.csv"), "--formato",
                           "folha-html", "-o", scratch.file("folha.html")});
   ASSERT_EQ(html.status, 0) << html.err;
-  std::string pdf = scratch.file("folha.pdf");
-  RunResult print =
-      runChromium(chromium, scratch.file("folha.html"),
-                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, scratch.path());
-  ASSERT_EQ(print.status, 0) << print.err;
-  RunResult words = runCommand({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
-  ASSERT_EQ(words.status, 0) << words.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(words.out, m, std::regex(R"re(<page width="([0-9.]+)")re")));
-  double pageWidth = std::stod(m[1]);
-  EXPECT_NEAR(pageWidth, 595.3, 1);
-  std::regex word(
-      R"re(<word xMin="[-0-9.]+" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+  PrintedPage printed = printedPage(chromium, scratch.file("folha.html"), scratch.path());
+  ASSERT_GT(printed.pageWidth, 0);
+  EXPECT_NEAR(printed.pageWidth, 595.3, 1);
   double rightmost = 0;
-  int count = 0;
-  for (auto it = std::sregex_iterator(words.out.begin(), words.out.end(), word);
-       it != std::sregex_iterator(); ++it, ++count) {
-    rightmost = std::max(rightmost, std::stod((*it)[1]));
+  for (const PrintedWord& w : printed.words) {
+    rightmost = std::max(rightmost, w.xMax);
   }
-  EXPECT_GT(count, 300);
-  EXPECT_LE(rightmost, pageWidth - 33);  // the 12 mm margin, a point to spare
-  EXPECT_NE(words.out.find(">100m</word>"), std::string::npos);
-  EXPECT_NE(words.out.find(">Aprox.</word>"), std::string::npos);
-  EXPECT_NE(words.out.find(">Conceição</word>"), std::string::npos);
+  EXPECT_GT(printed.words.size(), 300u);
+  EXPECT_LE(rightmost, printed.pageWidth - 33);  // the 12 mm margin, a point to spare
+  EXPECT_NE(printed.boxes.find(">100m</word>"), std::string::npos);
+  EXPECT_NE(printed.boxes.find(">Aprox.</word>"), std::string::npos);
+  EXPECT_NE(printed.boxes.find(">Conceição</word>"), std::string::npos);
 }
 
 }  // namespace

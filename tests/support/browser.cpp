@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace ocultacoes::testing {
 
@@ -72,6 +73,32 @@ Picture screenshot(const std::string& chromium, const std::string& page, int wid
     ADD_FAILURE() << "no PNG from Chromium: " << r.err;
   }
   return picture;
+}
+
+PrintedPage printedPage(const std::string& chromium, const std::string& page,
+                        const std::string& work) {
+  std::string pdf = (fs::path(work) / (fs::path(page).stem().string() + ".pdf")).string();
+  RunResult print =
+      runChromium(chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, work);
+  if (print.status != 0) {
+    ADD_FAILURE() << "no PDF from Chromium: " << print.err;
+    return {};
+  }
+  RunResult words = runCommand({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
+  std::smatch m;
+  if (words.status != 0 ||
+      !std::regex_search(words.out, m, std::regex(R"re(<page width="([0-9.]+)")re"))) {
+    ADD_FAILURE() << "no page in the PDF: " << words.err;
+    return {};
+  }
+  PrintedPage printed{std::stod(m[1]), {}, words.out};
+  std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(printed.boxes.begin(), printed.boxes.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    printed.words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+  }
+  return printed;
 }
 
 }  // namespace ocultacoes::testing

@@ -38,6 +38,26 @@ RunResult runChromium(const std::string& chromium, const std::string& page,
 Picture screenshot(const std::string& chromium, const std::string& page, int width, int height,
                    const std::string& work);
 
+/// One word of a printed page and where it lies across the page, in points.
+struct PrintedWord {
+  double xMin = 0, xMax = 0;
+  std::string text;
+};
+
+/// A page printed to PDF: the first page's width (points), every word with
+/// its box, and the whole of `pdftotext -bbox`'s output (XHTML).
+struct PrintedPage {
+  double pageWidth = 0;
+  std::vector<PrintedWord> words;
+  std::string boxes;
+};
+
+/// The file `page` printed by Chromium to a PDF in `work` (no header or
+/// footer) and read back with `pdftotext -bbox`; an empty record (and a
+/// test failure) when either step gives nothing.
+PrintedPage printedPage(const std::string& chromium, const std::string& page,
+                        const std::string& work);
+
 /// A PNG file read as RGBA; an empty picture when it cannot be read.
 Picture readPng(const std::string& path);
 
